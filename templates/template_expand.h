@@ -1,0 +1,28 @@
+// The template language: literal text with @name references, [optional] parts and
+// {alternative|groups}. Expand turns one template text and its variables into output text.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+// Result codes of the template operations. 0 to 3 belong to the writer, 4 to 9 to expansion.
+enum TemplateCode : int {
+    kTemplateOk = 0,
+    kTemplateNoSink = 1,           // Emit with no sink installed
+    kTemplateSinkFailed = 2,       // the sink reported failure
+    kTemplateNotLive = 3,          // the template is not live in this writer
+    kTemplateMissingVariable = 4,  // a variable referenced at top level is missing
+    kTemplateSeveralApply = 5,     // more than one alternative of a group applies
+    kTemplateNoneApplies = 6,      // no alternative of a group applies
+    kTemplateUnclosedGroup = 7,    // a group has no closing }
+    kTemplateUnclosedOptional = 8, // an optional part has no closing ]
+    kTemplateMisplacedSpecial = 9, // ] | or } where it is not allowed
+};
+
+// Variable name -> value, compared byte for byte. An empty value counts as not set.
+using TemplateVariables = std::map<std::string, std::string, std::less<>>;
+
+// Expands text (NUL-terminated; null counts as empty) into result, which is emptied first.
+// Gives 0 or one of the codes 4 to 9; on failure result keeps the text produced so far.
+int Expand(const char* text, const TemplateVariables& variables, std::string& result);

@@ -1,0 +1,158 @@
+// Template objects, the writer that expands them and hands the text line by line to a sink,
+// and the emission protocol that every writer of generated text follows.
+//
+// Templates are program constants, one per named constant with its tabs and line feeds in
+// view, for example:
+//
+//     constexpr const char kEnumHeader[] = "\t\t! @enumname [(@docstring)]\n";
+//
+// and a writer of generated text emits them through the protocol helpers:
+//
+//     int CModuleGenerator::WriteEnumHeader(const CSymbolTableEnum& e) {
+//         return RunEmitter([&] {
+//             WriteTemplate(kEnumHeader, {{"enumname", e.Name()}, {"docstring", e.Doc()}});
+//         });
+//     }
+//
+// WriteTemplate throws MODGEN_EXCEPT on any failure; RunEmitter turns it into 0 after the
+// error note. A value left empty counts as not set, so optional parts need no extra branch.
+#pragma once
+
+#include "templates/template_expand.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+// The one exception of generated-text writing: thrown as this constant character pointer.
+inline constexpr const char MODGEN_EXCEPT[] = "MODGEN_EXCEPT";
+
+[[noreturn]] void ThrowModgenExcept();
+
+// One template in use: the constant text (not owned), its variables and the last expansion.
+class CTemplate {
+public:
+    explicit CTemplate(const char* text) : m_text(text) {}
+    CTemplate(const CTemplate&) = delete;
+    CTemplate& operator=(const CTemplate&) = delete;
+
+    const char* Text() const { return m_text; }
+    const TemplateVariables& Variables() const { return m_variables; }
+    const std::string& Result() const { return m_result; }
+
+private:
+    friend class CTemplateWriter;
+
+    const char* m_text;
+    TemplateVariables m_variables;
+    std::string m_result;
+};
+
+// The output function: (template being written, one NUL-terminated piece, context) gives
+// non-zero on success and 0 on failure.
+using TemplateSink = int (*)(CTemplate* tmpl, const char* piece, void* context);
+
+// Writes the piece to the FILE* in context, each line feed as carriage return + line feed.
+// Gives 0 when the stream does not take every byte (a full disk, a closed stream).
+int FileSink(CTemplate* tmpl, const char* piece, void* context);
+
+// One (name, value) pair for WriteTemplate. A null value counts as empty.
+struct TemplateVariable {
+    TemplateVariable(std::string_view n, std::string_view v) : name(n), value(v) {}
+    TemplateVariable(std::string_view n, const char* v) : name(n), value(v ? v : "") {}
+
+    std::string_view name;
+    std::string_view value;
+};
+
+class CTemplateWriter {
+public:
+    CTemplateWriter() = default;
+    CTemplateWriter(const CTemplateWriter&) = delete;
+    CTemplateWriter& operator=(const CTemplateWriter&) = delete;
+    // Destroys the templates still live, in the order they were created; writes nothing.
+    virtual ~CTemplateWriter();
+
+    // Installs the sink and its context, replacing earlier ones.
+    void SetOutput(TemplateSink sink, void* context);
+
+    // A new live template on text, which must outlive it. The writer owns it.
+    CTemplate* CreateTemplate(const char* text);
+    // 3 when tmpl is not live, else 0 after setting name to a copy of value (up to a NUL).
+    int SetVariable(CTemplate* tmpl, std::string_view name, std::string_view value);
+    // 1 without a sink, 3 when tmpl is not live; else expands and writes line by line, also
+    // after a failed expansion, and gives the expansion's code or else 0 or 2.
+    virtual int Emit(CTemplate* tmpl);
+    // 3 when tmpl is not live, else 0 after destroying it.
+    int DeleteTemplate(CTemplate* tmpl);
+
+    // Writes a one-time note about a failure into the output; the module generator fills
+    // it in. Called by RunEmitter's handler on every caught failure.
+    virtual void WriteErrorNote() {}
+
+    // The emission protocol in one call: creates a template on text, sets every pair, emits
+    // and deletes it (on every path). Throws MODGEN_EXCEPT on any non-zero code.
+    void WriteTemplate(const char* text, std::initializer_list<TemplateVariable> variables = {});
+    void WriteTemplate(const char* text, std::span<const TemplateVariable> variables);
+
+    // Runs the body of a writer of generated text: gives 1, or the body's own int result if
+    // it has one. A thrown MODGEN_EXCEPT becomes 0 after WriteErrorNote; any other thrown text
+    // is passed on after WriteErrorNote.
+    template <class Body>
+    int RunEmitter(Body&& body);
+
+    // For a caller of another writer: throws MODGEN_EXCEPT when that writer gave 0.
+    static void Require(int writerResult) {
+        if (writerResult == 0)
+            ThrowModgenExcept();
+    }
+
+private:
+    bool IsLive(const CTemplate* tmpl) const;
+    int WriteResult(CTemplate* tmpl);
+
+    std::vector<std::unique_ptr<CTemplate>> m_liveTemplates;
+    TemplateSink m_sink = nullptr;
+    void* m_sinkContext = nullptr;
+};
+
+// A template created on construction and deleted on destruction, for writers that set
+// variables one by one. Set and Emit throw MODGEN_EXCEPT on any non-zero code.
+class CScopedTemplate {
+public:
+    CScopedTemplate(CTemplateWriter& writer, const char* text)
+        : m_writer(writer), m_tmpl(writer.CreateTemplate(text)) {}
+    CScopedTemplate(const CScopedTemplate&) = delete;
+    CScopedTemplate& operator=(const CScopedTemplate&) = delete;
+    ~CScopedTemplate() { m_writer.DeleteTemplate(m_tmpl); }
+
+    CScopedTemplate& Set(std::string_view name, std::string_view value);
+    void Emit();
+    CTemplate* Get() const { return m_tmpl; }
+
+private:
+    CTemplateWriter& m_writer;
+    CTemplate* m_tmpl;
+};
+
+template <class Body>
+int CTemplateWriter::RunEmitter(Body&& body) {
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+            body();
+            return 1;
+        } else {
+            return static_cast<int>(body());
+        }
+    } catch (const char* text) {
+        WriteErrorNote();
+        if (text == nullptr || std::strcmp(text, MODGEN_EXCEPT) != 0)
+            throw;
+        return 0;
+    }
+}
