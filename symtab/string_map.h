@@ -1,0 +1,157 @@
+// A map from narrow key string to value whose enumeration order is fixed by the sequence of
+// insertions: 17 buckets chosen by a multiplicative string hash, walked from first to last,
+// and within a bucket the most recently inserted key first. Overwriting a key keeps its place.
+// The symbol table and both component catalogues use it, so that the order of everything
+// written from them is the same from run to run.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+inline constexpr std::size_t kStringMapBuckets = 17;
+
+// h starts at 0 and becomes h * 33 + c for every byte c of the key, taken as a signed char.
+constexpr std::uint32_t StringMapHash(std::string_view key) {
+    std::uint32_t h = 0;
+    for (char c : key)
+        h = h * 33u +
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+    return h;
+}
+
+constexpr std::size_t StringMapBucket(std::string_view key) {
+    return StringMapHash(key) % kStringMapBuckets;
+}
+
+template <class V>
+class CStringMap {
+public:
+    using value_type = std::pair<const std::string, V>;
+
+private:
+    using Bucket = std::list<value_type>;
+    using Buckets = std::array<Bucket, kStringMapBuckets>;
+
+    template <bool Const>
+    class Iter {
+        using Owner = std::conditional_t<Const, const Buckets, Buckets>;
+        using ListIter =
+            std::conditional_t<Const, typename Bucket::const_iterator, typename Bucket::iterator>;
+
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CStringMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::conditional_t<Const, const value_type&, value_type&>;
+        using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+
+        Iter() = default;
+        Iter(Owner* buckets, std::size_t bucket, ListIter it)
+            : m_buckets(buckets), m_bucket(bucket), m_it(it) {
+            SkipEmpty();
+        }
+        reference operator*() const { return *m_it; }
+        pointer operator->() const { return &*m_it; }
+        Iter& operator++() {
+            ++m_it;
+            SkipEmpty();
+            return *this;
+        }
+        Iter operator++(int) {
+            Iter old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const Iter& o) const {
+            return m_bucket == o.m_bucket && (m_bucket == kStringMapBuckets || m_it == o.m_it);
+        }
+
+    private:
+        void SkipEmpty() {
+            while (m_bucket < kStringMapBuckets && m_it == (*m_buckets)[m_bucket].end()) {
+                if (++m_bucket < kStringMapBuckets)
+                    m_it = (*m_buckets)[m_bucket].begin();
+            }
+        }
+
+        Owner* m_buckets = nullptr;
+        std::size_t m_bucket = kStringMapBuckets;
+        ListIter m_it{};
+    };
+
+public:
+    using iterator = Iter<false>;
+    using const_iterator = Iter<true>;
+
+    CStringMap() = default;
+    CStringMap(const CStringMap&) = delete;
+    CStringMap& operator=(const CStringMap&) = delete;
+    CStringMap(CStringMap&& o) noexcept
+        : m_buckets(std::move(o.m_buckets)), m_size(std::exchange(o.m_size, 0)) {}
+    CStringMap& operator=(CStringMap&& o) noexcept {
+        m_buckets = std::move(o.m_buckets);
+        m_size = std::exchange(o.m_size, 0);
+        return *this;
+    }
+
+    // The value under key, made (value-initialised, at the front of its bucket) when absent.
+    V& operator[](const std::string& key) {
+        if (V* v = Find(key))
+            return *v;
+        Bucket& b = m_buckets[StringMapBucket(key)];
+        b.emplace_front(key, V{});
+        ++m_size;
+        return b.front().second;
+    }
+
+    V* Find(std::string_view key) {
+        for (auto& entry : m_buckets[StringMapBucket(key)])
+            if (entry.first == key)
+                return &entry.second;
+        return nullptr;
+    }
+    const V* Find(std::string_view key) const {
+        for (const auto& entry : m_buckets[StringMapBucket(key)])
+            if (entry.first == key)
+                return &entry.second;
+        return nullptr;
+    }
+    bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+
+    // Gives true when the key was present; its value is destroyed.
+    bool Remove(std::string_view key) {
+        Bucket& b = m_buckets[StringMapBucket(key)];
+        for (auto it = b.begin(); it != b.end(); ++it) {
+            if (it->first == key) {
+                b.erase(it);
+                --m_size;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Clear() {
+        for (auto& b : m_buckets)
+            b.clear();
+        m_size = 0;
+    }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    iterator begin() { return iterator(&m_buckets, 0, m_buckets[0].begin()); }
+    iterator end() { return iterator(); }
+    const_iterator begin() const { return const_iterator(&m_buckets, 0, m_buckets[0].begin()); }
+    const_iterator end() const { return const_iterator(); }
+
+private:
+    Buckets m_buckets;
+    std::size_t m_size = 0;
+};

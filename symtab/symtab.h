@@ -1,0 +1,211 @@
+// The in-memory model of the type information of one generation run: a map from key to node,
+// owning every node. Nodes keep their own copies of everything the type information handed
+// out (strings, values, resolved type descriptions; see symtab/type_desc.h), so that the
+// type information can be released before generation starts.
+//
+// Every BSTR member may be null (absent). Arrays are sized once, when the node is filled
+// (Allocate...), and never grow afterwards, so pointers into them stay valid.
+#pragma once
+
+#include "platform/comptr.h"
+#include "platform/oleauto.h"
+#include "symtab/string_map.h"
+#include "symtab/type_desc.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class SymbolKind { Function, Record, Interface, CoClass, Enum };
+
+class CSymbolTableNode {
+public:
+    CSymbolTableNode() = default;
+    CSymbolTableNode(const CSymbolTableNode&) = delete;
+    CSymbolTableNode& operator=(const CSymbolTableNode&) = delete;
+    virtual ~CSymbolTableNode() = default;
+
+    virtual bool IsKindOf(SymbolKind kind) const = 0;
+
+    // node->Is<CSymbolTableRecord>(), node->As<CSymbolTableEnum>() (null when another kind).
+    template <class T>
+    bool Is() const {
+        return IsKindOf(T::kKind);
+    }
+    template <class T>
+    T* As() {
+        return Is<T>() ? static_cast<T*>(this) : nullptr;
+    }
+    template <class T>
+    const T* As() const {
+        return Is<T>() ? static_cast<const T*>(this) : nullptr;
+    }
+};
+
+// One method, property accessor or DLL routine.
+class CSymbolTableFunction final : public CSymbolTableNode {
+public:
+    static constexpr SymbolKind kKind = SymbolKind::Function;
+    CSymbolTableFunction();
+    ~CSymbolTableFunction() override;
+    bool IsKindOf(SymbolKind kind) const override { return kind == kKind; }
+
+    // Sizes the parameter array (cParams zeroed ELEMDESCs, lprgelemdescParam pointing to it,
+    // null when there are none) and the name slots (cParams + 1). Call once, after copying
+    // the FUNCDESC into m_funcDesc; clears the copy's scode list.
+    void AllocateParams(SHORT cParams);
+    // Gives parameter i an owned PARAMDESCEX whose default value is a copy of src's
+    // (VariantInit then VariantCopy). Gives the copy's result.
+    HRESULT CopyDefaultValue(int i, const PARAMDESCEX& src);
+
+    // Copy of the FUNCDESC: lprgelemdescParam points to the node's own array of cParams
+    // ELEMDESCs with resolved types (each pparamdescex null or owned); elemdescFunc.tdesc is
+    // resolved and elemdescFunc's PARAMDESCEX pointer is not valid; lprgscode is null.
+    FUNCDESC m_funcDesc;
+    std::vector<UniqueBstr> m_names;       // cParams + 1 slots: member name, parameters
+    std::unique_ptr<MEMBERID[]> m_nameIds; // one id per name; null when not available
+    UINT m_nameCount;                      // names GetNames returned (<= cParams + 1)
+    LONG m_paramCount;                     // cParams, sign-extended
+    LONG m_optParamCount;                  // cParamsOpt, sign-extended
+    UniqueBstr m_docString;
+    UniqueBstr m_helpFile;
+    DWORD m_helpContext;
+    UniqueBstr m_procName;  // unique Fortran name; also the table key
+    UniqueBstr m_dllName;   // FUNC_STATIC only
+    UINT m_sourceInterface; // IMPLTYPEFLAG_FSOURCE (2) or 0
+
+private:
+    std::vector<ELEMDESC> m_params;
+};
+
+// A structure.
+class CSymbolTableRecord final : public CSymbolTableNode {
+public:
+    static constexpr SymbolKind kKind = SymbolKind::Record;
+    CSymbolTableRecord();
+    ~CSymbolTableRecord() override;
+    bool IsKindOf(SymbolKind kind) const override { return kind == kKind; }
+
+    // Sets m_fieldCount and sizes the five arrays with zeroed slots.
+    void AllocateFields(UINT count);
+
+    UniqueBstr m_name;
+    UniqueBstr m_docString;
+    UniqueBstr m_helpFile;
+    DWORD m_helpContext;
+    ULONG m_instanceSize;
+    UINT m_fieldCount;
+    // VARDESC copies (per-instance variables; others zeroed): oInst is the byte offset,
+    // elemdescVar.tdesc resolved, lpstrSchema and the PARAMDESCEX pointer null.
+    std::vector<VARDESC> m_fields;
+    std::vector<UniqueBstr> m_fieldNames;
+    std::vector<UniqueBstr> m_fieldDocs;
+    std::vector<UniqueBstr> m_fieldHelpFiles;
+    std::vector<DWORD> m_fieldHelpContexts;
+};
+
+// An interface, or a dispinterface collected as a source interface.
+class CSymbolTableInterface final : public CSymbolTableNode {
+public:
+    static constexpr SymbolKind kKind = SymbolKind::Interface;
+    CSymbolTableInterface();
+    ~CSymbolTableInterface() override;
+    bool IsKindOf(SymbolKind kind) const override { return kind == kKind; }
+
+    UniqueBstr m_name;
+    UniqueBstr m_docString;
+    GUID m_iid;
+    std::vector<GUID> m_baseIids; // m_baseCount entries; GUID_NULL where unresolved
+    UINT m_baseCount;
+    WORD m_typeFlags;
+};
+
+// A creatable class.
+class CSymbolTableCoClass final : public CSymbolTableNode {
+public:
+    static constexpr SymbolKind kKind = SymbolKind::CoClass;
+    CSymbolTableCoClass();
+    ~CSymbolTableCoClass() override;
+    bool IsKindOf(SymbolKind kind) const override { return kind == kKind; }
+
+    UniqueBstr m_name;
+    GUID m_clsid;
+};
+
+// An enumeration.
+class CSymbolTableEnum final : public CSymbolTableNode {
+public:
+    static constexpr SymbolKind kKind = SymbolKind::Enum;
+    CSymbolTableEnum();
+    ~CSymbolTableEnum() override;
+    bool IsKindOf(SymbolKind kind) const override { return kind == kKind; }
+
+    // Sets m_memberCount and sizes the five arrays with zeroed slots.
+    void AllocateMembers(UINT count);
+    // The node's own VARIANT for slot i (VT_EMPTY at first); also sets
+    // m_members[i].lpvarValue to it. The enumeration writer may change it in place.
+    VARIANT* OwnValue(UINT i);
+
+    UniqueBstr m_name;
+    UniqueBstr m_docString;
+    UniqueBstr m_helpFile;
+    DWORD m_helpContext;
+    UINT m_memberCount;
+    // VARDESC copies (constants; others zeroed): lpvarValue points to the node's own value,
+    // lpstrSchema and the PARAMDESCEX pointer null.
+    std::vector<VARDESC> m_members;
+    std::vector<UniqueBstr> m_memberNames;
+    std::vector<UniqueBstr> m_memberDocs;
+    std::vector<UniqueBstr> m_memberHelpFiles;
+    std::vector<DWORD> m_memberHelpContexts;
+
+private:
+    std::vector<std::unique_ptr<VARIANT>> m_values;
+};
+
+// Key of an interface or coclass: the GUID's 38-character registry form, narrow.
+std::string GuidKey(const GUID& guid);
+
+class CSymbolTable {
+public:
+    using Map = CStringMap<std::unique_ptr<CSymbolTableNode>>;
+
+    CSymbolTable() = default;
+    CSymbolTable(const CSymbolTable&) = delete;
+    CSymbolTable& operator=(const CSymbolTable&) = delete;
+    ~CSymbolTable() = default;
+
+    // Stores node under key; a node already there is destroyed and replaced (its key keeps
+    // its place in the enumeration order). Gives the stored node.
+    CSymbolTableNode* SetAt(const std::string& key, std::unique_ptr<CSymbolTableNode> node);
+    template <class T>
+    T* Add(const std::string& key, std::unique_ptr<T> node) {
+        T* raw = node.get();
+        SetAt(key, std::move(node));
+        return raw;
+    }
+
+    // Gives true and the node when key is present; otherwise false and null.
+    bool Lookup(const std::string& key, CSymbolTableNode*& node) const;
+    CSymbolTableNode* Lookup(const std::string& key) const;
+    bool Contains(const std::string& key) const { return m_map.Contains(key); }
+
+    std::size_t GetCount() const { return m_map.size(); }
+    bool IsEmpty() const { return m_map.empty(); }
+
+    // Enumeration of all (key, node) pairs in the map's fixed order:
+    //   for (const auto& [key, node] : table) ... node is a std::unique_ptr<CSymbolTableNode>.
+    Map::const_iterator begin() const { return m_map.begin(); }
+    Map::const_iterator end() const { return m_map.end(); }
+
+    // Nodes still being filled (a record whose fields lead back to it finds itself here).
+    // Not owned and not enumerated.
+    void SetPending(const std::string& key, CSymbolTableNode* node);
+    void ClearPending(const std::string& key);
+    CSymbolTableNode* FindPending(const std::string& key) const;
+
+private:
+    Map m_map;
+    std::map<std::string, CSymbolTableNode*> m_pending;
+};
