@@ -48,6 +48,8 @@ std::string_view Expander::ReadReference(size_t& pos) const {
         end = m_text.size();
     std::string_view name = Literal(pos, end);
     pos = end;
+    if (name.empty())
+        return {}; // an empty name is always missing, whatever was set under ""
     auto it = m_variables.find(name);
     return it == m_variables.end() ? std::string_view() : std::string_view(it->second);
 }

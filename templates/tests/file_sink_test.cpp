@@ -1,0 +1,80 @@
+#include "templates/template_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string ReadBack(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string bytes;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    return bytes;
+}
+
+TEST(FileSink, WritesEachLineFeedAsCrLf) {
+    UniqueFile file(std::tmpfile());
+    ASSERT_TRUE(file);
+    CTemplateWriter writer;
+    writer.SetOutput(&FileSink, file.get());
+    writer.WriteTemplate("! @name.f90\n\n\tMODULE @name\n\tEND", {{"name", "SHAPES"}});
+    writer.WriteTemplate(" MODULE\n");
+    EXPECT_EQ(ReadBack(file.get()), "! SHAPES.f90\r\n\r\n\tMODULE SHAPES\r\n\tEND MODULE\r\n");
+}
+
+TEST(FileSink, PieceWithoutLineFeedIsWrittenAsIs) {
+    UniqueFile file(std::tmpfile());
+    ASSERT_TRUE(file);
+    EXPECT_NE(FileSink(nullptr, "a\rb", file.get()), 0);
+    EXPECT_NE(FileSink(nullptr, "", file.get()), 0);
+    EXPECT_EQ(ReadBack(file.get()), "a\rb");
+}
+
+TEST(FileSink, NoStreamIsFailure) {
+    EXPECT_EQ(FileSink(nullptr, "x\n", nullptr), 0);
+}
+
+UniqueFile OpenFullDevice(bool buffered) {
+    UniqueFile file(std::fopen("/dev/full", "w"));
+    if (file && !buffered)
+        std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    return file;
+}
+
+TEST(FileSink, FailedWriteIsReported) {
+    for (bool buffered : {false, true}) {
+        UniqueFile file = OpenFullDevice(buffered);
+        if (!file)
+            GTEST_SKIP() << "no /dev/full";
+        // Larger than any stdio buffer, so the buffered stream must write through too.
+        std::string line(1 << 16, 'x');
+        line += '\n';
+        EXPECT_EQ(FileSink(nullptr, line.c_str(), file.get()), 0) << buffered;
+        EXPECT_EQ(FileSink(nullptr, "later\n", file.get()), 0) << "stays failed " << buffered;
+    }
+}
+
+TEST(FileSink, FullDiskMakesEmitGiveTwo) {
+    UniqueFile file = OpenFullDevice(false);
+    if (!file)
+        GTEST_SKIP() << "no /dev/full";
+    CTemplateWriter writer;
+    writer.SetOutput(&FileSink, file.get());
+    CTemplate* tmpl = writer.CreateTemplate("\tEND MODULE\n");
+    EXPECT_EQ(writer.Emit(tmpl), kTemplateSinkFailed);
+    EXPECT_THROW(writer.WriteTemplate("\tEND MODULE\n"), const char*);
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+#include "templates/template_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records every sink call; fails the call numbered failAt (1-based) and every later one.
+struct RecordingSink {
+    std::vector<std::string> pieces;
+    std::vector<CTemplate*> templates;
+    size_t failAt = 0;
+
+    static int Call(CTemplate* tmpl, const char* piece, void* context) {
+        auto* self = static_cast<RecordingSink*>(context);
+        self->pieces.emplace_back(piece);
+        self->templates.push_back(tmpl);
+        return self->failAt == 0 || self->pieces.size() < self->failAt;
+    }
+};
+
+class TemplateWriterTest : public testing::Test {
+protected:
+    void SetUp() override { writer.SetOutput(&RecordingSink::Call, &sink); }
+
+    CTemplateWriter writer;
+    RecordingSink sink;
+};
+
+TEST(TemplateWriterNoSink, EmitGivesOneAndExpandsNothing) {
+    CTemplateWriter writer;
+    CTemplate* tmpl = writer.CreateTemplate("text @a\n");
+    ASSERT_EQ(writer.SetVariable(tmpl, "a", "A"), 0);
+    EXPECT_EQ(writer.Emit(tmpl), kTemplateNoSink);
+    EXPECT_EQ(tmpl->Result(), "");
+    EXPECT_EQ(writer.DeleteTemplate(tmpl), 0);
+}
+
+TEST_F(TemplateWriterTest, OperationsOnTemplatesNotLiveHereGiveThree) {
+    CTemplate* deleted = writer.CreateTemplate("x\n");
+    ASSERT_EQ(writer.DeleteTemplate(deleted), 0);
+    CTemplateWriter other;
+    CTemplate* foreign = other.CreateTemplate("y\n");
+    for (CTemplate* tmpl : {deleted, foreign, static_cast<CTemplate*>(nullptr)}) {
+        EXPECT_EQ(writer.Emit(tmpl), kTemplateNotLive);
+        EXPECT_EQ(writer.SetVariable(tmpl, "a", "A"), kTemplateNotLive);
+        EXPECT_EQ(writer.DeleteTemplate(tmpl), kTemplateNotLive);
+    }
+    EXPECT_TRUE(sink.pieces.empty());
+    EXPECT_TRUE(foreign->Variables().empty());
+}
+
+TEST_F(TemplateWriterTest, ResultReachesSinkLineByLine) {
+    CTemplate* tmpl = writer.CreateTemplate("first @a\n\nlast");
+    ASSERT_EQ(writer.SetVariable(tmpl, "a", "A"), 0);
+    EXPECT_EQ(writer.Emit(tmpl), 0);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"first A\n", "\n", "last"}));
+    EXPECT_EQ(sink.templates, (std::vector<CTemplate*>(3, tmpl)));
+    EXPECT_EQ(tmpl->Result(), "first A\n\nlast");
+}
+
+TEST_F(TemplateWriterTest, EmptyExpansionNeverCallsSink) {
+    CTemplate* tmpl = writer.CreateTemplate("[optional @missing]");
+    EXPECT_EQ(writer.Emit(tmpl), 0);
+    EXPECT_TRUE(sink.pieces.empty());
+}
+
+TEST_F(TemplateWriterTest, FailingSinkStopsWithTwo) {
+    sink.failAt = 2;
+    CTemplate* tmpl = writer.CreateTemplate("one\ntwo\nthree\n");
+    EXPECT_EQ(writer.Emit(tmpl), kTemplateSinkFailed);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"one\n", "two\n"}));
+}
+
+TEST_F(TemplateWriterTest, FailedExpansionWritesTextSoFarAndGivesItsCode) {
+    CTemplate* tmpl = writer.CreateTemplate("line\nbefore @missing after\n");
+    EXPECT_EQ(writer.Emit(tmpl), kTemplateMissingVariable);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"line\n", "before "}));
+}
+
+TEST_F(TemplateWriterTest, ExpansionCodeWinsOverSinkFailure) {
+    sink.failAt = 1;
+    CTemplate* tmpl = writer.CreateTemplate("a\nb @missing");
+    EXPECT_EQ(writer.Emit(tmpl), kTemplateMissingVariable);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"a\n"}));
+}
+
+TEST_F(TemplateWriterTest, VariablesKeepLastValueAndStayAfterFailure) {
+    CTemplate* tmpl = writer.CreateTemplate("@a @b\n");
+    ASSERT_EQ(writer.SetVariable(tmpl, "a", "first"), 0);
+    ASSERT_EQ(writer.SetVariable(tmpl, "a", "second"), 0);
+    EXPECT_EQ(writer.Emit(tmpl), kTemplateMissingVariable);
+    ASSERT_EQ(writer.SetVariable(tmpl, "b", "B"), 0);
+    EXPECT_EQ(writer.Emit(tmpl), 0);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"second ", "second B\n"}));
+}
+
+TEST_F(TemplateWriterTest, ValueIsCopiedUpToNul) {
+    CTemplate* tmpl = writer.CreateTemplate("<@a>");
+    std::string value("ab\0cd", 5);
+    ASSERT_EQ(writer.SetVariable(tmpl, "a", value), 0);
+    value = "changed";
+    EXPECT_EQ(writer.Emit(tmpl), 0);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"<ab>"}));
+}
+
+TEST_F(TemplateWriterTest, SeveralTemplatesLiveAtOnce) {
+    CTemplate* a = writer.CreateTemplate("a\n");
+    CTemplate* b = writer.CreateTemplate("b\n");
+    CTemplate* c = writer.CreateTemplate("c\n");
+    ASSERT_EQ(writer.DeleteTemplate(b), 0);
+    EXPECT_EQ(writer.Emit(c), 0);
+    EXPECT_EQ(writer.Emit(a), 0);
+    EXPECT_EQ(writer.Emit(b), kTemplateNotLive);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"c\n", "a\n"}));
+    // a and c are left for the writer's destructor (LSan checks they go).
+}
+
+TEST_F(TemplateWriterTest, SetOutputReplacesSinkAndContext) {
+    RecordingSink second;
+    writer.SetOutput(&RecordingSink::Call, &second);
+    CTemplate* tmpl = writer.CreateTemplate("x\n");
+    EXPECT_EQ(writer.Emit(tmpl), 0);
+    EXPECT_TRUE(sink.pieces.empty());
+    EXPECT_EQ(second.pieces, (std::vector<std::string>{"x\n"}));
+}
+
+TEST(TemplateWriterLifetime, DestroyingWriterWritesNothing) {
+    RecordingSink sink;
+    {
+        CTemplateWriter writer;
+        writer.SetOutput(&RecordingSink::Call, &sink);
+        writer.SetVariable(writer.CreateTemplate("@a\n"), "a", "A");
+        writer.CreateTemplate("b\n");
+    }
+    EXPECT_TRUE(sink.pieces.empty());
+}
+
+// A writer that counts its error notes and sees every Emit, as the module generator does.
+class ProbeWriter : public CTemplateWriter {
+public:
+    int Emit(CTemplate* tmpl) override {
+        emitted.push_back(tmpl);
+        return CTemplateWriter::Emit(tmpl);
+    }
+    void WriteErrorNote() override { ++notes; }
+
+    std::vector<CTemplate*> emitted;
+    int notes = 0;
+};
+
+class EmissionProtocolTest : public testing::Test {
+protected:
+    void SetUp() override { writer.SetOutput(&RecordingSink::Call, &sink); }
+
+    // Every template the protocol emitted is gone afterwards.
+    void ExpectNoneLive() {
+        for (CTemplate* tmpl : writer.emitted)
+            EXPECT_EQ(writer.DeleteTemplate(tmpl), kTemplateNotLive);
+    }
+
+    ProbeWriter writer;
+    RecordingSink sink;
+};
+
+TEST_F(EmissionProtocolTest, WriteTemplateSetsEmitsAndDeletes) {
+    std::string name = "Colors";
+    writer.WriteTemplate("\t\t! @enumname [(@docstring)]\n",
+                         {{"enumname", name}, {"docstring", ""}, {"unused", nullptr}});
+    writer.WriteTemplate("\tEND MODULE\n", {});
+    std::vector<TemplateVariable> built{{"a", std::string_view("A")}};
+    writer.WriteTemplate("@a\n", built);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"\t\t! Colors \n", "\tEND MODULE\n", "A\n"}));
+    EXPECT_EQ(writer.emitted.size(), 3u);
+    ExpectNoneLive();
+}
+
+TEST_F(EmissionProtocolTest, WriteTemplateThrowsAndStillDeletes) {
+    auto expectThrows = [&](const char* text) {
+        try {
+            writer.WriteTemplate(text, {{"a", "A"}});
+            ADD_FAILURE() << text;
+        } catch (const char* thrown) {
+            EXPECT_STREQ(thrown, MODGEN_EXCEPT);
+            EXPECT_EQ(thrown, static_cast<const char*>(MODGEN_EXCEPT));
+        }
+    };
+    expectThrows("@a @b\n");
+    expectThrows("{@a|x}");
+    writer.SetOutput(nullptr, nullptr);
+    expectThrows("@a\n");
+    EXPECT_EQ(writer.emitted.size(), 3u);
+    ExpectNoneLive();
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"A ", "A"}));
+}
+
+TEST_F(EmissionProtocolTest, RunEmitterGivesOneOrZero) {
+    EXPECT_EQ(writer.RunEmitter([&] { writer.WriteTemplate("ok\n"); }), 1);
+    EXPECT_EQ(writer.RunEmitter([] { return 0; }), 0);
+    EXPECT_EQ(writer.notes, 0);
+    EXPECT_EQ(writer.RunEmitter([&] { writer.WriteTemplate("@missing\n"); }), 0);
+    EXPECT_EQ(writer.notes, 1);
+}
+
+TEST_F(EmissionProtocolTest, FailureClimbsThroughCallers) {
+    auto inner = [&] { return writer.RunEmitter([&] { writer.WriteTemplate("@missing\n"); }); };
+    auto middle = [&] {
+        return writer.RunEmitter([&] {
+            writer.WriteTemplate("before\n");
+            CTemplateWriter::Require(inner());
+            writer.WriteTemplate("never\n");
+        });
+    };
+    EXPECT_EQ(writer.RunEmitter([&] { CTemplateWriter::Require(middle()); }), 0);
+    EXPECT_EQ(writer.notes, 3);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"before\n"}));
+    ExpectNoneLive();
+}
+
+TEST_F(EmissionProtocolTest, ForeignExceptionsPassThrough) {
+    static const char kOther[] = "OTHER";
+    EXPECT_THROW(writer.RunEmitter([] { throw kOther; }), const char*);
+    EXPECT_EQ(writer.notes, 1);
+    EXPECT_THROW(writer.RunEmitter([] { throw std::runtime_error("x"); }), std::runtime_error);
+    EXPECT_EQ(writer.notes, 1);
+}
+
+TEST_F(EmissionProtocolTest, ScopedTemplateDeletesOnEveryPath) {
+    CTemplate* kept = nullptr;
+    EXPECT_EQ(writer.RunEmitter([&] {
+        CScopedTemplate tmpl(writer, "@a[ @b]\n");
+        kept = tmpl.Get();
+        tmpl.Set("a", "A").Set("b", "B");
+        tmpl.Emit();
+        tmpl.Set("a", "");
+        tmpl.Emit();
+    }),
+              0);
+    EXPECT_EQ(writer.DeleteTemplate(kept), kTemplateNotLive);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"A B\n"}));
+}
+
+} // namespace
