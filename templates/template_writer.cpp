@@ -80,10 +80,25 @@ void CTemplateWriter::WriteTemplate(const char* text,
 }
 
 void CTemplateWriter::WriteTemplate(const char* text, std::span<const TemplateVariable> variables) {
+    if (TryWriteTemplate(text, variables) != kTemplateOk)
+        ThrowModgenExcept();
+}
+
+int CTemplateWriter::TryWriteTemplate(const char* text,
+                                      std::initializer_list<TemplateVariable> variables) {
+    return TryWriteTemplate(text,
+                            std::span<const TemplateVariable>(variables.begin(), variables.size()));
+}
+
+int CTemplateWriter::TryWriteTemplate(const char* text,
+                                      std::span<const TemplateVariable> variables) {
     CScopedTemplate tmpl(*this, text);
-    for (const TemplateVariable& variable : variables)
-        tmpl.Set(variable.name, variable.value);
-    tmpl.Emit();
+    for (const TemplateVariable& variable : variables) {
+        int code = SetVariable(tmpl.Get(), variable.name, variable.value);
+        if (code != kTemplateOk)
+            return code;
+    }
+    return Emit(tmpl.Get());
 }
 
 CScopedTemplate& CScopedTemplate::Set(std::string_view name, std::string_view value) {

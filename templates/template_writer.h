@@ -99,6 +99,9 @@ public:
     // and deletes it (on every path). Throws MODGEN_EXCEPT on any non-zero code.
     void WriteTemplate(const char* text, std::initializer_list<TemplateVariable> variables = {});
     void WriteTemplate(const char* text, std::span<const TemplateVariable> variables);
+    // The same without throwing: gives the first non-zero code of SetVariable or Emit, else 0.
+    int TryWriteTemplate(const char* text, std::initializer_list<TemplateVariable> variables = {});
+    int TryWriteTemplate(const char* text, std::span<const TemplateVariable> variables);
 
     // Runs the body of a writer of generated text: gives 1, or the body's own int result if
     // it has one. A thrown MODGEN_EXCEPT becomes 0 after WriteErrorNote; any other thrown text

@@ -197,6 +197,16 @@ TEST_F(EmissionProtocolTest, WriteTemplateThrowsAndStillDeletes) {
     EXPECT_EQ(sink.pieces, (std::vector<std::string>{"A ", "A"}));
 }
 
+TEST_F(EmissionProtocolTest, TryWriteTemplateGivesCodeWithoutThrowing) {
+    EXPECT_EQ(writer.TryWriteTemplate("@a\n", {{"a", "A"}}), 0);
+    EXPECT_EQ(writer.TryWriteTemplate("x @a\n"), kTemplateMissingVariable);
+    writer.SetOutput(nullptr, nullptr);
+    EXPECT_EQ(writer.TryWriteTemplate("y\n"), kTemplateNoSink);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"A\n", "x "}));
+    EXPECT_EQ(writer.emitted.size(), 3u);
+    ExpectNoneLive();
+}
+
 TEST_F(EmissionProtocolTest, RunEmitterGivesOneOrZero) {
     EXPECT_EQ(writer.RunEmitter([&] { writer.WriteTemplate("ok\n"); }), 1);
     EXPECT_EQ(writer.RunEmitter([] { return 0; }), 0);
