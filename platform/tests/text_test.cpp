@@ -1,0 +1,125 @@
+#include "platform/comptr.h"
+#include "platform/oleauto.h"
+#include "platform/text_codeset.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+using tarvik::platform::NarrowInCodeSet;
+using tarvik::platform::WideFromCodeSet;
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        Set(value);
+    }
+    ~ScopedEnv() { Set(m_old ? m_old->c_str() : nullptr); }
+
+private:
+    void Set(const char* value) {
+        if (value)
+            setenv(m_name.c_str(), value, 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+struct NarrowCase {
+    std::u16string wide;
+    const char* codeSet;
+    std::string narrow;
+};
+
+TEST(WideToAnsi, ConvertsIntoTheCodeSet) {
+    const NarrowCase cases[] = {
+        {u"Plain ASCII 123", "UTF-8", "Plain ASCII 123"},
+        {u"Plain ASCII 123", "ISO-8859-1", "Plain ASCII 123"},
+        {u"caf\u00E9", "UTF-8", "caf\xC3\xA9"},
+        {u"caf\u00E9", "ISO-8859-1", "caf\xE9"},
+        {u"\u20AC5", "UTF-8",
+         "\xE2\x82\xAC"
+         "5"},
+        {u"\u20AC5", "ISO-8859-1", "?5"},
+        {u"\u20AC5", "ISO-8859-15",
+         "\xA4"
+         "5"},
+        {u"\u65E5\u672C", "ISO-8859-1", "??"},
+        {u"\U0001F600!", "UTF-8", "\xF0\x9F\x98\x80!"},
+        {u"\U0001F600!", "ISO-8859-1", "?!"},
+        {u"caf\u00E9", "NO-SUCH-CODESET", "caf\xC3\xA9"},
+    };
+    for (const NarrowCase& c : cases)
+        EXPECT_EQ(NarrowInCodeSet(c.wide, c.codeSet), c.narrow) << c.codeSet << " " << c.narrow;
+}
+
+TEST(WideToAnsi, UnpairedSurrogatesBecomeQuestionMarks) {
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, u'c', 0xDBFF, 0};
+    const char16_t reversed[] = {0xDE00, 0xD83D, 0};
+    EXPECT_EQ(NarrowInCodeSet(lone, "UTF-8"), "a?b?c?");
+    EXPECT_EQ(NarrowInCodeSet(reversed, "UTF-8"), "??");
+    EXPECT_EQ(NarrowInCodeSet(lone, "ISO-8859-1"), "a?b?c?");
+}
+
+TEST(WideToAnsi, CAndPosixLocalesGiveUtf8) {
+    for (const char* locale : {"C", "POSIX", "C.UTF-8", "xx_NOWHERE.BOGUS"}) {
+        ScopedEnv all("LC_ALL", locale);
+        std::unique_ptr<char[]> narrow(WideToAnsi(u"\u00E9t\u00E9"));
+        EXPECT_STREQ(narrow.get(), "\xC3\xA9t\xC3\xA9") << locale;
+        EXPECT_EQ(ToAnsi(u"\u00E9t\u00E9"), "\xC3\xA9t\xC3\xA9") << locale;
+        EXPECT_EQ(FromAnsi("\xC3\xA9t\xC3\xA9"), u"\u00E9t\u00E9") << locale;
+    }
+}
+
+TEST(WideToAnsi, NullAndEmptyInput) {
+    EXPECT_EQ(ToAnsi(nullptr), "");
+    std::unique_ptr<char[]> narrow(WideToAnsi(u""));
+    EXPECT_STREQ(narrow.get(), "");
+}
+
+TEST(FromAnsi, DecodesAndReplacesMalformedBytes) {
+    EXPECT_EQ(WideFromCodeSet("abc", "UTF-8"), u"abc");
+    EXPECT_EQ(WideFromCodeSet("caf\xE9", "ISO-8859-1"), u"caf\u00E9");
+    EXPECT_EQ(WideFromCodeSet("\xF0\x9F\x98\x80", "UTF-8"), u"\U0001F600");
+    EXPECT_EQ(WideFromCodeSet("a\xE9z", "UTF-8"), u"a\uFFFDz");
+    EXPECT_EQ(WideFromCodeSet("\xC0\xAF", "UTF-8"), u"\uFFFD\uFFFD");           // overlong
+    EXPECT_EQ(WideFromCodeSet("\xED\xA0\x80", "UTF-8"), u"\uFFFD\uFFFD\uFFFD"); // surrogate
+    EXPECT_EQ(WideFromCodeSet("\xE2\x82", "UTF-8"), u"\uFFFD\uFFFD");           // truncated
+    EXPECT_EQ(WideFromCodeSet("a\x81\x7A", "SHIFT_JIS"), u"a\u3011");
+    EXPECT_EQ(WideFromCodeSet("a\x81", "SHIFT_JIS"), u"a\uFFFD"); // truncated pair
+}
+
+TEST(GetUserDefaultLcid, FollowsTheLocaleVariablesInOrder) {
+    struct Case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        LCID lcid;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", nullptr, nullptr, 0x409}, {"de_DE.UTF-8", nullptr, nullptr, 0x407},
+        {"fr_FR", nullptr, nullptr, 0x40C},       {"ja_JP.eucJP", nullptr, nullptr, 0x411},
+        {"de_CH.UTF-8", nullptr, nullptr, 0x807}, {"en_GB@euro", nullptr, nullptr, 0x809},
+        {"de_LU.UTF-8", nullptr, nullptr, 0x407}, {"C", nullptr, nullptr, 0x409},
+        {"", "fr_FR.UTF-8", "de_DE", 0x40C},      {nullptr, nullptr, "ja_JP.UTF-8", 0x411},
+        {nullptr, nullptr, nullptr, 0x409},       {"xx_YY", nullptr, nullptr, 0x409},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv all("LC_ALL", c.all);
+        ScopedEnv messages("LC_MESSAGES", c.messages);
+        ScopedEnv lang("LANG", c.lang);
+        EXPECT_EQ(GetUserDefaultLCID(), c.lcid) << (c.all ? c.all : "-");
+    }
+}
+
+} // namespace

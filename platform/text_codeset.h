@@ -1,0 +1,17 @@
+// Conversions between UTF-16 and a named narrow code set, beneath WideToAnsi and FromAnsi.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvik::platform {
+
+// Characters the code set cannot hold, and unpaired surrogates, become '?'. A code set
+// that iconv does not know is treated as UTF-8.
+std::string NarrowInCodeSet(std::u16string_view s, const std::string& codeSet);
+// Bytes without meaning in the code set become U+FFFD.
+std::u16string WideFromCodeSet(const std::string& s, const std::string& codeSet);
+// The code set of the user's locale (LC_ALL, LC_CTYPE, LANG); "UTF-8" for C/POSIX.
+std::string UserCodeSet();
+
+} // namespace tarvik::platform
