@@ -1,6 +1,7 @@
 // The resolved form of type descriptions held by symbol-table nodes:
 //  - every VT_PTR level points to its own heap TYPEDESC, owned by the level above;
-//  - VT_CARRAY and VT_SAFEARRAY point to an owned ARRAYDESC block (a safe array has cDims 0);
+//  - VT_CARRAY and VT_SAFEARRAY point (lpadesc) to an owned ARRAYDESC block; a safe array
+//    has cDims 0;
 //  - VT_USERDEFINED refers to a CSymbolTableRecord or CSymbolTableEnum node of the same table
 //    (not owned; read and set it with UserNodeOf / SetUserNode);
 //  - what cannot be resolved is kUnresolvedVt with a null reference.

@@ -34,11 +34,13 @@ public:
 
 private:
     void MapIntent(USHORT paramFlags);
-    void MapBase(const TYPEDESC& base, const ELEMDESC& elem, int funcKind, bool byteAsInteger,
-                 bool fixedLengthString, bool rawForm);
-    void MapString(bool fixedLengthString);
-    void MapUserDefined(const TYPEDESC& td);
-    void MapFixedArray(const TYPEDESC& td, const ELEMDESC& elem, int funcKind, bool byteAsInteger,
+    void Set(const char* fortranType, const char* comment, const char* cType, ULONG size);
+    void TranslateBase(const TYPEDESC& type, const ELEMDESC& elem, int funcKind, bool byteAsInteger,
                        bool fixedLengthString, bool rawForm);
-    void MapUnsupported(const char* comment, bool outFlag);
+    static const char* StringForm(bool fixedLengthString);
+    void MapUserDefined(const TYPEDESC& type);
+    void MapFixedArray(const TYPEDESC& type, const ELEMDESC& elem, int funcKind, bool byteAsInteger,
+                       bool fixedLengthString, bool rawForm);
+    void CompleteSafeArray(const std::string& savedPassMech, LONG savedPointerLevel, int funcKind,
+                           bool rawForm);
 };

@@ -1,0 +1,179 @@
+#include "symtab/symtab.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Heap levels for hand-made resolved chains; the node or holder that receives them frees them.
+TYPEDESC Base(VARTYPE vt) {
+    TYPEDESC td{};
+    td.vt = vt;
+    return td;
+}
+TYPEDESC Ptr(const TYPEDESC& inner) {
+    TYPEDESC td{};
+    td.vt = VT_PTR;
+    td.lptdesc = NewTypeDescLevel(inner);
+    return td;
+}
+TYPEDESC CArray(const TYPEDESC& element, ULONG count) {
+    TYPEDESC td{};
+    td.vt = VT_CARRAY;
+    td.lpadesc = NewArrayDesc(1);
+    td.lpadesc->tdescElem = element;
+    td.lpadesc->cDims = 1;
+    td.lpadesc->rgbounds[0].cElements = count;
+    return td;
+}
+TYPEDESC User(CSymbolTableNode* node) {
+    TYPEDESC td = Base(VT_USERDEFINED);
+    SetUserNode(td, node);
+    return td;
+}
+
+BSTR Str(const char16_t* s) {
+    return SysAllocString(s);
+}
+
+TEST(SymbolTable, NodesReportTheirKind) {
+    CSymbolTableFunction function;
+    CSymbolTableRecord record;
+    CSymbolTableEnum enumeration;
+    const CSymbolTableNode& node = record;
+    EXPECT_TRUE(function.Is<CSymbolTableFunction>());
+    EXPECT_TRUE(node.Is<CSymbolTableRecord>());
+    EXPECT_FALSE(node.Is<CSymbolTableEnum>());
+    EXPECT_EQ(node.As<CSymbolTableEnum>(), nullptr);
+    EXPECT_EQ(node.As<CSymbolTableRecord>(), &record);
+    EXPECT_TRUE(enumeration.IsKindOf(SymbolKind::Enum));
+    EXPECT_TRUE(CSymbolTableInterface().Is<CSymbolTableInterface>());
+    EXPECT_TRUE(CSymbolTableCoClass().Is<CSymbolTableCoClass>());
+}
+
+TEST(SymbolTable, NewNodesStartEmpty) {
+    CSymbolTableFunction function;
+    EXPECT_EQ(function.m_funcDesc.lprgelemdescParam, nullptr);
+    EXPECT_EQ(function.m_nameIds, nullptr);
+    EXPECT_EQ(function.m_nameCount, 0u);
+    EXPECT_FALSE(function.m_procName);
+    function.AllocateParams(0);
+    EXPECT_EQ(function.m_funcDesc.lprgelemdescParam, nullptr);
+    EXPECT_EQ(function.m_names.size(), 1u);
+}
+
+TEST(SymbolTable, ReplacingANodeKeepsTheKeyOnceAndFreesTheOldNode) {
+    CSymbolTable table;
+    auto first = std::make_unique<CSymbolTableCoClass>();
+    first->m_name.Reset(Str(u"Old"));
+    table.Add("{K}", std::move(first));
+    auto second = std::make_unique<CSymbolTableCoClass>();
+    second->m_name.Reset(Str(u"New"));
+    CSymbolTableCoClass* stored = table.Add("{K}", std::move(second));
+
+    EXPECT_EQ(table.GetCount(), 1u);
+    CSymbolTableNode* found = nullptr;
+    ASSERT_TRUE(table.Lookup("{K}", found));
+    EXPECT_EQ(found, stored);
+    EXPECT_EQ(std::u16string(stored->m_name.Get()), u"New");
+    EXPECT_FALSE(table.Lookup("{k}", found));
+    EXPECT_EQ(found, nullptr);
+}
+
+TEST(SymbolTable, EnumeratesInTheOrderOfItsMap) {
+    CSymbolTable table;
+    for (const char* key : {"a", "ba", "r"})
+        table.Add(key, std::make_unique<CSymbolTableCoClass>());
+    std::string keys;
+    for (const auto& [key, node] : table)
+        keys += key + ",";
+    EXPECT_EQ(keys, "r,a,ba,");
+}
+
+// Destroying these under the sanitizers shows that every owned chain, string and value is
+// freed once, and that references to other nodes are not followed.
+TEST(SymbolTable, DestroysOwnedDescriptionsAndNotReferencedNodes) {
+    CSymbolTable table;
+    auto point = std::make_unique<CSymbolTableRecord>();
+    point->m_name.Reset(Str(u"POINT"));
+    point->AllocateFields(2);
+    point->m_fields[0].elemdescVar.tdesc = Base(VT_I4);
+    point->m_fields[1].elemdescVar.tdesc = Ptr(Ptr(Base(VT_I2)));
+    point->m_fieldNames[0].Reset(Str(u"x"));
+    CSymbolTableRecord* pointNode = table.Add("POINT", std::move(point));
+
+    auto line = std::make_unique<CSymbolTableRecord>();
+    line->AllocateFields(3);
+    line->m_fields[0].elemdescVar.tdesc = User(pointNode);
+    line->m_fields[1].elemdescVar.tdesc = Ptr(User(pointNode));
+    line->m_fields[2].elemdescVar.tdesc = CArray(CArray(Base(VT_UI1), 8), 4);
+    table.Add("LINE", std::move(line));
+
+    auto color = std::make_unique<CSymbolTableEnum>();
+    color->AllocateMembers(2);
+    VARIANT* value = color->OwnValue(1);
+    value->vt = VT_BSTR;
+    value->bstrVal = Str(u"converted in place");
+    EXPECT_EQ(color->m_members[1].lpvarValue, value);
+    EXPECT_EQ(color->m_members[0].lpvarValue, nullptr);
+    table.Add("Color", std::move(color));
+
+    auto function = std::make_unique<CSymbolTableFunction>();
+    function->m_funcDesc.cParams = 3;
+    function->AllocateParams(3);
+    function->m_paramCount = 3;
+    function->m_funcDesc.elemdescFunc.tdesc = Ptr(Base(VT_BSTR));
+    ELEMDESC* params = function->m_funcDesc.lprgelemdescParam;
+    params[0].tdesc = Ptr(User(pointNode));
+    params[1].tdesc = Base(kUnresolvedVt);
+    PARAMDESCEX defaultValue{};
+    defaultValue.varDefaultValue.vt = VT_BSTR;
+    defaultValue.varDefaultValue.bstrVal = Str(u"default");
+    EXPECT_EQ(function->CopyDefaultValue(2, defaultValue), S_OK);
+    SysFreeString(defaultValue.varDefaultValue.bstrVal);
+    ASSERT_NE(params[2].paramdesc.pparamdescex, nullptr);
+    EXPECT_EQ(params[2].paramdesc.pparamdescex->varDefaultValue.vt, VT_BSTR);
+    function->m_names[0].Reset(Str(u"Draw"));
+    function->m_nameCount = 1;
+    function->m_procName.Reset(Str(u"IShape_Draw"));
+    table.Add("IShape_Draw", std::move(function));
+
+    auto shape = std::make_unique<CSymbolTableInterface>();
+    shape->m_baseIids.assign(2, GUID_NULL);
+    shape->m_baseCount = 2;
+    table.Add(GuidKey(IID_IDispatch), std::move(shape));
+
+    EXPECT_EQ(table.GetCount(), 5u);
+}
+
+TEST(SymbolTable, EmptyTableIsDestroyedWithoutNodes) {
+    CSymbolTable table;
+    EXPECT_TRUE(table.IsEmpty());
+    EXPECT_EQ(table.begin(), table.end());
+}
+
+TEST(SymbolTable, GuidKeyIsTheBracedUpperCaseRegistryForm) {
+    EXPECT_EQ(GuidKey(IID_IDispatch), "{00020400-0000-0000-C000-000000000046}");
+    EXPECT_EQ(GuidKey(GUID_NULL), "{00000000-0000-0000-0000-000000000000}");
+}
+
+TEST(TypeDesc, CopyIsDeepAndFreeingClearsTheFirstLevel) {
+    CSymbolTableRecord target;
+    TYPEDESC original = Ptr(CArray(Ptr(User(&target)), 3));
+    CTypeDescHolder copy(original);
+    FreeTypeDescChain(original);
+    EXPECT_EQ(original.vt, VT_EMPTY);
+
+    const TYPEDESC& ptr = copy.Get();
+    ASSERT_EQ(ptr.vt, VT_PTR);
+    const TYPEDESC& array = *ptr.lptdesc;
+    ASSERT_EQ(array.vt, VT_CARRAY);
+    EXPECT_EQ(array.lpadesc->rgbounds[0].cElements, 3u);
+    const TYPEDESC& inner = *array.lpadesc->tdescElem.lptdesc;
+    EXPECT_EQ(UserNodeOf(inner), &target);
+    EXPECT_EQ(UserNodeOf(ptr), nullptr);
+}
+
+} // namespace

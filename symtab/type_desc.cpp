@@ -1,0 +1,73 @@
+#include "symtab/type_desc.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+bool OwnsArrayBlock(VARTYPE vt) {
+    const VARTYPE base = BaseVt(vt);
+    return base == VT_CARRAY || base == VT_SAFEARRAY;
+}
+
+void FreeArrayBlock(ARRAYDESC* block) {
+    if (!block)
+        return;
+    FreeTypeDescChain(block->tdescElem);
+    std::free(block);
+}
+
+} // namespace
+
+TYPEDESC* NewTypeDescLevel(const TYPEDESC& src) {
+    return new TYPEDESC(src);
+}
+
+ARRAYDESC* NewArrayDesc(USHORT cDims) {
+    void* block = std::calloc(1, ArrayDescSize(cDims));
+    if (!block)
+        throw std::bad_alloc();
+    return static_cast<ARRAYDESC*>(block);
+}
+
+void FreeTypeDescChain(TYPEDESC& td) {
+    TYPEDESC* level = &td;
+    while (level) {
+        TYPEDESC* next = nullptr;
+        if (BaseVt(*level) == VT_PTR)
+            next = level->lptdesc;
+        else if (OwnsArrayBlock(level->vt))
+            FreeArrayBlock(level->lpadesc);
+        if (level != &td)
+            delete level;
+        level = next;
+    }
+    td = TYPEDESC{};
+}
+
+void CopyTypeDescChain(TYPEDESC& dst, const TYPEDESC& src) {
+    dst = src;
+    if (BaseVt(src) == VT_PTR) {
+        if (src.lptdesc) {
+            dst.lptdesc = new TYPEDESC{};
+            CopyTypeDescChain(*dst.lptdesc, *src.lptdesc);
+        }
+    } else if (OwnsArrayBlock(src.vt) && src.lpadesc) {
+        const USHORT dims = src.lpadesc->cDims;
+        dst.lpadesc = NewArrayDesc(dims);
+        dst.lpadesc->cDims = dims;
+        for (USHORT i = 0; i < dims; ++i)
+            dst.lpadesc->rgbounds[i] = src.lpadesc->rgbounds[i];
+        CopyTypeDescChain(dst.lpadesc->tdescElem, src.lpadesc->tdescElem);
+    }
+}
+
+CSymbolTableNode* UserNodeOf(const TYPEDESC& td) {
+    if (BaseVt(td) != VT_USERDEFINED)
+        return nullptr;
+    return reinterpret_cast<CSymbolTableNode*>(td.lptdesc);
+}
+
+void SetUserNode(TYPEDESC& td, CSymbolTableNode* node) {
+    td.lptdesc = reinterpret_cast<TYPEDESC*>(node);
+}
