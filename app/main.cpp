@@ -1,6 +1,11 @@
+// The tarvik executable: one run of the application object.
+#include "app/tarvik_app.h"
+
 #include <cstdio>
 
-int main() {
-    std::fputs("tarvik: the command line is not built yet\n", stderr);
-    return 1;
+int main(int argc, char** argv) {
+    CTerminalInterface terminal(stdout, stderr);
+    CTarvikApp app(terminal);
+    app.InitInstance(argc, argv);
+    return app.ExitCode();
 }

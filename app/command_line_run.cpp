@@ -1,0 +1,166 @@
+// A command-line run: turns the parsed command line into the dictionary entries, the
+// component catalogues and the output path that the wizard's pages would have produced.
+#include "app/command_line_info.h"
+
+#include "app/tarvik_app.h"
+#include "app/text_util.h"
+#include "platform/registry.h"
+#include "platform/winpath.h"
+#include "resources/string_table.h"
+#include "typeinfo/typelib_registry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr DWORD kRegistryValueBytes = 520;
+constexpr std::string_view kAutomationSwitch = " /Automation";
+
+// The default value of subKey below key, or nothing when it cannot be read.
+std::optional<std::string> ReadDefaultValue(HKEY key, const char* subKey) {
+    UniqueHKey sub;
+    if (RegOpenKeyEx(key, subKey, 0, KEY_QUERY_VALUE, sub.Put()) != ERROR_SUCCESS)
+        return std::nullopt;
+    char buffer[kRegistryValueBytes];
+    DWORD size = sizeof buffer;
+    DWORD type = REG_NONE;
+    if (RegQueryValueEx(sub.Get(), nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buffer),
+                        &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        return std::nullopt;
+    return std::string(buffer, strnlen(buffer, std::min<DWORD>(size, sizeof buffer)));
+}
+
+std::string Unquoted(std::string value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// The type library named in the class's TYPELIB key: the newest registered version that
+// matches the asked version and locale, or "" when none does.
+std::string RegisteredTypeLibPath(const std::string& libraryId, DWORD major, DWORD minor,
+                                  LCID lcid) {
+    CLSID id{};
+    const std::u16string wide = FromAnsi(libraryId);
+    if (FAILED(CLSIDFromString(wide.c_str(), &id)))
+        return {};
+    const TypeLibVersionList versions = FindRegisteredTypeLib(id, major, minor, lcid);
+    return versions.empty() ? std::string() : versions.front()->m_path;
+}
+
+// The typeinfo-name without a trailing "\N" resource number.
+std::string_view WithoutResourceNumber(std::string_view name) {
+    const std::size_t slash = name.rfind('\\');
+    if (slash != std::string_view::npos && ReadDecimal(name.substr(slash + 1)) != 0)
+        return name.substr(0, slash);
+    return name;
+}
+
+} // namespace
+
+// The server or type library path that the class key names; "" when there is none.
+std::string CTarvikCommandLineInfo::ClassTypeLibPath(const std::string& typedName) {
+    UniqueHKey clsidKey;
+    UniqueHKey classKey;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_QUERY_VALUE, clsidKey.Put()) !=
+            ERROR_SUCCESS ||
+        RegOpenKeyEx(clsidKey.Get(), m_typeInfoName.c_str(), 0, KEY_QUERY_VALUE, classKey.Put()) !=
+            ERROR_SUCCESS) {
+        RecordError(IDS_CLASS_NOT_REGISTERED, typedName);
+        return {};
+    }
+    if (const auto libraryId = ReadDefaultValue(classKey.Get(), "TYPELIB"))
+        return RegisteredTypeLibPath(*libraryId, static_cast<DWORD>(m_versionMajor),
+                                     static_cast<DWORD>(m_versionMinor), m_lcid);
+    if (const auto server = ReadDefaultValue(classKey.Get(), "InprocServer32"))
+        return Unquoted(*server);
+    if (auto server = ReadDefaultValue(classKey.Get(), "LocalServer32")) {
+        if (server->size() > 12 && EndsWithNoCase(*server, kAutomationSwitch))
+            server->erase(server->size() - kAutomationSwitch.size());
+        return Unquoted(*server);
+    }
+    return {};
+}
+
+void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& outputPath) {
+    const char* encapType = kEncapTlbCom;
+    TYPEKIND loadKind = TKIND_INTERFACE;
+    if (m_kind == kKindAuto) {
+        encapType = kEncapTlbDisp;
+        loadKind = TKIND_DISPATCH;
+    } else if (m_kind == kKindDll) {
+        encapType = kEncapTlbDll;
+        loadKind = TKIND_MODULE;
+    }
+    app.SetAt(kEncapType, encapType);
+    app.SetAt(kModName, m_module);
+    app.SetAt(kGenProcs, "TRUE");
+
+    const std::string typedName = m_typeInfoName;
+    if (m_progIdFlag) {
+        CLSID clsid{};
+        const std::u16string progId = FromAnsi(m_typeInfoName);
+        if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid))) {
+            RecordError(IDS_PROGID_NOT_REGISTERED, m_typeInfoName);
+            return;
+        }
+        UniqueTaskMem text;
+        if (FAILED(StringFromCLSID(clsid, text.PutString()))) {
+            RecordError(IDS_PROGID_NOT_REGISTERED, m_typeInfoName);
+            return;
+        }
+        m_typeInfoName = ToAnsi(text.As<OLECHAR>());
+    }
+
+    if (!m_classIdFlag && !m_progIdFlag) {
+        if (CheckTypeLibFile(m_typeInfoName))
+            LoadTypeLibraryComponents(app, m_typeInfoName, loadKind);
+        else
+            RecordError(IDS_FILE_NOT_TYPELIB, m_typeInfoName);
+    } else {
+        CLSID clsid{};
+        const std::u16string wide = FromAnsi(m_typeInfoName);
+        if (FAILED(CLSIDFromString(wide.c_str(), &clsid))) {
+            RecordError(IDS_INVALID_CLSID, m_typeInfoName);
+            return;
+        }
+        const std::string path = ClassTypeLibPath(typedName);
+        if (!m_errorFlag) {
+            if (path.empty()) {
+                RecordError(IDS_TYPELIB_NOT_REGISTERED, typedName);
+            } else {
+                m_typeInfoName = path;
+                if (CheckTypeLibFile(path))
+                    LoadTypeLibraryComponents(app, path, loadKind);
+                else
+                    RecordError(IDS_FILE_NOT_TYPELIB, path);
+            }
+        }
+    }
+
+    if (!m_source.empty())
+        outputPath = m_source;
+    else
+        outputPath = FileBaseName(WithoutResourceNumber(m_typeInfoName)) + ".f90";
+}
+
+void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const std::string& path,
+                                                       std::int32_t loadKind) {
+    app.SetAt(kFilName, path);
+    const std::u16string widePath = FromAnsi(ResolveWindowsPath(path));
+    ComPtr<ITypeLib> typeLib;
+    const ReaderResult result =
+        app.m_reader.ListComponents(widePath.c_str(), static_cast<TYPEKIND>(loadKind), typeLib,
+                                    app.m_components, app.m_coclasses);
+    if (result != 0) {
+        RecordError(ReaderMessage(result), path);
+        return;
+    }
+    typeLib.Reset();
+    if (!m_components.empty())
+        ApplyComponentFile(app);
+}

@@ -1,0 +1,114 @@
+// The component file: a text file listing, one per line, the components a command-line run
+// keeps, each as a name or as a kind word and a name.
+#include "app/command_line_info.h"
+
+#include "app/tarvik_app.h"
+#include "app/text_util.h"
+#include "platform/comptr.h"
+#include "resources/string_table.h"
+#include "typeinfo/component_catalogue.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kLineChars = 1023;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+bool IsBlankOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::int32_t KindOfWord(std::string_view word) {
+    static constexpr struct {
+        std::int32_t kind;
+        std::uint32_t stringId;
+    } kWords[] = {
+        {TKIND_ENUM, IDS_KIND_ENUM},           {TKIND_MODULE, IDS_KIND_MODULE},
+        {TKIND_INTERFACE, IDS_KIND_INTERFACE}, {TKIND_DISPATCH, IDS_KIND_DISPINTERFACE},
+        {TKIND_COCLASS, IDS_KIND_COCLASS},
+    };
+    for (const auto& w : kWords)
+        if (EqualsNoCase(word, LoadStringResource(w.stringId)))
+            return w.kind;
+    return ComponentFilterEntry::kNoKind;
+}
+
+} // namespace
+
+ComponentFilterEntry ParseComponentLine(std::string_view line) {
+    std::size_t begin = 0;
+    while (begin < line.size() && IsBlankOrTab(line[begin]))
+        ++begin;
+    std::size_t end = line.size();
+    while (end > begin &&
+           (IsBlankOrTab(line[end - 1]) || line[end - 1] == '\r' || line[end - 1] == '\n'))
+        --end;
+    const std::string_view text = line.substr(begin, end - begin);
+
+    ComponentFilterEntry entry;
+    const std::size_t gap = text.find_first_of(" \t");
+    if (gap == std::string_view::npos) {
+        entry.m_name = text;
+        return entry;
+    }
+    std::size_t nameBegin = gap + 1;
+    while (nameBegin < text.size() && IsBlankOrTab(text[nameBegin]))
+        ++nameBegin;
+    entry.m_kind = KindOfWord(text.substr(0, gap));
+    entry.m_name = text.substr(nameBegin);
+    return entry;
+}
+
+bool CTarvikCommandLineInfo::IsComponentListed(const ComponentEntry& entry) const {
+    const std::string name = ToAnsi(entry.m_name.Get());
+    for (const ComponentFilterEntry& filter : m_componentFilter) {
+        const bool kindFits = filter.m_kind == ComponentFilterEntry::kAnyKind ||
+                              filter.m_kind == static_cast<std::int32_t>(entry.m_typeKind);
+        // An empty line selects nothing, not even a component without a name.
+        if (kindFits && !filter.m_name.empty() && EqualsNoCase(filter.m_name, name))
+            return true;
+    }
+    return false;
+}
+
+// Reads the file in pieces of at most kLineChars characters; each piece is one line.
+bool CTarvikCommandLineInfo::ReadComponentFile(std::vector<std::string>& lines) {
+    UniqueFile file(std::fopen(m_components.c_str(), "r"));
+    if (!file) {
+        RecordError(IDS_COMPONENT_FILE_CANT_OPEN, m_components);
+        return false;
+    }
+    char buffer[kLineChars + 1];
+    while (std::fgets(buffer, sizeof buffer, file.get()))
+        lines.emplace_back(buffer);
+    if (std::ferror(file.get())) {
+        RecordError(IDS_COMPONENT_FILE_READ_ERROR, m_components);
+        return false;
+    }
+    return true;
+}
+
+void CTarvikCommandLineInfo::ApplyComponentFile(CTarvikApp& app) {
+    std::vector<std::string> lines;
+    if (!ReadComponentFile(lines))
+        return;
+    m_componentFilter.clear();
+    m_componentFilter.reserve(lines.size());
+    for (const std::string& line : lines)
+        m_componentFilter.push_back(ParseComponentLine(line));
+
+    std::vector<std::string> unlisted;
+    for (const auto& [key, entry] : app.m_components)
+        if (!IsComponentListed(*entry))
+            unlisted.push_back(key);
+    for (const std::string& key : unlisted)
+        RemoveComponent(app.m_components, key);
+    m_componentFilter.clear();
+}

@@ -1,0 +1,141 @@
+// The generation driver: one filled dictionary becomes one output file.
+#include "app/tarvik_app.h"
+
+#include "app/text_util.h"
+#include "generator/module_generator.h"
+#include "platform/winpath.h"
+#include "resources/string_table.h"
+#include "templates/template_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string ValueOr(const std::optional<std::string>& value, std::string fallback = {}) {
+    return value ? *value : fallback;
+}
+
+// The platform the library was built for: record layouts follow its pointer size.
+SYSKIND LibrarySysKind(const std::u16string& path) {
+    ComPtr<ITypeLib> typeLib;
+    if (FAILED(LoadTypeLib(path.c_str(), typeLib.Put())))
+        return SYS_WIN32;
+    TLIBATTR* attr = nullptr;
+    if (FAILED(typeLib->GetLibAttr(&attr)) || !attr)
+        return SYS_WIN32;
+    const SYSKIND sysKind = attr->syskind;
+    typeLib->ReleaseTLibAttr(attr);
+    return sysKind;
+}
+
+// Flushes and closes the stream; gives 0, or the error number of the first failure.
+int CloseOutput(UniqueFile file, int earlierError) {
+    int error = earlierError;
+    if (std::fflush(file.get()) != 0 && error == 0)
+        error = errno ? errno : EIO;
+    if (std::ferror(file.get()) && error == 0)
+        error = EIO;
+    if (std::fclose(file.release()) != 0 && error == 0)
+        error = errno ? errno : EIO;
+    return error;
+}
+
+} // namespace
+
+// Loads the type information that the dictionary names into table and gives the header
+// text for it; false after a failure has been shown.
+bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable& table,
+                                     int testFlag, std::string& header, SYSKIND& sysKind) {
+    if (encapType == kEncapAppObj) {
+        const std::string appName = ValueOr(Lookup(kAppName));
+        if (appName == m_notSpecified) {
+            ReportFailure(LoadStringResource(IDS_NO_APPLICATION_NAME), kExitSource);
+            return false;
+        }
+        const std::string objName = ValueOr(Lookup(kObjName));
+        const std::string version = ValueOr(Lookup(kObjVersion));
+        const ReaderResult result = m_reader.ReadAutomationObject(
+            FromAnsi(appName).c_str(), FromAnsi(objName).c_str(), FromAnsi(version).c_str(), table);
+        const std::string object = appName + "." + objName + "." + version;
+        if (result != 0) {
+            ReportFailure(object + ": " + LoadStringResource(ReaderMessage(result)), kExitSource);
+            return false;
+        }
+        header =
+            "! This module contains the Automation interfaces of the object \n! " + object + "\n";
+        return true;
+    }
+
+    const std::string path = ValueOr(Lookup(kFilName));
+    if (path == m_notSpecified) {
+        ReportFailure(LoadStringResource(IDS_NO_TYPEINFO_FILE), kExitSource);
+        return false;
+    }
+    const std::string displayName = testFlag ? FileNameOnly(path) : path;
+    TYPEKIND loadKind = TKIND_MODULE;
+    const char* kindText = "! This module contains the APIs of the DLL defined in \n! ";
+    if (encapType == kEncapTlbDisp) {
+        loadKind = TKIND_DISPATCH;
+        kindText =
+            "! This module contains the Automation interfaces of the objects defined in \n! ";
+    } else if (encapType == kEncapTlbCom) {
+        loadKind = TKIND_INTERFACE;
+        kindText = "! This module contains the COM interfaces of the objects defined in \n! ";
+    }
+    header = kindText + displayName + "\n";
+
+    const std::u16string widePath = FromAnsi(ResolveWindowsPath(path));
+    const ReaderResult result =
+        m_reader.ReadTypeLibFile(widePath.c_str(), table, loadKind, m_components, m_coclasses);
+    if (result != 0) {
+        ReportFailure(path + LoadStringResource(ReaderMessage(result)), kExitSource);
+        return false;
+    }
+    sysKind = LibrarySysKind(widePath);
+    return true;
+}
+
+void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
+    const std::string encapType = ValueOr(Lookup(kEncapType));
+    std::string moduleName = ValueOr(Lookup(kModName));
+    CSymbolTable table;
+    std::string header;
+    SYSKIND sysKind = SYS_WIN32;
+    if (!LoadTypeInformation(encapType, table, testFlag, header, sysKind))
+        return;
+    const BOOL generateProcedures = Lookup(kGenProcs).has_value();
+
+    CModuleGenerator generator;
+    generator.SetFixedDate(testFlag != 0);
+    generator.SetSysKind(sysKind);
+    UniqueFile file(std::fopen(outputPath.c_str(), "w"));
+    if (!file) {
+        ReportFailure(outputPath + LoadStringResource(IDS_CANT_OPEN_OUTPUT), kExitOutput);
+        return;
+    }
+    generator.SetOutput(FileSink, file.get());
+    const std::string fileBaseName = FileBaseName(outputPath);
+    if (moduleName.empty())
+        moduleName = fileBaseName;
+    errno = 0;
+    const int passed =
+        generator.GenerateModule(moduleName, fileBaseName, header, table, generateProcedures);
+    const int writeError = std::ferror(file.get()) ? (errno ? errno : EIO) : 0;
+    if (const int error = CloseOutput(std::move(file), writeError); error != 0) {
+        ReportFailure(FormatMessageText(LoadStringResource(IDS_OUTPUT_WRITE_FAILED),
+                                        {outputPath, std::strerror(error)}),
+                      kExitOutput);
+        return;
+    }
+    if (!passed)
+        ReportFailure(
+            FormatMessageText(LoadStringResource(IDS_GENERATION_INCOMPLETE), {outputPath}),
+            kExitGeneration);
+}

@@ -1,0 +1,91 @@
+// The application object: the settings dictionary that every choice ends up in, the two
+// component catalogues, the type-information reader, and the generation driver.
+#pragma once
+
+#include "app/exit_status.h"
+#include "app/user_interface.h"
+#include "typeinfo/component_catalogue.h"
+#include "typeinfo/type_info_reader.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+class CTarvikCommandLineInfo;
+
+// Dictionary keys.
+inline constexpr char kEncapType[] = "TVENCAPTYPE";
+inline constexpr char kModName[] = "TVMODNAME";
+inline constexpr char kAppName[] = "TVAPPNAME";
+inline constexpr char kObjName[] = "TVOBJNAME";
+inline constexpr char kObjVersion[] = "TVOBJVERSION";
+inline constexpr char kFilName[] = "TVFILNAME";
+inline constexpr char kGenProcs[] = "TVGENPROCS";
+
+// TVENCAPTYPE values.
+inline constexpr char kEncapAppObj[] = "AppObj";
+inline constexpr char kEncapTlbDisp[] = "TLBDISP";
+inline constexpr char kEncapTlbCom[] = "TLBCOM";
+inline constexpr char kEncapTlbDll[] = "TLBDLL";
+inline constexpr char kEncapDll[] = "DLL";
+
+class CTarvikApp {
+public:
+    explicit CTarvikApp(CUserInterface& ui);
+    CTarvikApp(const CTarvikApp&) = delete;
+    CTarvikApp& operator=(const CTarvikApp&) = delete;
+    virtual ~CTarvikApp();
+
+    // Runs the whole program for the arguments (argv[0] is the program) and gives false;
+    // ExitCode then tells how it went.
+    bool InitInstance(int argc, const char* const* argv);
+    int ExitCode() const { return m_exitCode; }
+
+    // Writes the module from the dictionary to outputPath. Every failure is shown before it
+    // returns and sets the exit code.
+    virtual void Generate(const std::string& outputPath, int testFlag);
+    virtual void OutputPathHook(const std::string& outputPath);
+    virtual void InitDictionary();
+    virtual void ClearDictionary();
+    // 0 for an acceptable Fortran module name, else the 1-based position of the first
+    // character outside letters, digits, "$" and "_", 256 for more than 255 characters,
+    // or 1 for a leading "_" or digit. The empty name gives 0.
+    virtual int CheckModuleName(const std::string& name) const;
+
+    // The dictionary. Lookup gives nothing for an absent key.
+    std::optional<std::string> Lookup(const std::string& key) const;
+    void SetAt(const std::string& key, std::string value);
+    void RemoveKey(const std::string& key);
+    const std::string& NotSpecifiedMarker() const { return m_notSpecified; }
+
+    // Shows a message and records the exit code of the failure it reports.
+    void ReportFailure(const std::string& text, ExitStatus status);
+    CUserInterface& UserInterface() { return m_ui; }
+
+    std::map<std::string, std::string> m_dictionary;
+    ComponentCatalogue m_components;
+    ComponentCatalogue m_coclasses;
+    CTypeInfoReader m_reader;
+
+private:
+    void ShowHelpText();
+    void ShowBanner();
+    void RunCommandLineGeneration(CTarvikCommandLineInfo& info);
+    bool LoadTypeInformation(const std::string& encapType, CSymbolTable& table, int testFlag,
+                             std::string& header, SYSKIND& sysKind);
+
+    CUserInterface& m_ui;
+    std::string m_notSpecified;
+    int m_exitCode = kExitSuccess;
+};
+
+// The exit code that a command-line error with this message number gives.
+ExitStatus ExitStatusOfMessage(std::uint32_t messageId);
+
+// The help dialog's text from the help file: every line ends with "\r\n", blank lines
+// leave nothing, a line longer than 1023 characters is broken after its 1023rd.
+std::string ReadHelpText(std::FILE* file);
+
+// The help file's directory candidates, first match wins: beside the executable, then
+// share/tarvik under the installation prefix (relative to the executable, then as built).
+std::optional<std::string> FindHelpFile();

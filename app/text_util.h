@@ -1,0 +1,23 @@
+// Small text helpers of the command line: case-blind comparison and C-library-like number
+// reading without undefined behaviour on overflow.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool EndsWithNoCase(std::string_view text, std::string_view ending);
+
+// Like atoi: leading blanks, an optional sign, then decimal digits; 0 when there is no
+// number. Values beyond the 32-bit range saturate.
+std::int32_t ReadDecimal(std::string_view text);
+// Like scanning with "%x": leading blanks, an optional "0x", then hexadecimal digits; 0
+// when there is no number. Only the low 32 bits are kept.
+std::uint32_t ReadHex(std::string_view text);
+
+// The path's file name without directory and extension; "/" and "\" both separate
+// directories.
+std::string FileBaseName(std::string_view path);
+// The path's file name with its extension, without directory.
+std::string FileNameOnly(std::string_view path);

@@ -1,0 +1,103 @@
+#include "resources/string_table.h"
+
+#include <algorithm>
+
+namespace {
+
+struct StringEntry {
+    std::uint32_t id;
+    const char* text;
+};
+
+// Sorted by number.
+constexpr StringEntry kStrings[] = {
+    {1073, " cannot be opened, or is not a Type Library"},
+    {1074, "; could not read information in Type Library"},
+    {1075, "You have not entered a file name for the type information; no module can be generated"},
+    {1076, " does not contain the expected type information"},
+    {1077, "Name not registered as an OLE object"},
+    {1078, "Could not create an instance of the object;  ensure that the object's server is on the "
+           "system path"},
+    {1079, "Does not support the IDispatch interface"},
+    {1080, "You have not entered an application name and an object name; no module can be "
+           "generated"},
+    {1081, "Object has no IDispatch type information"},
+    {1082, "Improper object type for encapsulation"},
+    {1083, "NAME HAS NOT BEEN SPECIFIED"},
+    {1084, "Dynamic link libraries (*.dll) |*.dll| Type libraries (*.tlb;*.olb) |*.tlb;*.olb||"},
+    {1085, "Select a dynamic link library"},
+    {1086, "Type libraries (*.tlb;*.olb;*.ocx;*.exe;*.dll) |*.tlb;*.olb;*.ocx;*.exe;*.dll| All "
+           "Files (*.*) |*.*||"},
+    {1087, "Select a type library"},
+    {1088, "&About Fortran Tarvik..."},
+    {1089, "FortranFiles (*.f90) | *.f90 ||"},
+    {1090, "Specify the source file name"},
+    {1091, " can't be opened"},
+    {1092, " is not a valid Fortran module name; see the Names topic in the Programmer's Guide"},
+    {1093, "; could not retrieve type reference - a referenced type library may be missing"},
+    {1094, "Enum"},
+    {1095, "Module"},
+    {1096, "Interface"},
+    {1097, "Dispinterface"},
+    {1098, "CoClass"},
+    {1099, "/CLSID does not take a value (/?)"},
+    {1100, "/PROGID does not take a value (/?)"},
+    {1101, "/KIND value must be COM, AUTO or DLL (/?)"},
+    {1102, "/COMPONENTS must have a value specified (/?)"},
+    {1103, "/MODULE must have a value specified (/?)"},
+    {1104, "/SOURCE must have a value specified (/?)"},
+    {1105, "The typeinfo-name must be the last parameter (/?)"},
+    {1106, "A typeinfo-name must be specified as the last parameter (/?)"},
+    {1107, "Type TARVIK /? to display the command-line options"},
+    {1108, "Invalid command line option specified - %1 (/?)"},
+    {1109, "The specified PROGID is not registered - %1"},
+    {1110, "Invalid CLSID specified - %1"},
+    {1111, "/LCID must have a value specified (/?)"},
+    {1112, "Invalid /VERSION value (/?)"},
+    {1113, "/VERSION must have a value specified (/?)"},
+    {1114, "The Component file can't be opened - %1"},
+    {1115, "Error reading the Component file - %1"},
+    {1116, "%1 cannot be opened, or is not a Type Library"},
+    {1117, "The specified class is not correctly registered - %1"},
+    {1118, "The Tarvik help file (%1.%2) could not be found"},
+    {1119, "The type library is not correctly registered\nor a type library with the specified "
+           "version or locale id was not found - %1"},
+    {1120, "%1 Version %2\n%3"},
+    {1121, "%1 could not be written completely: %2"},
+    {1122, "%1: the module could not be generated completely; the file ends with a note on the "
+           "failure"},
+    {1123, "Tarvik stopped: %1"},
+};
+
+} // namespace
+
+std::string LoadStringResource(std::uint32_t id) {
+    const auto* end = std::end(kStrings);
+    const auto* it =
+        std::lower_bound(std::begin(kStrings), end, id,
+                         [](const StringEntry& e, std::uint32_t v) { return e.id < v; });
+    return it != end && it->id == id ? it->text : "";
+}
+
+std::string FormatMessageText(std::string_view text,
+                              std::initializer_list<std::string_view> inserts) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '%' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next >= '1' && next <= '9') {
+            const std::size_t n = static_cast<std::size_t>(next - '1');
+            if (n < inserts.size())
+                out += *(inserts.begin() + n);
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
