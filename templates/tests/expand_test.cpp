@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -200,3 +201,21 @@ TEST(ExpandNames, ExactlyThirtyTwoBytesEndAName) {
 }
 
 } // namespace
+
+// Random texts over the special characters: expansion always ends with a known code, and the
+// result holds only literal text and values, never a special character of the template.
+TEST(ExpandRobustness, RandomTemplatesStayInBounds) {
+    const std::string alphabet = "@[]{|}ab \n";
+    const TemplateVariables variables{{"a", "VALUE"}, {"b", ""}};
+    std::mt19937 random(1234);
+    std::string result;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 40, ' ');
+        for (char& c : text)
+            c = alphabet[random() % alphabet.size()];
+        int code = Expand(text.c_str(), variables, result);
+        ASSERT_TRUE(code == 0 || (code >= 4 && code <= 9)) << text;
+        ASSERT_EQ(result.find_first_of("@[]{|}"), std::string::npos) << text;
+        ASSERT_LE(result.size(), text.size() * 5) << text;
+    }
+}
