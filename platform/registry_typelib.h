@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct TypeLibVersionNumber {
     WORD major = 0;
@@ -24,11 +25,23 @@ std::string TypeLibVersionKeyName(DWORD major, DWORD minor);
 // (longer paths count as absent).
 LONG QueryTypeLibLocalePath(HKEY versionKey, LCID lcid, std::string& path, DWORD maxChars = 259);
 
+// Whether the path (Linux or Windows) names an existing file or directory, or ends with
+// "\N" (N a non-zero resource number) after one.
+bool TypeLibFileExists(const std::string& path);
+
 // The resolved file of the newest registered version of the library that has the major
 // version and at least the minor version asked for, whose file exists, for the first of
 // lcid, its primary language and 0 that is registered. Nothing when there is none.
 std::optional<std::string> FindTypeLibFile(const GUID& libraryId, WORD major, WORD minor,
                                            LCID lcid);
+
+// The resolved file of a registered library for the first of the locales (each tried
+// exactly, through QueryTypeLibLocalePath) under which an existing file is registered. With
+// a version: versions of that major and at least that minor, highest minor first; without
+// one: every version, newest first.
+std::optional<std::string> FindTypeLibFileForLocales(const GUID& libraryId,
+                                                     std::optional<TypeLibVersionNumber> version,
+                                                     const std::vector<LCID>& locales);
 
 // Makes the type-library reader find imported libraries through the registry. Called once
 // at start-up.
