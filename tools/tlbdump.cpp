@@ -1,0 +1,61 @@
+// tlbdump [-32] FILE[\N]: loads a type library with the platform layer's LoadTypeLib and
+// prints everything its ITypeLib and ITypeInfo objects show, one fact per line.
+// Exit status: 0 loaded, 2 load failed (the dump says why), 1 usage or output error.
+#include "platform/comptr.h"
+#include "platform/oleauto.h"
+#include "tools/typelib_dump.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Options {
+    bool process32 = false;
+    const char* path = nullptr;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    int a = 1;
+    if (a < argc && std::strcmp(argv[a], "-32") == 0) {
+        options.process32 = true;
+        ++a;
+    }
+    if (a + 1 != argc)
+        return false;
+    options.path = argv[a];
+    return true;
+}
+
+// The reader imitates a 64-bit process unless told otherwise.
+bool SelectProcessView(bool process32) {
+    return !process32;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fputs("usage: tlbdump [-32] FILE[\\N]\n", stderr);
+        return tlbdump::kExitUsage;
+    }
+    if (!SelectProcessView(options.process32)) {
+        std::fputs("tlbdump: this reader has no 32-bit process view\n", stderr);
+        return tlbdump::kExitUsage;
+    }
+    std::u16string path = FromAnsi(options.path);
+    int status = tlbdump::kExitLoadFailed;
+    {
+        ComPtr<ITypeLib> lib;
+        HRESULT hr = LoadTypeLib(path.c_str(), lib.Put());
+        tlbdump::DumpOutput out(stdout);
+        status = tlbdump::DumpLoadResult(hr, lib.Get(), out);
+        if (!out.Flush()) {
+            std::fputs("tlbdump: could not write the dump\n", stderr);
+            return tlbdump::kExitUsage;
+        }
+    }
+    return status;
+}
