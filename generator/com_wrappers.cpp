@@ -1,0 +1,231 @@
+// Bodies of COM method wrappers (a call through the object's function table) and of DLL
+// routine wrappers: strings, optional arguments and the result are converted on the way.
+#include "generator/module_generator.h"
+
+#include "generator/fortran_text.h"
+#include "generator/module_templates.h"
+#include "generator/variant_guard.h"
+#include "typemap/fortran_type.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const char kPointerSized[] = "INTEGER(INT_PTR_KIND())";
+
+// One parameter as the wrapper body sees it.
+struct BodyArgument {
+    BodyArgument(const CSymbolTableFunction& function, LONG index, bool tableMethod)
+        : name(CModuleGenerator::MakeArgName(function, index + 1, false)),
+          type(function.m_funcDesc.lprgelemdescParam[index], function.m_funcDesc.funckind, false,
+               false, false),
+          localType(function.m_funcDesc.lprgelemdescParam[index], function.m_funcDesc.funckind,
+                    false, true, false) {
+        const std::string& intent = type.m_intent;
+        input = intent.empty() || intent == "IN" || intent == "INOUT";
+        output = intent == "OUT" || intent == "INOUT";
+        if (tableMethod)
+            optional =
+                CModuleGenerator::GetParamDefault(function, index, defaultValue.Get(), nullptr);
+        defaulted = optional && defaultValue.Get()->vt != VT_EMPTY;
+        optionalVariant = optional && !defaulted && type.m_vt == VT_VARIANT;
+    }
+
+    bool IsString() const { return type.m_isString != 0; }
+    bool IsBstr() const { return IsString() && type.m_vt == VT_BSTR; }
+    bool IsCharacter() const { return IsString() && type.m_vt != VT_BSTR; }
+    bool AtLevel2() const { return type.m_pointerLevel == 2; }
+    // A defaulted string may be absent: it is converted from, and back into, its $VAL_ local.
+    bool IsDefaultedString() const { return defaulted && IsString(); }
+
+    std::string name;
+    CFortranType type;      // options off, off, off
+    CFortranType localType; // the type of its $VAL_ local: strings of fixed length
+    bool input = false;
+    bool output = false;
+    bool optional = false;
+    bool defaulted = false;
+    bool optionalVariant = false;
+    CVariantGuard defaultValue;
+};
+
+// The text of a non-string default value, as a constant of the local's type.
+std::string DefaultValueText(VARIANT& value, const std::string& localType) {
+    if (FAILED(VariantChangeType(&value, &value, 0, VT_BSTR)) || value.vt != VT_BSTR)
+        return "0";
+    return FortranConstant(ToAnsi(value.bstrVal), localType);
+}
+
+std::string LocalTypeText(const CFortranType& type) {
+    if (type.m_pointerLevel >= 2 && !type.m_isString)
+        return kPointerSized;
+    return TypeText(type);
+}
+
+} // namespace
+
+int CModuleGenerator::WriteComBody(CModuleEntry*, const CSymbolTableFunction& function,
+                                   const std::string& procName, bool hasResult) {
+    return RunEmitter([&] {
+        const FUNCDESC& desc = function.m_funcDesc;
+        const bool tableMethod = desc.funckind == FUNC_VIRTUAL || desc.funckind == FUNC_PUREVIRTUAL;
+        const std::string target = procName.empty() ? procName : procName.substr(1);
+        std::vector<std::unique_ptr<BodyArgument>> args;
+        for (LONG i = 0; i < function.m_paramCount; ++i)
+            args.push_back(std::make_unique<BodyArgument>(function, i, tableMethod));
+
+        const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
+        const bool resultIsString = hasResult && result.m_isString;
+        const bool bstrResult = resultIsString && result.m_vt == VT_BSTR;
+        const LONG resultLevel = result.m_pointerLevel;
+        bool needsLength = resultIsString && !bstrResult;
+        bool needsStatus = bstrResult;
+
+        // 1. Result locals.
+        if (bstrResult && resultLevel == 0) {
+            WriteTemplate(tmpl::kReturnBstrLocal);
+        } else if (resultIsString) {
+            // A BSTR behind a pointer: the pointee is the BSTR, converted after the call.
+            WriteTemplate(bstrResult ? tmpl::kPointedBstrLocals : tmpl::kReturnPointerLocal);
+            if (resultLevel >= 2)
+                WriteTemplate(tmpl::kReturnPointer2Locals);
+        }
+        // 2. Table locals.
+        if (tableMethod)
+            WriteTemplate(tmpl::kTableLocals);
+        // 3. String locals.
+        for (const auto& a : args) {
+            if (!a->IsString())
+                continue;
+            const std::string cell = a->AtLevel2() ? a->name + "_PTR" : "";
+            if (a->IsBstr()) {
+                WriteTemplate(tmpl::kStringLocals, {{"barg", a->name}, {"barg2", cell}});
+                needsStatus = needsStatus || a->output;
+            } else {
+                WriteTemplate(a->IsDefaultedString() ? tmpl::kDefaultedCopyLocals
+                                                     : tmpl::kStringLocals,
+                              {{"arg", a->name}, {"arg2", cell}});
+                needsLength = true;
+            }
+        }
+        // 4. Optional locals.
+        for (const auto& a : args) {
+            if (a->defaulted)
+                WriteTemplate(tmpl::kDefaultValueLocal,
+                              {{"type", LocalTypeText(a->localType)}, {"arg", a->name}});
+            else if (a->optionalVariant)
+                WriteTemplate(tmpl::kOptionalVariantLocal, {{"arg", a->name}});
+        }
+        // 5, 6.
+        if (needsLength)
+            WriteTemplate(tmpl::kLengthLocal);
+        if (needsStatus)
+            WriteTemplate(tmpl::kStatusLocal);
+
+        const auto writeStringInput = [&](const BodyArgument& a, const char* allocation,
+                                          const char* conversion) {
+            if (a.AtLevel2()) {
+                if (a.IsBstr())
+                    WriteTemplate(allocation, {{"bargp", a.name + "_PTR"}});
+                else
+                    WriteTemplate(allocation, {{"arg", a.name}, {"argp", a.name + "_PTR"}});
+            }
+            if (a.input)
+                WriteTemplate(conversion, {{a.IsBstr() ? "barg" : "arg", a.name}});
+        };
+        // 7. String input.
+        for (const auto& a : args) {
+            if (a->IsString() && !a->IsDefaultedString() && (a->input || a->AtLevel2()))
+                writeStringInput(*a, tmpl::kStringAllocation, tmpl::kStringInput);
+        }
+        // 8. Optional values; a defaulted string is converted once its $VAL_ is set.
+        for (const auto& a : args) {
+            if (a->defaulted) {
+                VARIANT& value = *a->defaultValue.Get();
+                if (value.vt == VT_BSTR)
+                    WriteTemplate(tmpl::kStringDefaultValue,
+                                  {{"arg", a->name}, {"val", QuotedText(ToAnsi(value.bstrVal))}});
+                else
+                    WriteTemplate(tmpl::kDefaultValue,
+                                  {{"arg", a->name},
+                                   {"val", DefaultValueText(value, LocalTypeText(a->localType))}});
+                if (a->IsString() && (a->input || a->AtLevel2()))
+                    writeStringInput(*a, tmpl::kDefaultedStringAllocation,
+                                     tmpl::kDefaultedStringInput);
+            } else if (a->optionalVariant) {
+                WriteTemplate(tmpl::kOptionalVariantValue, {{"arg", a->name}});
+            }
+        }
+        // 9. Table lookup.
+        if (tableMethod)
+            WriteTemplate(tmpl::kTableLookup,
+                          {{"pname", target + "_PTR"}, {"offset", std::to_string(desc.oVft)}});
+        // 10, 11. The call.
+        std::string ptr;
+        if (resultIsString) {
+            if (resultLevel == 1)
+                ptr = "_PTR";
+            else if (resultLevel >= 2)
+                ptr = "_PTR2";
+            else
+                ptr = bstrResult ? "_BSTR" : "_PTR2";
+        }
+        WriteTemplate(
+            tmpl::kCallStart,
+            {{"rname", hasResult ? target : ""}, {"sname", hasResult ? "" : target}, {"ptr", ptr}});
+        if (tableMethod)
+            WriteTemplate(tmpl::kCallObject);
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const BodyArgument& a = *args[i];
+            const bool first = !tableMethod && i == 0;
+            if (a.IsString()) {
+                const char* text = a.IsBstr() ? (first ? tmpl::kCallFirstBstr : tmpl::kCallBstr)
+                                              : (first ? tmpl::kCallFirstCopy : tmpl::kCallCopy);
+                WriteTemplate(text, {{"arg", a.name}, {"ptr", a.AtLevel2() ? "_PTR" : ""}});
+            } else if (first) {
+                WriteTemplate(tmpl::kCallFirstArgument, {{"arg", a.name}});
+            } else if (a.defaulted) {
+                WriteTemplate(tmpl::kCallDefaultValue, {{"arg", a.name}});
+            } else if (a.optionalVariant) {
+                WriteTemplate(tmpl::kCallOptionalVariant, {{"arg", a.name}});
+            } else {
+                WriteTemplate(tmpl::kCallArgument, {{"arg", a.name}});
+            }
+        }
+        WriteTemplate(tmpl::kCallEnd);
+        // 12.
+        if (resultIsString && resultLevel >= 2)
+            WriteTemplate(tmpl::kReturnPointerCopy);
+        // 13. String output and release.
+        for (const auto& a : args) {
+            if (!a->IsString())
+                continue;
+            const char* key = a->IsBstr() ? "barg" : "arg";
+            if (a->output)
+                WriteTemplate(a->IsDefaultedString() ? tmpl::kDefaultedStringOutput
+                                                     : tmpl::kStringOutput,
+                              {{key, a->name}});
+            if (!a->output && a->IsBstr())
+                WriteTemplate(tmpl::kBstrRelease, {{"barg", a->name}});
+            if (a->AtLevel2())
+                WriteTemplate(a->IsBstr() ? tmpl::kBstrCellRelease : tmpl::kCopyCellRelease,
+                              {{"arg2", a->name + "_PTR"}});
+        }
+        // 14. Optional output and result.
+        for (const auto& a : args) {
+            if (!a->output)
+                continue;
+            if (a->defaulted)
+                WriteTemplate(tmpl::kOptionalDefaultOutput, {{"arg", a->name}});
+            else if (a->optionalVariant)
+                WriteTemplate(tmpl::kOptionalVariantOutput, {{"arg", a->name}});
+        }
+        if (hasResult) {
+            if (bstrResult)
+                WriteTemplate(resultLevel == 0 ? tmpl::kBstrResult : tmpl::kPointedBstrResult);
+            else if (resultIsString)
+                WriteTemplate(tmpl::kCStringResult);
+            WriteTemplate(tmpl::kResultAssignment, {{"fname", procName}});
+        }
+    });
+}

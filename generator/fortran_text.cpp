@@ -1,0 +1,147 @@
+#include "generator/fortran_text.h"
+
+#include "typemap/fortran_type.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+
+std::string FortranName(std::string name) {
+    if (!name.empty() && name[0] == '_')
+        name[0] = '$';
+    return name;
+}
+
+std::string TypeText(std::string text) {
+    static constexpr std::string_view kRecordPrefix = "TYPE (_";
+    for (std::size_t at = text.find(kRecordPrefix); at != std::string::npos;
+         at = text.find(kRecordPrefix, at + 1))
+        text[at + kRecordPrefix.size() - 1] = '$';
+    return text;
+}
+
+std::string TypeText(const CFortranType& type) {
+    return TypeText(type.m_fortranType);
+}
+
+std::string CommentText(std::string text) {
+    for (char& c : text) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return text;
+}
+
+std::string QuotedText(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size());
+    for (char c : text) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted;
+}
+
+std::string FortranModuleName(std::string name) {
+    for (char& c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) || u > 127) {
+            if (c != '_' && c != '$')
+                c = '_';
+        }
+    }
+    return name;
+}
+
+namespace {
+
+std::optional<long long> ParseInteger(const std::string& text) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+// Bytes of an integer type text, or 0 for any other type.
+int IntegerKindBytes(const std::string& typeText) {
+    if (typeText == "INTEGER" || typeText == "INTEGER(4)")
+        return 4;
+    if (typeText == "INTEGER(2)")
+        return 2;
+    if (typeText == "INTEGER(1)")
+        return 1;
+    return 0;
+}
+
+std::string IntegerConstant(long long value, int bytes) {
+    const int bits = bytes * 8;
+    const long long signedMax = (1LL << (bits - 1)) - 1;
+    const long long unsignedMax = (1LL << bits) - 1;
+    if (value > signedMax && value <= unsignedMax)
+        value -= (1LL << bits);
+    if (bytes == 4 && value == INT32_MIN)
+        return "(-2147483647-1)";
+    return std::to_string(value);
+}
+
+bool IsRealNumber(const std::string& text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t exponentDigits = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i, ++exponentDigits;
+        if (exponentDigits == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+std::string DoublePrecisionConstant(std::string text) {
+    const std::size_t e = text.find_first_of("Ee");
+    if (e == std::string::npos)
+        return text + "D0";
+    text[e] = 'D';
+    return text;
+}
+
+} // namespace
+
+std::string FortranConstant(const std::string& valueText, const std::string& typeText) {
+    if (const int bytes = IntegerKindBytes(typeText)) {
+        if (auto value = ParseInteger(valueText))
+            return IntegerConstant(*value, bytes);
+        return valueText;
+    }
+    if (typeText == "REAL(8)" && IsRealNumber(valueText))
+        return DoublePrecisionConstant(valueText);
+    return valueText;
+}
+
+std::string LocalDateText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%m/%d/%y", &local);
+    return text;
+}

@@ -1,0 +1,37 @@
+// Small text rules of the generated Fortran: names, comments, constants.
+#pragma once
+
+#include "platform/oleauto.h"
+
+#include <string>
+#include <string_view>
+
+class CFortranType;
+
+// A Fortran name cannot start with "_": the first character becomes "$", as the procedure
+// and argument names already have it.
+std::string FortranName(std::string name);
+
+// The type text of a mapping, with the "$" rule applied to the record name it refers to.
+std::string TypeText(const CFortranType& type);
+std::string TypeText(std::string text);
+
+// Line breaks inside a text that goes into a comment would end the comment: they become
+// blanks.
+std::string CommentText(std::string text);
+
+// A text between double quotes of a Fortran character constant, with each quote doubled.
+std::string QuotedText(std::string_view text);
+
+// A module name that Fortran accepts: every character other than a letter, a digit, "_" and
+// "$" becomes "_".
+std::string FortranModuleName(std::string name);
+
+// A value text as a constant of the given Fortran type: integers above the range of the
+// kind are written as the signed value with the same bits, the most negative INTEGER(4) as
+// an expression, and REAL(8) values as double-precision constants. Other texts stay as they
+// are.
+std::string FortranConstant(const std::string& valueText, const std::string& typeText);
+
+// The local date as mm/dd/yy.
+std::string LocalDateText();

@@ -1,0 +1,398 @@
+// The generation pass: the layout of the file, the order of its sections and the module
+// entries and interface blocks that the writers share.
+#include "generator/module_generator.h"
+
+#include "generator/fortran_text.h"
+#include "generator/module_templates.h"
+#include "generator/type_walk.h"
+#include "typemap/fortran_type.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+// Keys of the four kinds of node the pass writes in sorted order.
+struct SortedKeys {
+    std::vector<std::string> coclasses;
+    std::vector<std::string> interfaces;
+    std::vector<std::string> enums;
+    std::vector<std::string> functions;
+};
+
+struct FunctionCounts {
+    int dispatch = 0;
+    int table = 0;
+};
+
+bool IsTableMethod(const CSymbolTableFunction& function) {
+    const FUNCKIND kind = function.m_funcDesc.funckind;
+    return kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL;
+}
+
+std::string Tabs(int count) {
+    constexpr int kMaxPad = 12;
+    return std::string(static_cast<std::size_t>(std::clamp(count, 0, kMaxPad)), '\t');
+}
+
+SortedKeys CollectSortedKeys(const CSymbolTable& table) {
+    SortedKeys keys;
+    for (const auto& [key, node] : table) {
+        if (node->Is<CSymbolTableCoClass>())
+            keys.coclasses.push_back(key);
+        else if (node->Is<CSymbolTableInterface>())
+            keys.interfaces.push_back(key);
+        else if (node->Is<CSymbolTableEnum>())
+            keys.enums.push_back(key);
+        else if (node->Is<CSymbolTableFunction>())
+            keys.functions.push_back(key);
+    }
+    // Plain byte order: std::string compares its characters as unsigned bytes.
+    for (auto* list : {&keys.coclasses, &keys.interfaces, &keys.enums, &keys.functions})
+        std::sort(list->begin(), list->end());
+    return keys;
+}
+
+FunctionCounts CountFunctions(const CSymbolTable& table) {
+    FunctionCounts counts;
+    for (const auto& [key, node] : table) {
+        const auto* function = node->As<CSymbolTableFunction>();
+        if (!function)
+            continue;
+        if (function->m_funcDesc.funckind == FUNC_DISPATCH)
+            ++counts.dispatch;
+        else if (IsTableMethod(*function))
+            ++counts.table;
+    }
+    return counts;
+}
+
+template <class Node>
+Node& LookupNode(const CSymbolTable& table, const std::string& key) {
+    CSymbolTableNode* node = table.Lookup(key);
+    Node* typed = node ? node->As<Node>() : nullptr;
+    if (!typed)
+        ThrowModgenExcept();
+    return *typed;
+}
+
+// Whether a mapped item of a DLL wrapper goes through a BSTR conversion.
+bool IsBstrString(const CFortranType& type) {
+    return type.m_isString && type.m_vt == VT_BSTR;
+}
+
+bool DllWrapperConvertsBstr(const CSymbolTableFunction& function) {
+    const FUNCDESC& desc = function.m_funcDesc;
+    if (IsBstrString(CFortranType(desc.elemdescFunc, 3, true, true, false)))
+        return true;
+    for (LONG i = 0; i < function.m_paramCount; ++i) {
+        if (IsBstrString(
+                CFortranType(desc.lprgelemdescParam[i], desc.funckind, false, false, false)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool CModuleGenerator::IsModule(const CModuleEntry* entry) const {
+    return entry && std::any_of(m_modules.begin(), m_modules.end(),
+                                [entry](const auto& m) { return m.get() == entry; });
+}
+
+bool CModuleGenerator::IsInterfaceBlock(const CInterfaceBlock* block) const {
+    return block && std::any_of(m_interfaceBlocks.begin(), m_interfaceBlocks.end(),
+                                [block](const auto& b) { return b.get() == block; });
+}
+
+CModuleEntry* CModuleGenerator::AddModule(const std::string& name, const char* use,
+                                          BOOL generateProcedures) {
+    auto entry = std::make_unique<CModuleEntry>();
+    entry->m_name = name;
+    if (use)
+        entry->m_use = use;
+    entry->m_generateProcedures = generateProcedures;
+    m_modules.push_back(std::move(entry));
+    return m_modules.back().get();
+}
+
+int CModuleGenerator::RemoveModule(CModuleEntry* entry) {
+    auto it = std::find_if(m_modules.begin(), m_modules.end(),
+                           [entry](const auto& m) { return m.get() == entry; });
+    if (it == m_modules.end())
+        return 0;
+    m_modules.erase(it);
+    return 1;
+}
+
+int CModuleGenerator::WriteModuleHeader(CModuleEntry* entry, bool implicitNone) {
+    if (!IsModule(entry))
+        return 0;
+    return RunEmitter([&] {
+        WriteTemplate(tmpl::kModuleHeader, {{"modulename", entry->m_name},
+                                            {"use", entry->m_use},
+                                            {"NONE", implicitNone ? "NONE" : ""}});
+    });
+}
+
+int CModuleGenerator::WriteEndModule(CModuleEntry* entry) {
+    if (!IsModule(entry))
+        return 0;
+    CTemplate* end = CreateTemplate(tmpl::kEndModule);
+    const int code = Emit(end);
+    DeleteTemplate(end);
+    return code == kTemplateOk ? 1 : 0;
+}
+
+CInterfaceBlock* CModuleGenerator::OpenInterfaceBlock(CModuleEntry* entry) {
+    if (!IsModule(entry))
+        return nullptr;
+    m_interfaceBlocks.push_back(std::make_unique<CInterfaceBlock>(entry));
+    return m_interfaceBlocks.back().get();
+}
+
+int CModuleGenerator::CloseInterfaceBlock(CInterfaceBlock* block) {
+    auto it = std::find_if(m_interfaceBlocks.begin(), m_interfaceBlocks.end(),
+                           [block](const auto& b) { return b.get() == block; });
+    if (it == m_interfaceBlocks.end())
+        return 0;
+    m_interfaceBlocks.erase(it);
+    return 1;
+}
+
+int CModuleGenerator::WriteModuleProcedure(CModuleEntry* entry, CSymbolTableFunction& function) {
+    if (!IsModule(entry))
+        return 0;
+    return WriteProcedure(entry, nullptr, function);
+}
+
+bool CModuleGenerator::NeedsInterface(const CModuleEntry*,
+                                      const CSymbolTableFunction& function) const {
+    const FUNCKIND kind = function.m_funcDesc.funckind;
+    if (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL || kind == FUNC_STATIC)
+        return true;
+    return function.m_sourceInterface != 0;
+}
+
+bool CModuleGenerator::NeedsModuleProcedure(const CModuleEntry* entry,
+                                            const CSymbolTableFunction& function) const {
+    const FUNCDESC& desc = function.m_funcDesc;
+    if (desc.funckind != FUNC_STATIC)
+        return function.m_sourceInterface == 0;
+    if (!entry || !entry->m_generateProcedures)
+        return false;
+    bool anyString = false;
+    const auto consider = [&anyString](const CFortranType& type) {
+        anyString = anyString || type.m_isString;
+        return type.m_pointerLevel <= 2;
+    };
+    if (!consider(CFortranType(desc.elemdescFunc, 3, true, true, false)))
+        return false;
+    for (LONG i = 0; i < function.m_paramCount; ++i) {
+        if (!consider(CFortranType(desc.lprgelemdescParam[i], desc.funckind, false, false, false)))
+            return false;
+    }
+    return anyString;
+}
+
+void CModuleGenerator::WriteErrorNote() {
+    if (m_errorNoted)
+        return;
+    m_errorNoted = 1;
+    try {
+        WriteTemplate(tmpl::kErrorNote);
+    } catch (...) {
+        // The note is the last trace of a failure; a failure to write it has nowhere to go.
+    }
+}
+
+int CModuleGenerator::WriteUse(const std::string& moduleName, int level) {
+    return RunEmitter([&] {
+        WriteTemplate(tmpl::kUse, {{"pad", Tabs(level - 1)}, {"use", moduleName}});
+    });
+}
+
+int CModuleGenerator::WriteImplicitNone(const CModuleEntry*, int level) {
+    return RunEmitter([&] { WriteTemplate(tmpl::kImplicitNone, {{"pad", Tabs(level - 1)}}); });
+}
+
+void CModuleGenerator::WriteFileHeader(const std::string& fileBaseName,
+                                       const std::string& headerText) {
+    WriteTemplate(tmpl::kFileNameLine, {{"modulename", fileBaseName}});
+    if (!headerText.empty())
+        WriteTemplate(tmpl::kVerbatim, {{"text", headerText}});
+    WriteTemplate(tmpl::kDateLine, {{"date", m_fixedDate ? "xx/xx/xx" : LocalDateText()}});
+}
+
+// Records come in the table's order, except that a record held by value (or as an array) by
+// another is written before it, since Fortran needs a type defined before such a component.
+void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,
+                                         const std::string& typesModuleName,
+                                         CModuleEntry*& typesModule) {
+    std::vector<const CSymbolTableRecord*> records;
+    for (const auto& [key, node] : table) {
+        const auto* record = node->As<CSymbolTableRecord>();
+        if (record && !IsSupportGuidRecord(record))
+            records.push_back(record);
+    }
+    if (records.empty())
+        return;
+
+    bool needsWindowsTypes = false;
+    for (const CSymbolTableRecord* record : records) {
+        for (UINT i = 0; i < record->m_fieldCount; ++i)
+            needsWindowsTypes = needsWindowsTypes ||
+                                NeedsOfType(record->m_fields[i].elemdescVar.tdesc).windowsTypes;
+    }
+    typesModule = AddModule(typesModuleName, needsWindowsTypes ? "KFWINTY" : nullptr, 0);
+    Require(WriteModuleHeader(typesModule, true));
+
+    const std::unordered_set<const CSymbolTableRecord*> inTable(records.begin(), records.end());
+    std::unordered_set<const CSymbolTableRecord*> written;
+    std::unordered_set<const CSymbolTableRecord*> visiting;
+    struct Frame {
+        const CSymbolTableRecord* record;
+        std::vector<const CSymbolTableRecord*> held;
+        std::size_t next = 0;
+    };
+    const auto makeFrame = [&](const CSymbolTableRecord* record) {
+        Frame frame{record, {}};
+        for (UINT i = 0; i < record->m_fieldCount; ++i)
+            ForEachRecordByValue(record->m_fields[i].elemdescVar.tdesc,
+                                 [&](const CSymbolTableRecord& held) {
+                                     if (inTable.count(&held))
+                                         frame.held.push_back(&held);
+                                 });
+        visiting.insert(record);
+        return frame;
+    };
+    // Depth-first, without recursion: a chain of nested records may be as long as the table.
+    for (const CSymbolTableRecord* root : records) {
+        if (written.count(root))
+            continue;
+        std::vector<Frame> stack;
+        stack.push_back(makeFrame(root));
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next < top.held.size()) {
+                const CSymbolTableRecord* held = top.held[top.next++];
+                if (!written.count(held) && !visiting.count(held))
+                    stack.push_back(makeFrame(held));
+                continue;
+            }
+            const CSymbolTableRecord* record = top.record;
+            stack.pop_back();
+            visiting.erase(record);
+            Require(WriteDerivedType(typesModule, *record));
+            written.insert(record);
+        }
+    }
+}
+
+// The support modules the main module's scope needs: the GUID constants and every wrapper
+// need KFWINTY; Automation wrappers KFAUTO; BSTR conversions KFCOM.
+void CModuleGenerator::WriteSupportUses(const CSymbolTable& table, CModuleEntry* mainModule) {
+    const FunctionCounts counts = CountFunctions(table);
+    bool guidConstants = false;
+    bool dllWrappers = false;
+    bool dllBstr = false;
+    for (const auto& [key, node] : table) {
+        if (node->Is<CSymbolTableCoClass>() || node->Is<CSymbolTableInterface>())
+            guidConstants = true;
+        const auto* function = node->As<CSymbolTableFunction>();
+        if (function && function->m_funcDesc.funckind == FUNC_STATIC &&
+            NeedsModuleProcedure(mainModule, *function)) {
+            dllWrappers = true;
+            dllBstr = dllBstr || DllWrapperConvertsBstr(*function);
+        }
+    }
+    if (counts.dispatch || counts.table || guidConstants || dllWrappers)
+        Require(WriteUse("KFWINTY", 2));
+    if (counts.dispatch)
+        Require(WriteUse("KFAUTO", 2));
+    if (counts.table || dllBstr)
+        Require(WriteUse("KFCOM", 2));
+}
+
+int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::string& fileBaseName,
+                                     const std::string& headerText, CSymbolTable& table,
+                                     BOOL generateProcedures) {
+    CModuleEntry* openModule = nullptr;
+    const int result = RunEmitter([&] {
+        const std::string name = FortranModuleName(moduleName);
+        WriteFileHeader(fileBaseName, headerText);
+
+        CModuleEntry* typesModule = nullptr;
+        WriteDerivedTypes(table, name + "_TYPES", typesModule);
+        std::string typesModuleName;
+        if (typesModule) {
+            openModule = typesModule;
+            typesModuleName = typesModule->m_name;
+            Require(WriteEndModule(typesModule));
+            RemoveModule(typesModule);
+            openModule = nullptr;
+        }
+
+        CModuleEntry* mainModule = AddModule(
+            name, typesModuleName.empty() ? nullptr : typesModuleName.c_str(), generateProcedures);
+        openModule = mainModule;
+        Require(WriteModuleHeader(mainModule, false));
+        WriteSupportUses(table, mainModule);
+        Require(WriteImplicitNone(mainModule, 2));
+
+        const SortedKeys keys = CollectSortedKeys(table);
+        if (!keys.coclasses.empty()) {
+            WriteTemplate(tmpl::kClsidHeading);
+            for (const std::string& key : keys.coclasses)
+                Require(WriteClsid(mainModule, LookupNode<CSymbolTableCoClass>(table, key)));
+        }
+        if (!keys.interfaces.empty()) {
+            WriteTemplate(tmpl::kIidHeading);
+            for (const std::string& key : keys.interfaces)
+                Require(WriteIid(mainModule, LookupNode<CSymbolTableInterface>(table, key)));
+        }
+        if (!keys.enums.empty()) {
+            WriteTemplate(tmpl::kEnumsHeading);
+            for (const std::string& key : keys.enums)
+                Require(WriteEnum(mainModule, LookupNode<CSymbolTableEnum>(table, key)));
+        }
+
+        bool interfaceSection = false;
+        bool moduleProcedures = false;
+        CInterfaceBlock* block = nullptr;
+        for (const std::string& key : keys.functions) {
+            auto& function = LookupNode<CSymbolTableFunction>(table, key);
+            if (!NeedsInterface(mainModule, function))
+                continue;
+            if (!block) {
+                WriteTemplate(tmpl::kInterfacesHeading);
+                block = OpenInterfaceBlock(mainModule);
+                if (!block)
+                    ThrowModgenExcept();
+                interfaceSection = true;
+            }
+            Require(WriteInterfaceEntry(block, function));
+        }
+        if (block)
+            CloseInterfaceBlock(block);
+        for (const std::string& key : keys.functions) {
+            auto& function = LookupNode<CSymbolTableFunction>(table, key);
+            if (!NeedsModuleProcedure(mainModule, function))
+                continue;
+            if (!moduleProcedures) {
+                WriteTemplate(tmpl::kModuleProceduresHeading);
+                moduleProcedures = true;
+            }
+            Require(WriteModuleProcedure(mainModule, function));
+        }
+        if (!interfaceSection && !moduleProcedures)
+            WriteTemplate(tmpl::kNoInterfaces);
+
+        Require(WriteEndModule(mainModule));
+        RemoveModule(mainModule);
+        openModule = nullptr;
+    });
+    if (result == 0 && openModule)
+        RemoveModule(openModule);
+    return result;
+}

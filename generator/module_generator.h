@@ -1,0 +1,129 @@
+// The module generator: turns a filled symbol table into one Fortran source file, through the
+// template writer. Every writer gives 1 on success and 0 on failure; a failure leaves a
+// one-time note in the output and climbs to GenerateModule, which ends the pass.
+#pragma once
+
+#include "platform/oleauto.h"
+#include "symtab/symtab.h"
+#include "templates/template_writer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFortranType;
+
+// One Fortran module being written.
+class CModuleEntry {
+public:
+    std::string m_name;
+    std::string m_use;             // the module its USE line names; empty for none
+    BOOL m_generateProcedures = 0; // whether DLL routines get module procedures
+};
+
+// The interface section of one module, with the USE lines the current body already has.
+class CInterfaceBlock {
+public:
+    explicit CInterfaceBlock(CModuleEntry* module) : m_module(module) {}
+
+    CModuleEntry* m_module;        // not owned
+    BOOL m_hasTypesUse = 0;        // USE of the derived-types module written
+    BOOL m_hasWindowsTypesUse = 0; // USE KFWINTY written
+};
+
+class CModuleGenerator : public CTemplateWriter {
+public:
+    CModuleGenerator() = default;
+    ~CModuleGenerator() override = default;
+
+    // In test mode the date line reads "xx/xx/xx".
+    void SetFixedDate(bool fixed) { m_fixedDate = fixed; }
+    // The platform of the type library: record layouts follow its pointer size.
+    void SetSysKind(SYSKIND sysKind) { m_sysKind = sysKind; }
+    SYSKIND GetSysKind() const { return m_sysKind; }
+
+    // ---- Module layout and generation pass ----
+
+    int GenerateModule(const std::string& moduleName, const std::string& fileBaseName,
+                       const std::string& headerText, CSymbolTable& table, BOOL generateProcedures);
+
+    CModuleEntry* AddModule(const std::string& name, const char* use, BOOL generateProcedures);
+    int RemoveModule(CModuleEntry* entry);
+    int WriteModuleHeader(CModuleEntry* entry, bool implicitNone);
+    int WriteEndModule(CModuleEntry* entry);
+    CInterfaceBlock* OpenInterfaceBlock(CModuleEntry* entry);
+    int CloseInterfaceBlock(CInterfaceBlock* block);
+    int WriteModuleProcedure(CModuleEntry* entry, CSymbolTableFunction& function);
+    bool NeedsInterface(const CModuleEntry* entry, const CSymbolTableFunction& function) const;
+    bool NeedsModuleProcedure(const CModuleEntry* entry,
+                              const CSymbolTableFunction& function) const;
+    void WriteErrorNote() override;
+    int WriteUse(const std::string& moduleName, int level);
+    int WriteImplicitNone(const CModuleEntry* entry, int level);
+
+    // ---- GUID constants ----
+
+    int WriteClsid(CModuleEntry* entry, const CSymbolTableCoClass& coclass);
+    int WriteIid(CModuleEntry* entry, const CSymbolTableInterface& iface);
+    int WriteGuidConstant(const char* text, const GUID& guid, BSTR name);
+
+    // ---- Enumeration constants ----
+
+    int WriteEnum(CModuleEntry* entry, CSymbolTableEnum& enumeration);
+    int WriteEnumMember(CModuleEntry* entry, UINT index, VARDESC& member, BSTR name, BSTR doc,
+                        BSTR helpFile, DWORD helpContext);
+
+    // ---- Derived types ----
+
+    int WriteDerivedType(CModuleEntry* entry, const CSymbolTableRecord& record);
+    int WriteField(CModuleEntry* entry, ULONG& offset, const VARDESC& field, BSTR name, BSTR doc,
+                   BSTR helpFile, DWORD helpContext);
+
+    // ---- Procedure interfaces ----
+
+    int WriteInterfaceEntry(CInterfaceBlock* block, CSymbolTableFunction& function);
+    int WriteProcedure(CModuleEntry* entry, CInterfaceBlock* block, CSymbolTableFunction& function);
+    int WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock* block,
+                             const CSymbolTableFunction& function, const std::string& procName);
+    int WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock* block,
+                            const CSymbolTableFunction& function, const std::string& procName,
+                            ULONG& byteCount);
+    int WriteProcedureBody(CModuleEntry* entry, const CSymbolTableFunction& function,
+                           const std::string& procName);
+    // Name index 1 is the first parameter.
+    static std::string MakeArgName(const CSymbolTableFunction& function, LONG nameIndex,
+                                   bool positional);
+    // Whether parameter index (from 0) is optional; value (VariantInit'ed, then the default)
+    // and lcid may be null.
+    static bool GetParamDefault(const CSymbolTableFunction& function, LONG index, VARIANT* value,
+                                BOOL* lcid);
+
+    // ---- Wrapper bodies and procedure ends ----
+
+    int WriteAutomationBody(CModuleEntry* entry, const CSymbolTableFunction& function,
+                            const std::string& procName, bool hasResult);
+    int WriteComBody(CModuleEntry* entry, const CSymbolTableFunction& function,
+                     const std::string& procName, bool hasResult);
+    int WriteProcedureEnd(CModuleEntry* entry, CInterfaceBlock* block,
+                          const CSymbolTableFunction& function, const std::string& procName,
+                          ULONG byteCount);
+
+private:
+    bool IsModule(const CModuleEntry* entry) const;
+    bool IsInterfaceBlock(const CInterfaceBlock* block) const;
+    void WriteFileHeader(const std::string& fileBaseName, const std::string& headerText);
+    void WriteDerivedTypes(const CSymbolTable& table, const std::string& typesModuleName,
+                           CModuleEntry*& typesModule);
+    void WriteSupportUses(const CSymbolTable& table, CModuleEntry* mainModule);
+    void WriteInterfaceUses(CModuleEntry* entry, CInterfaceBlock* block, const TYPEDESC& type,
+                            const CFortranType& mapped);
+    void AddPadding(ULONG& offset, ULONG upTo);
+    ULONG ItemAdvance(const ELEMDESC& elem, const CFortranType& mapped) const;
+    ULONG ItemSize(const CFortranType& mapped) const;
+
+    std::vector<std::unique_ptr<CModuleEntry>> m_modules;
+    std::vector<std::unique_ptr<CInterfaceBlock>> m_interfaceBlocks;
+    BOOL m_errorNoted = 0;
+    BOOL m_fixedDate = 0;
+    SYSKIND m_sysKind = SYS_WIN32;
+};
