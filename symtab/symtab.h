@@ -204,6 +204,7 @@ public:
     void SetPending(const std::string& key, CSymbolTableNode* node);
     void ClearPending(const std::string& key);
     CSymbolTableNode* FindPending(const std::string& key) const;
+    std::size_t PendingCount() const { return m_pending.size(); }
 
 private:
     Map m_map;

@@ -38,7 +38,7 @@ constexpr UINT ReaderMessage(ReaderResult code) {
 // CLSIDFromProgID and CoCreateInstance. Tests pass stand-ins.
 struct ObjectServices {
     HRESULT (*clsidFromProgId)(LPCOLESTR progId, CLSID* clsid) = &CLSIDFromProgID;
-    HRESULT (*createInstance)
+    HRESULT(*createInstance)
     (REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) = &CoCreateInstance;
 };
 
@@ -115,4 +115,14 @@ public:
     // Gives 1 when an entry was added, 0 when the type was left out or already catalogued.
     int AddComponent(ComponentCatalogue& catalogue, const TYPEATTR& attr, ITypeInfo* typeInfo,
                      UINT index, UINT typeKind, LPCOLESTR progId, UINT implFlags);
+
+private:
+    ReaderResult CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, const FUNCDESC& fd,
+                                 UINT implFlags, CSymbolTable& table);
+    ReaderResult ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,
+                             TYPEDESC& target, CSymbolTable& table, int arrayNesting);
+    ReaderResult ResolveArray(ITypeInfo* context, int funcKind, const TYPEDESC& source,
+                              TYPEDESC& target, CSymbolTable& table, int arrayNesting);
+    ReaderResult ResolveReference(ITypeInfo* referenced, const TYPEATTR& attr, int funcKind,
+                                  VARTYPE vt, TYPEDESC& target, CSymbolTable& table);
 };

@@ -1,0 +1,281 @@
+// Turning type information into symbol-table nodes: which types and members are collected
+// for each load kind, and how each function node is filled and named.
+#include "typeinfo/type_info_reader.h"
+
+#include "typeinfo/desc_guards.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool IsEmpty(LPCOLESTR s) {
+    return !s || !*s;
+}
+
+bool IsCollected(const FUNCDESC& fd, TYPEKIND loadKind) {
+    if (fd.wFuncFlags == FUNCFLAG_FRESTRICTED)
+        return false;
+    switch (fd.funckind) {
+    case FUNC_DISPATCH:
+    case FUNC_VIRTUAL:
+    case FUNC_PUREVIRTUAL:
+        return loadKind == TKIND_DISPATCH || loadKind == TKIND_INTERFACE;
+    case FUNC_STATIC:
+        return loadKind == TKIND_MODULE;
+    default:
+        return false;
+    }
+}
+
+// The type that an implemented-type index refers to, or null.
+ComPtr<ITypeInfo> ImplementedType(ITypeInfo* typeInfo, UINT index) {
+    HREFTYPE ref = 0;
+    ComPtr<ITypeInfo> implemented;
+    if (FAILED(typeInfo->GetRefTypeOfImplType(index, &ref)) ||
+        FAILED(typeInfo->GetRefTypeInfo(ref, implemented.Put())))
+        return nullptr;
+    return implemented;
+}
+
+GUID ImplementedGuid(ITypeInfo* typeInfo, UINT index) {
+    ComPtr<ITypeInfo> implemented = ImplementedType(typeInfo, index);
+    UniqueDesc<TYPEATTR> attr;
+    if (!implemented || !GetTypeAttr(implemented.Get(), attr))
+        return GUID_NULL;
+    return attr->guid;
+}
+
+std::unique_ptr<CSymbolTableInterface> MakeInterfaceNode(LPCOLESTR name, ITypeInfo* typeInfo,
+                                                         const TYPEATTR& attr) {
+    auto node = std::make_unique<CSymbolTableInterface>();
+    node->m_name.Reset(SysAllocString(name));
+    typeInfo->GetDocumentation(MEMBERID_NIL, nullptr, node->m_docString.Put(), nullptr, nullptr);
+    node->m_iid = attr.guid;
+    node->m_baseCount = attr.cImplTypes;
+    node->m_baseIids.resize(attr.cImplTypes);
+    for (UINT i = 0; i < attr.cImplTypes; ++i)
+        node->m_baseIids[i] = ImplementedGuid(typeInfo, i);
+    node->m_typeFlags = attr.wTypeFlags;
+    return node;
+}
+
+void FetchNames(ITypeInfo* typeInfo, CSymbolTableFunction& fn) {
+    const UINT slots = static_cast<UINT>(fn.m_names.size());
+    std::vector<BSTR> names(slots, nullptr);
+    UINT count = 0;
+    const HRESULT hr = typeInfo->GetNames(fn.m_funcDesc.memid, names.data(), slots, &count);
+    for (UINT i = 0; i < slots; ++i)
+        fn.m_names[i].Reset(names[i]);
+    fn.m_nameCount = SUCCEEDED(hr) ? std::min(count, slots) : 0;
+}
+
+void FetchNameIds(ITypeInfo* typeInfo, CSymbolTableFunction& fn) {
+    std::vector<LPOLESTR> names(fn.m_nameCount);
+    for (UINT i = 0; i < fn.m_nameCount; ++i)
+        names[i] = fn.m_names[i].Get();
+    auto ids = std::make_unique<MEMBERID[]>(std::max<UINT>(fn.m_nameCount, 1));
+    if (SUCCEEDED(typeInfo->GetIDsOfNames(names.data(), fn.m_nameCount, ids.get())))
+        fn.m_nameIds = std::move(ids);
+}
+
+} // namespace
+
+ReaderResult CTypeInfoReader::CollectComponents(ITypeLib* typeLib, CSymbolTable& table,
+                                                TYPEKIND loadKind,
+                                                const ComponentCatalogue& components,
+                                                const ComponentCatalogue& coclasses) {
+    for (const auto& [key, entry] : components) {
+        ComPtr<ITypeInfo> typeInfo;
+        const HRESULT hr = entry->m_guid == GUID_NULL
+                               ? typeLib->GetTypeInfo(entry->m_index, typeInfo.Put())
+                               : typeLib->GetTypeInfoOfGuid(entry->m_guid, typeInfo.Put());
+        UniqueDesc<TYPEATTR> attr;
+        if (FAILED(hr) || !GetTypeAttr(typeInfo.Get(), attr))
+            continue;
+
+        CLSID clsid{};
+        const OLECHAR* progId = entry->m_progId.get();
+        const bool registered = !IsEmpty(progId) && SUCCEEDED(CLSIDFromProgID(progId, &clsid));
+        CollectType(registered ? progId : u"", typeInfo.Get(), *attr, entry->m_implFlags, loadKind,
+                    table);
+    }
+
+    for (const auto& [key, entry] : coclasses) {
+        auto node = std::make_unique<CSymbolTableCoClass>();
+        node->m_clsid = entry->m_guid;
+        node->m_name.Reset(SysAllocString(entry->m_name.Get()));
+        table.Add(GuidKey(node->m_clsid), std::move(node));
+    }
+    return 0;
+}
+
+ReaderResult CTypeInfoReader::CollectCoClassInterfaces(LPCOLESTR fallbackName, ITypeInfo* coclass,
+                                                       const TYPEATTR& attr, TYPEKIND loadKind,
+                                                       CSymbolTable& table) {
+    ReaderResult result = 0;
+    for (UINT i = 0; i < attr.cImplTypes; ++i) {
+        ComPtr<ITypeInfo> implemented = ImplementedType(coclass, i);
+        if (!implemented) {
+            result = ReaderFailure(MSG_TYPE_REFERENCE);
+            continue;
+        }
+        UniqueDesc<TYPEATTR> implAttr;
+        if (!GetTypeAttr(implemented.Get(), implAttr))
+            continue;
+        INT flags = 0;
+        if (FAILED(coclass->GetImplTypeFlags(i, &flags)))
+            flags = 0;
+        if ((flags & IMPLTYPEFLAG_FRESTRICTED) || ListedKind(*implAttr, loadKind) < 0)
+            continue;
+        if (const ReaderResult r = CollectType(fallbackName, implemented.Get(), *implAttr,
+                                               static_cast<UINT>(flags), loadKind, table))
+            result = r;
+    }
+    return result;
+}
+
+ReaderResult CTypeInfoReader::CollectType(LPCOLESTR fallbackName, ITypeInfo* typeInfo,
+                                          const TYPEATTR& attr, UINT implFlags, TYPEKIND loadKind,
+                                          CSymbolTable& table) {
+    UniqueBstr ownName;
+    typeInfo->GetDocumentation(MEMBERID_NIL, ownName.Put(), nullptr, nullptr, nullptr);
+    const LPCOLESTR name = !IsEmpty(ownName.Get()) ? ownName.Get()
+                           : fallbackName          ? fallbackName
+                                                   : u"";
+    if (attr.typekind == TKIND_ENUM) {
+        CSymbolTableEnum* node = nullptr;
+        return CollectEnum(typeInfo, attr, table, node);
+    }
+    return CollectInterface(name, typeInfo, attr, implFlags, loadKind, table);
+}
+
+ReaderResult CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInfo,
+                                               const TYPEATTR& attr, UINT implFlags,
+                                               TYPEKIND loadKind, CSymbolTable& table) {
+    if (!name)
+        name = u"";
+    // The interface part of a dual, for calls through the function table.
+    ComPtr<ITypeInfo> part;
+    UniqueDesc<TYPEATTR> partAttr;
+    ITypeInfo* used = typeInfo;
+    const TYPEATTR* usedAttr = &attr;
+    if (IsDualDispatch(attr) && loadKind == TKIND_INTERFACE) {
+        part = ImplementedType(typeInfo, static_cast<UINT>(-1));
+        if (part && GetTypeAttr(part.Get(), partAttr)) {
+            used = part.Get();
+            usedAttr = partAttr.Get();
+        }
+    }
+
+    if (usedAttr->typekind == TKIND_INTERFACE ||
+        (usedAttr->typekind == TKIND_DISPATCH && (implFlags & IMPLTYPEFLAG_FSOURCE))) {
+        auto node = MakeInterfaceNode(name, used, *usedAttr);
+        table.Add(GuidKey(node->m_iid), std::move(node));
+    }
+
+    ReaderResult result = 0;
+    for (UINT i = 0; i < usedAttr->cFuncs; ++i) {
+        UniqueDesc<FUNCDESC> fd;
+        if (FAILED(used->GetFuncDesc(i, fd.Put(used))) || !fd)
+            return ReaderFailure(MSG_CANNOT_READ_TYPELIB);
+        if (!IsCollected(*fd, loadKind))
+            continue;
+        if (const ReaderResult r = CollectFunction(name, used, *fd, implFlags, table))
+            result = r;
+    }
+    return result;
+}
+
+ReaderResult CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo,
+                                              const FUNCDESC& fd, UINT implFlags,
+                                              CSymbolTable& table) {
+    auto fn = std::make_unique<CSymbolTableFunction>();
+    fn->m_funcDesc = fd;
+    // Until resolved below, the node holds none of the platform's pointers.
+    fn->m_funcDesc.elemdescFunc.tdesc = TYPEDESC{};
+    fn->m_funcDesc.lprgelemdescParam = nullptr;
+    fn->AllocateParams(fd.cParams);
+    fn->m_paramCount = fd.cParams;
+    fn->m_optParamCount = fd.cParamsOpt;
+    fn->m_sourceInterface = implFlags & IMPLTYPEFLAG_FSOURCE;
+
+    FetchNames(typeInfo, *fn);
+    FetchNameIds(typeInfo, *fn);
+    typeInfo->GetDocumentation(fd.memid, nullptr, fn->m_docString.Put(), &fn->m_helpContext,
+                               fn->m_helpFile.Put());
+    UniqueBstr entryName;
+    WORD ordinal = 0;
+    if (fd.funckind == FUNC_STATIC)
+        typeInfo->GetDllEntry(fd.memid, fd.invkind, fn->m_dllName.Put(), entryName.Put(), &ordinal);
+    fn->m_procName.Reset(
+        SysAllocString(ProcedureName(name, *fn, entryName.Get(), ordinal).c_str()));
+
+    ReaderResult result = 0;
+    fn->m_funcDesc.elemdescFunc.tdesc = fd.elemdescFunc.tdesc;
+    if (const ReaderResult r =
+            ResolveTypeDesc(typeInfo, fd.funckind, fn->m_funcDesc.elemdescFunc.tdesc, table))
+        result = r;
+
+    const int count = std::max<int>(fd.cParams, 0);
+    for (int i = 0; i < count && fd.lprgelemdescParam; ++i) {
+        const ELEMDESC& source = fd.lprgelemdescParam[i];
+        ELEMDESC& param = fn->m_funcDesc.lprgelemdescParam[i];
+        param.paramdesc.wParamFlags = source.paramdesc.wParamFlags;
+        if (source.paramdesc.pparamdescex)
+            fn->CopyDefaultValue(i, *source.paramdesc.pparamdescex);
+        param.tdesc = source.tdesc;
+        if (const ReaderResult r = ResolveTypeDesc(typeInfo, fd.funckind, param.tdesc, table))
+            result = r;
+    }
+
+    const std::string plain = ToAnsi(fn->m_procName.Get());
+    const std::string key = UniqueFunctionKey(table, plain);
+    if (key != plain)
+        fn->m_procName.Reset(SysAllocString(FromAnsi(key).c_str()));
+    table.Add(key, std::move(fn));
+    return result;
+}
+
+std::u16string CTypeInfoReader::ProcedureName(LPCOLESTR collectionName,
+                                              const CSymbolTableFunction& fn, LPCOLESTR entryName,
+                                              WORD ordinal) {
+    const LPCOLESTR memberName = fn.m_nameCount >= 1 ? fn.m_names[0].Get() : nullptr;
+    std::u16string name;
+    if (fn.m_funcDesc.funckind == FUNC_STATIC) {
+        if (!IsEmpty(entryName))
+            name = entryName;
+        else if (!IsEmpty(memberName))
+            name = memberName;
+        else
+            name = FromAnsi("Routine" + std::to_string(ordinal));
+    } else {
+        name = collectionName ? collectionName : u"";
+        name += u"_";
+        switch (fn.m_funcDesc.invkind) {
+        case INVOKE_PROPERTYGET:
+            name += u"Get";
+            break;
+        case INVOKE_PROPERTYPUT:
+        case INVOKE_PROPERTYPUTREF:
+            name += u"Set";
+            break;
+        default:
+            break;
+        }
+        name += fn.m_nameCount >= 1 ? (memberName ? memberName : u"") : u"Default";
+        std::replace(name.begin(), name.end(), u'.', u'_');
+    }
+    if (!name.empty() && name[0] == u'_')
+        name[0] = u'$';
+    return name;
+}
+
+std::string CTypeInfoReader::UniqueFunctionKey(const CSymbolTable& table,
+                                               const std::string& plain) {
+    std::string candidate = plain;
+    for (unsigned long n = 1; table.Contains(candidate) || table.FindPending(candidate); ++n)
+        candidate = plain + std::to_string(n);
+    return candidate;
+}

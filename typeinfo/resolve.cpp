@@ -1,0 +1,262 @@
+// Rewriting type descriptions into the resolved form of the symbol table, and collecting the
+// records and enumerations that they refer to.
+#include "typeinfo/type_info_reader.h"
+
+#include "typeinfo/desc_guards.h"
+
+#include <list>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Malformed libraries can make aliases or pointers lead back to themselves, or nest arrays
+// and records without end; past these bounds a type counts as unreachable.
+constexpr int kMaxChainSteps = 1024;
+constexpr int kMaxArrayNesting = 64;
+constexpr std::size_t kMaxRecordNesting = 256;
+
+void MarkUnresolved(TYPEDESC& td) {
+    td = TYPEDESC{};
+    td.vt = kUnresolvedVt;
+}
+
+// The TYPEATTR of every alias passed on the way stays held, since the alias's description
+// points into it.
+struct HeldType {
+    ComPtr<ITypeInfo> typeInfo;
+    UniqueDesc<TYPEATTR> attr;
+};
+
+// Holds a record's key among the records being filled, for as long as it is being filled.
+class PendingRecord {
+public:
+    PendingRecord(CSymbolTable& table, std::string key, CSymbolTableNode* node)
+        : m_table(table), m_key(std::move(key)) {
+        m_table.SetPending(m_key, node);
+    }
+    PendingRecord(const PendingRecord&) = delete;
+    PendingRecord& operator=(const PendingRecord&) = delete;
+    ~PendingRecord() { m_table.ClearPending(m_key); }
+
+private:
+    CSymbolTable& m_table;
+    std::string m_key;
+};
+
+template <class Node>
+Node* NodeOfKind(const CSymbolTable& table, const std::string& key, bool& present) {
+    CSymbolTableNode* node = table.Lookup(key);
+    if (!node)
+        node = table.FindPending(key);
+    present = node != nullptr;
+    return node ? node->As<Node>() : nullptr;
+}
+
+// Copies a VARDESC without the platform's pointers into its slot; the type of the copy is
+// taken as it is when it owns nothing, and is otherwise marked unresolved.
+void CopyConstantDesc(VARDESC& slot, const VARDESC& source) {
+    slot = source;
+    slot.lpstrSchema = nullptr;
+    slot.lpvarValue = nullptr;
+    slot.elemdescVar.paramdesc.pparamdescex = nullptr;
+    const VARTYPE vt = BaseVt(source.elemdescVar.tdesc);
+    if (vt == VT_PTR || vt == VT_SAFEARRAY || vt == VT_CARRAY || vt == VT_USERDEFINED)
+        MarkUnresolved(slot.elemdescVar.tdesc);
+    else
+        slot.elemdescVar.tdesc.lptdesc = nullptr;
+}
+
+} // namespace
+
+ReaderResult CTypeInfoReader::ResolveTypeDesc(ITypeInfo* typeInfo, int funcKind, TYPEDESC& td,
+                                              CSymbolTable& table) {
+    const TYPEDESC source = td;
+    td = TYPEDESC{};
+    return ResolveInto(typeInfo, funcKind, source, td, table, 0);
+}
+
+ReaderResult CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,
+                                          TYPEDESC& target, CSymbolTable& table, int arrayNesting) {
+    if (typeInfo)
+        typeInfo->AddRef();
+    ComPtr<ITypeInfo> context(typeInfo);
+    std::list<HeldType> aliases;
+    TYPEDESC current = source;
+    TYPEDESC* out = &target;
+
+    for (int step = 0;; ++step) {
+        if (step > kMaxChainSteps || !context) {
+            MarkUnresolved(*out);
+            return ReaderFailure(MSG_TYPE_REFERENCE);
+        }
+        const VARTYPE vt = BaseVt(current);
+        if (vt == VT_PTR) {
+            if (!current.lptdesc) {
+                MarkUnresolved(*out);
+                return 0;
+            }
+            auto* level = NewTypeDescLevel(TYPEDESC{});
+            out->vt = current.vt;
+            out->lptdesc = level;
+            out = level;
+            current = *current.lptdesc;
+            continue;
+        }
+        if (vt == VT_USERDEFINED) {
+            HeldType ref;
+            if (FAILED(context->GetRefTypeInfo(current.hreftype, ref.typeInfo.Put())) ||
+                !GetTypeAttr(ref.typeInfo.Get(), ref.attr)) {
+                MarkUnresolved(*out);
+                return ReaderFailure(MSG_TYPE_REFERENCE);
+            }
+            if (ref.attr->typekind == TKIND_ALIAS) {
+                current = ref.attr->tdescAlias;
+                context = ref.typeInfo;
+                aliases.push_back(std::move(ref));
+                continue;
+            }
+            return ResolveReference(ref.typeInfo.Get(), *ref.attr, funcKind, current.vt, *out,
+                                    table);
+        }
+        if (vt == VT_CARRAY || vt == VT_SAFEARRAY) {
+            if (arrayNesting >= kMaxArrayNesting) {
+                MarkUnresolved(*out);
+                return ReaderFailure(MSG_TYPE_REFERENCE);
+            }
+            return ResolveArray(context.Get(), funcKind, current, *out, table, arrayNesting);
+        }
+        out->vt = current.vt;
+        out->lptdesc = nullptr;
+        return 0;
+    }
+}
+
+ReaderResult CTypeInfoReader::ResolveArray(ITypeInfo* context, int funcKind, const TYPEDESC& source,
+                                           TYPEDESC& target, CSymbolTable& table,
+                                           int arrayNesting) {
+    const bool fixed = BaseVt(source) == VT_CARRAY;
+    const ARRAYDESC* array = fixed ? source.lpadesc : nullptr;
+    const TYPEDESC* element = fixed ? (array ? &array->tdescElem : nullptr) : source.lptdesc;
+    if (!element) {
+        MarkUnresolved(target);
+        return 0;
+    }
+    const USHORT dims = fixed ? array->cDims : 0;
+    ARRAYDESC* block = NewArrayDesc(dims);
+    block->cDims = dims;
+    for (USHORT i = 0; i < dims; ++i)
+        block->rgbounds[i] = array->rgbounds[i];
+    target.vt = source.vt;
+    target.lpadesc = block;
+    return ResolveInto(context, funcKind, *element, block->tdescElem, table, arrayNesting + 1);
+}
+
+ReaderResult CTypeInfoReader::ResolveReference(ITypeInfo* referenced, const TYPEATTR& attr,
+                                               int funcKind, VARTYPE vt, TYPEDESC& target,
+                                               CSymbolTable& table) {
+    target = TYPEDESC{};
+    CSymbolTableNode* node = nullptr;
+    ReaderResult result = 0;
+    switch (attr.typekind) {
+    case TKIND_RECORD: {
+        CSymbolTableRecord* record = nullptr;
+        result = CollectRecord(referenced, attr, table, record);
+        node = record;
+        break;
+    }
+    case TKIND_ENUM: {
+        CSymbolTableEnum* enumeration = nullptr;
+        result = CollectEnum(referenced, attr, table, enumeration);
+        node = enumeration;
+        break;
+    }
+    case TKIND_DISPATCH:
+        target.vt = VT_DISPATCH;
+        return 0;
+    case TKIND_INTERFACE:
+        target.vt = VT_UNKNOWN;
+        return 0;
+    case TKIND_COCLASS:
+        target.vt = funcKind == FUNC_DISPATCH ? VT_DISPATCH : VT_UNKNOWN;
+        return 0;
+    default:
+        MarkUnresolved(target);
+        return 0;
+    }
+    if (!node) {
+        // The name is taken by a node of another kind, or nesting went too deep.
+        MarkUnresolved(target);
+        return result;
+    }
+    target.vt = vt;
+    SetUserNode(target, node);
+    return result;
+}
+
+ReaderResult CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR& attr,
+                                            CSymbolTable& table, CSymbolTableRecord*& node) {
+    auto record = std::make_unique<CSymbolTableRecord>();
+    typeInfo->GetDocumentation(MEMBERID_NIL, record->m_name.Put(), record->m_docString.Put(),
+                               &record->m_helpContext, record->m_helpFile.Put());
+    const std::string key = ToAnsi(record->m_name.Get());
+    bool present = false;
+    node = NodeOfKind<CSymbolTableRecord>(table, key, present);
+    if (present)
+        return 0;
+    if (table.PendingCount() >= kMaxRecordNesting)
+        return ReaderFailure(MSG_TYPE_REFERENCE);
+
+    record->m_instanceSize = attr.cbSizeInstance;
+    record->AllocateFields(attr.cVars);
+    ReaderResult result = 0;
+    {
+        PendingRecord pending(table, key, record.get());
+        for (UINT i = 0; i < attr.cVars; ++i) {
+            UniqueDesc<VARDESC> vd;
+            if (FAILED(typeInfo->GetVarDesc(i, vd.Put(typeInfo))) || !vd ||
+                vd->varkind != VAR_PERINSTANCE)
+                continue;
+            VARDESC& field = record->m_fields[i];
+            field = *vd;
+            field.lpstrSchema = nullptr;
+            field.elemdescVar.paramdesc.pparamdescex = nullptr;
+            if (const ReaderResult r = ResolveTypeDesc(typeInfo, 0, field.elemdescVar.tdesc, table))
+                result = r;
+            typeInfo->GetDocumentation(
+                vd->memid, record->m_fieldNames[i].Put(), record->m_fieldDocs[i].Put(),
+                &record->m_fieldHelpContexts[i], record->m_fieldHelpFiles[i].Put());
+        }
+    }
+    node = table.Add(key, std::move(record));
+    return result;
+}
+
+ReaderResult CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& attr,
+                                          CSymbolTable& table, CSymbolTableEnum*& node) {
+    auto enumeration = std::make_unique<CSymbolTableEnum>();
+    typeInfo->GetDocumentation(MEMBERID_NIL, enumeration->m_name.Put(),
+                               enumeration->m_docString.Put(), &enumeration->m_helpContext,
+                               enumeration->m_helpFile.Put());
+    const std::string key = ToAnsi(enumeration->m_name.Get());
+    bool present = false;
+    node = NodeOfKind<CSymbolTableEnum>(table, key, present);
+    if (present)
+        return 0;
+
+    enumeration->AllocateMembers(attr.cVars);
+    for (UINT i = 0; i < attr.cVars; ++i) {
+        UniqueDesc<VARDESC> vd;
+        if (FAILED(typeInfo->GetVarDesc(i, vd.Put(typeInfo))) || !vd || vd->varkind != VAR_CONST)
+            continue;
+        CopyConstantDesc(enumeration->m_members[i], *vd);
+        VARIANT* value = enumeration->OwnValue(i);
+        if (!vd->lpvarValue || FAILED(VariantCopy(value, vd->lpvarValue)))
+            continue;
+        typeInfo->GetDocumentation(
+            vd->memid, enumeration->m_memberNames[i].Put(), enumeration->m_memberDocs[i].Put(),
+            &enumeration->m_memberHelpContexts[i], enumeration->m_memberHelpFiles[i].Put());
+    }
+    node = table.Add(key, std::move(enumeration));
+    return 0;
+}

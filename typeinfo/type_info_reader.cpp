@@ -1,0 +1,112 @@
+// The two sources of type information: a type library file and an Automation object.
+#include "typeinfo/type_info_reader.h"
+
+#include "typeinfo/desc_guards.h"
+
+#include <string>
+
+namespace {
+
+std::u16string WideOrEmpty(LPCOLESTR s) {
+    return s ? std::u16string(s) : std::u16string();
+}
+
+std::u16string ComposeProgId(LPCOLESTR appName, LPCOLESTR objName, LPCOLESTR version) {
+    std::u16string progId = WideOrEmpty(appName) + u"." + WideOrEmpty(objName);
+    const std::u16string ver = WideOrEmpty(version);
+    if (!ver.empty())
+        progId += u"." + ver;
+    return progId;
+}
+
+} // namespace
+
+ReaderResult CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table,
+                                              TYPEKIND loadKind,
+                                              const ComponentCatalogue& components,
+                                              const ComponentCatalogue& coclasses) {
+    ComPtr<ITypeLib> typeLib;
+    if (!path || FAILED(LoadTypeLib(path, typeLib.Put())) || !typeLib)
+        return ReaderFailure(MSG_NOT_A_TYPELIB);
+    // What collection meets on the way is not reported: the library counts as loaded.
+    CollectComponents(typeLib.Get(), table, loadKind, components, coclasses);
+    return 0;
+}
+
+ReaderResult CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
+                                                   LPCOLESTR version, CSymbolTable& table) {
+    return ReadAutomationObject(appName, objName, version, table, ObjectServices{});
+}
+
+ReaderResult CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
+                                                   LPCOLESTR version, CSymbolTable& table,
+                                                   const ObjectServices& services) {
+    const std::u16string progId = ComposeProgId(appName, objName, version);
+    // A ProgID that does not fit the buffer cannot be registered either.
+    CLSID clsid{};
+    if (progId.size() >= kProgIdBufferChars ||
+        FAILED(services.clsidFromProgId(progId.c_str(), &clsid)))
+        return ReaderFailure(MSG_NOT_REGISTERED);
+
+    ComPtr<IUnknown> object;
+    if (FAILED(services.createInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                       IID_IUnknown, reinterpret_cast<void**>(object.Put()))) ||
+        !object)
+        return ReaderFailure(MSG_CANNOT_CREATE);
+
+    ComPtr<IDispatch> dispatch;
+    const HRESULT hr =
+        object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Put()));
+    object.Reset();
+    if (FAILED(hr) || !dispatch)
+        return ReaderFailure(MSG_NO_IDISPATCH);
+
+    return ReadDispatchObject(dispatch.Get(), progId.c_str(), table);
+}
+
+ReaderResult CTypeInfoReader::ReadDispatchObject(IDispatch* dispatch, LPCOLESTR name,
+                                                 CSymbolTable& table) {
+    ComPtr<ITypeInfo> typeInfo;
+    if (const ReaderResult r = GetDispatchTypeInfo(dispatch, typeInfo))
+        return r;
+
+    UniqueBstr ownName;
+    if (!name) {
+        typeInfo->GetDocumentation(MEMBERID_NIL, ownName.Put(), nullptr, nullptr, nullptr);
+        name = ownName ? ownName.Get() : u"";
+    }
+    return CollectObjectType(typeInfo.Get(), name, TKIND_DISPATCH, table);
+}
+
+ReaderResult CTypeInfoReader::GetDispatchTypeInfo(IDispatch* dispatch,
+                                                  ComPtr<ITypeInfo>& typeInfo) {
+    typeInfo.Reset();
+    UINT count = 0;
+    if (!dispatch || FAILED(dispatch->GetTypeInfoCount(&count)) || count == 0)
+        return ReaderFailure(MSG_NO_DISPATCH_TYPEINFO);
+
+    const LCID user = GetUserDefaultLCID();
+    for (const LCID lcid : {user, user & 0x3FFu, LCID{0}, LCID{0x409}}) {
+        if (SUCCEEDED(dispatch->GetTypeInfo(0, lcid, typeInfo.Put())) && typeInfo)
+            return 0;
+    }
+    typeInfo.Reset();
+    return ReaderFailure(MSG_NO_EXPECTED_TYPEINFO);
+}
+
+ReaderResult CTypeInfoReader::CollectObjectType(ITypeInfo* typeInfo, LPCOLESTR name,
+                                                TYPEKIND loadKind, CSymbolTable& table) {
+    UniqueDesc<TYPEATTR> attr;
+    if (!GetTypeAttr(typeInfo, attr))
+        return ReaderFailure(MSG_CANNOT_READ_TYPELIB);
+
+    switch (attr->typekind) {
+    case TKIND_INTERFACE:
+    case TKIND_DISPATCH:
+        return CollectInterface(name, typeInfo, *attr, 0, loadKind, table);
+    case TKIND_COCLASS:
+        return CollectCoClassInterfaces(name, typeInfo, *attr, loadKind, table);
+    default:
+        return ReaderFailure(MSG_IMPROPER_OBJECT);
+    }
+}
