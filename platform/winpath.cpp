@@ -100,7 +100,6 @@ bool FindEntryIgnoringCase(const std::string& directory, const std::string& name
 
 std::string ResolveComponents(std::string current, const std::vector<std::string>& parts,
                               std::size_t count) {
-    bool matching = true;
     std::size_t depth = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& part = parts[k];
@@ -114,9 +113,8 @@ std::string ResolveComponents(std::string current, const std::vector<std::string
             continue;
         }
         std::string entry = part;
-        if (matching && !Exists(current + "/" + part) &&
-            !FindEntryIgnoringCase(current, part, entry))
-            matching = false;
+        if (!Exists(current + "/" + part))
+            FindEntryIgnoringCase(current, part, entry);
         current += "/" + entry;
         ++depth;
     }
