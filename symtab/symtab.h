@@ -191,6 +191,11 @@ public:
     CSymbolTableNode* Lookup(const std::string& key) const;
     bool Contains(const std::string& key) const { return m_map.Contains(key); }
 
+    // The platform the type information was built for (pointer size of record layouts);
+    // SYS_WIN32 until the reader learns it from the library.
+    SYSKIND GetSysKind() const { return m_sysKind; }
+    void SetSysKind(SYSKIND sysKind) { m_sysKind = sysKind; }
+
     std::size_t GetCount() const { return m_map.size(); }
     bool IsEmpty() const { return m_map.empty(); }
 
@@ -209,4 +214,5 @@ public:
 private:
     Map m_map;
     std::map<std::string, CSymbolTableNode*> m_pending;
+    SYSKIND m_sysKind = SYS_WIN32;
 };

@@ -19,6 +19,21 @@ std::u16string ComposeProgId(LPCOLESTR appName, LPCOLESTR objName, LPCOLESTR ver
     return progId;
 }
 
+void RecordSysKind(ITypeLib* typeLib, CSymbolTable& table) {
+    TLIBATTR* attr = nullptr;
+    if (typeLib && SUCCEEDED(typeLib->GetLibAttr(&attr)) && attr) {
+        table.SetSysKind(attr->syskind);
+        typeLib->ReleaseTLibAttr(attr);
+    }
+}
+
+void RecordSysKind(ITypeInfo* typeInfo, CSymbolTable& table) {
+    ComPtr<ITypeLib> typeLib;
+    UINT index = 0;
+    if (SUCCEEDED(typeInfo->GetContainingTypeLib(typeLib.Put(), &index)))
+        RecordSysKind(typeLib.Get(), table);
+}
+
 } // namespace
 
 ReaderResult CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table,
@@ -28,6 +43,7 @@ ReaderResult CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& tabl
     ComPtr<ITypeLib> typeLib;
     if (!path || FAILED(LoadTypeLib(path, typeLib.Put())) || !typeLib)
         return ReaderFailure(MSG_NOT_A_TYPELIB);
+    RecordSysKind(typeLib.Get(), table);
     // What collection meets on the way is not reported: the library counts as loaded.
     CollectComponents(typeLib.Get(), table, loadKind, components, coclasses);
     return 0;
@@ -70,6 +86,7 @@ ReaderResult CTypeInfoReader::ReadDispatchObject(IDispatch* dispatch, LPCOLESTR 
     if (const ReaderResult r = GetDispatchTypeInfo(dispatch, typeInfo))
         return r;
 
+    RecordSysKind(typeInfo.Get(), table);
     UniqueBstr ownName;
     if (!name) {
         typeInfo->GetDocumentation(MEMBERID_NIL, ownName.Put(), nullptr, nullptr, nullptr);
