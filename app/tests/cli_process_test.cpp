@@ -1,0 +1,186 @@
+// Whole runs of the tarvik executable: what goes to standard output and standard error, the
+// exit status of each kind of failure, and the files written.
+#include "app/exit_status.h"
+#include "app/tests/app_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+using app_test::CClassPrefix;
+using app_test::FixtureLibrary;
+
+namespace {
+
+struct ProcessResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CliProcessTest : public ::testing::Test {
+protected:
+    // Runs the program in the prefix's root directory, with the prefix's environment.
+    ProcessResult Run(std::vector<std::string> args,
+                      const std::string& program = TARVIK_EXECUTABLE) {
+        const std::string outPath = m_prefix.Root() + "/.stdout";
+        const std::string errPath = m_prefix.Root() + "/.stderr";
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+                chdir(m_prefix.Root().c_str()) != 0)
+                _exit(127);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        ProcessResult result;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            result.status = WEXITSTATUS(status);
+        result.out = ReadAll(outPath);
+        result.err = ReadAll(errPath);
+        return result;
+    }
+
+    std::string InRoot(const std::string& name) const { return m_prefix.Root() + "/" + name; }
+
+    CClassPrefix m_prefix;
+};
+
+const char kHint[] = "\nType TARVIK /? to display the command-line options\n";
+
+TEST_F(CliProcessTest, HelpAndBannerGoToStandardOutput) {
+    const std::string helpFile = ReadAll(TARVIK_SOURCE_DIR "/resources/TARV_HLP.TXT");
+    for (const char* option : {"/?", "--help", "-HELP"}) {
+        SCOPED_TRACE(option);
+        const ProcessResult r = Run({option, "lib.tlb"});
+        EXPECT_EQ(r.status, kExitSuccess);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.substr(0, 10), helpFile.substr(0, 10));
+        EXPECT_NE(r.out.find("Exit status:\n"), std::string::npos);
+        EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    }
+    // Until the wizard comes, no argument shows the help.
+    EXPECT_EQ(Run({}).out.substr(0, 10), helpFile.substr(0, 10));
+
+    for (const char* option : {"/WHAT", "--version"}) {
+        const ProcessResult r = Run({option, "/NOSUCHOPTION"});
+        EXPECT_EQ(r.status, kExitSuccess);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("Fortran Tarvik  Version ", 0), 0u) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+    }
+}
+
+TEST_F(CliProcessTest, CommandLineErrorsGoToStandardErrorWithTheHint) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"/FOO", "/?"}, "Invalid command line option specified - FOO" + std::string(kHint)},
+        {{"/MODULE=A:B", "x.tlb"},
+         "Invalid command line option specified - MODULE=A" + std::string(kHint)},
+        {{"/TEST"}, "A typeinfo-name must be specified as the last parameter" + std::string(kHint)},
+        {{"/KIND:VB", "x.tlb"}, "/KIND value must be COM, AUTO or DLL" + std::string(kHint)},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = Run(c.args);
+        EXPECT_EQ(r.status, kExitUsage);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(CliProcessTest, SourceFailuresGiveTheirStatus) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"none.tlb"}, "none.tlb cannot be opened, or is not a Type Library\n"},
+        {{"/PROGID", "No.Such"}, "The specified PROGID is not registered - No.Such\n"},
+        {{"/CLSID", "{nonsense}"}, "Invalid CLSID specified - {nonsense}\n"},
+        {{"/CLSID", "{11111111-0000-0000-0000-0000000000FF}"},
+         "The specified class is not correctly registered - "
+         "{11111111-0000-0000-0000-0000000000FF}\n"},
+        {{"/CLSID", "/VERSION:7.1", "{5C1E0000-7A11-4B00-9000-00000000A007}"},
+         "The type library is not correctly registered\nor a type library with the specified "
+         "version or locale id was not found - {5C1E0000-7A11-4B00-9000-00000000A007}\n"},
+        {{"/COMPONENTS:none.txt", FixtureLibrary()},
+         "The Component file can't be opened - none.txt\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = Run(c.args);
+        EXPECT_EQ(r.status, kExitSource);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(CliProcessTest, GeneratesIntoTheCurrentDirectoryOrTheSource) {
+    ProcessResult r = Run({"/TEST", "/KIND:AUTO", FixtureLibrary()});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const std::string text = ReadAll(InRoot("app_shapes.f90"));
+    EXPECT_EQ(text.rfind("! app_shapes.f90\r\n", 0), 0u);
+    EXPECT_NE(text.find("MODULE app_shapes"), std::string::npos);
+
+    r = Run({"/PROGID", "/MODULE:FSO", "/SOURCE:sub/fso.f90", "AppShapes.Shape"});
+    EXPECT_EQ(r.status, kExitOutput) << r.err; // sub/ does not exist yet
+    std::filesystem::create_directory(InRoot("sub"));
+    r = Run({"/PROGID", "/MODULE:FSO", "/SOURCE:sub/fso.f90", "AppShapes.Shape"});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_NE(ReadAll(InRoot("sub/fso.f90")).find("MODULE FSO"), std::string::npos);
+
+    r = Run({"/KIND:DLL", "C:\\srv\\shapes.tlb"});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(InRoot("shapes.f90")));
+}
+
+TEST_F(CliProcessTest, OutputFailuresGiveTheirStatus) {
+    ProcessResult r = Run({"/SOURCE:/dev/full", FixtureLibrary()});
+    EXPECT_EQ(r.status, kExitOutput);
+    EXPECT_EQ(r.err, "/dev/full could not be written completely: No space left on device\n");
+
+    r = Run({"/SOURCE:no/dir/x.f90", FixtureLibrary()});
+    EXPECT_EQ(r.status, kExitOutput);
+    EXPECT_EQ(r.err, "no/dir/x.f90 can't be opened\n");
+}
+
+TEST_F(CliProcessTest, MissingHelpFile) {
+    if (std::filesystem::exists(TARVIK_INSTALL_DATADIR_FOR_TESTS "/TARV_HLP.TXT"))
+        GTEST_SKIP() << "an installed help file would be found";
+    const std::string copy = InRoot("bin/tarvik");
+    std::filesystem::create_directories(InRoot("bin"));
+    std::filesystem::copy_file(TARVIK_EXECUTABLE, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    const ProcessResult r = Run({"/?"}, copy);
+    EXPECT_EQ(r.status, kExitHelpMissing);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "The Tarvik help file (TARV_HLP.TXT) could not be found\n");
+
+    // Installed layout: bin/tarvik and share/tarvik/TARV_HLP.TXT.
+    std::filesystem::create_directories(InRoot("share/tarvik"));
+    std::filesystem::copy_file(TARVIK_SOURCE_DIR "/resources/TARV_HLP.TXT",
+                               InRoot("share/tarvik/TARV_HLP.TXT"));
+    EXPECT_EQ(Run({"/?"}, copy).status, kExitSuccess);
+}
+
+} // namespace
