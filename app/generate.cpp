@@ -22,19 +22,6 @@ std::string ValueOr(const std::optional<std::string>& value, std::string fallbac
     return value ? *value : fallback;
 }
 
-// The platform the library was built for: record layouts follow its pointer size.
-SYSKIND LibrarySysKind(const std::u16string& path) {
-    ComPtr<ITypeLib> typeLib;
-    if (FAILED(LoadTypeLib(path.c_str(), typeLib.Put())))
-        return SYS_WIN32;
-    TLIBATTR* attr = nullptr;
-    if (FAILED(typeLib->GetLibAttr(&attr)) || !attr)
-        return SYS_WIN32;
-    const SYSKIND sysKind = attr->syskind;
-    typeLib->ReleaseTLibAttr(attr);
-    return sysKind;
-}
-
 // Flushes and closes the stream; gives 0, or the error number of the first failure.
 int CloseOutput(UniqueFile file, int earlierError) {
     int error = earlierError;
@@ -52,7 +39,7 @@ int CloseOutput(UniqueFile file, int earlierError) {
 // Loads the type information that the dictionary names into table and gives the header
 // text for it; false after a failure has been shown.
 bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable& table,
-                                     int testFlag, std::string& header, SYSKIND& sysKind) {
+                                     int testFlag, std::string& header) {
     if (encapType == kEncapAppObj) {
         const std::string appName = ValueOr(Lookup(kAppName));
         if (appName == m_notSpecified) {
@@ -98,7 +85,6 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
         ReportFailure(path + LoadStringResource(ReaderMessage(result)), kExitSource);
         return false;
     }
-    sysKind = LibrarySysKind(widePath);
     return true;
 }
 
@@ -107,14 +93,13 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     std::string moduleName = ValueOr(Lookup(kModName));
     CSymbolTable table;
     std::string header;
-    SYSKIND sysKind = SYS_WIN32;
-    if (!LoadTypeInformation(encapType, table, testFlag, header, sysKind))
+    if (!LoadTypeInformation(encapType, table, testFlag, header))
         return;
     const BOOL generateProcedures = Lookup(kGenProcs).has_value();
 
     CModuleGenerator generator;
     generator.SetFixedDate(testFlag != 0);
-    generator.SetSysKind(sysKind);
+    generator.SetSysKind(table.GetSysKind());
     UniqueFile file(std::fopen(outputPath.c_str(), "w"));
     if (!file) {
         ReportFailure(outputPath + LoadStringResource(IDS_CANT_OPEN_OUTPUT), kExitOutput);

@@ -72,7 +72,7 @@ private:
     void ShowBanner();
     void RunCommandLineGeneration(CTarvikCommandLineInfo& info);
     bool LoadTypeInformation(const std::string& encapType, CSymbolTable& table, int testFlag,
-                             std::string& header, SYSKIND& sysKind);
+                             std::string& header);
 
     CUserInterface& m_ui;
     std::string m_notSpecified;
