@@ -3,6 +3,8 @@
 // Exit status: 0 loaded, 2 load failed (the dump says why), 1 usage or output error.
 #include "platform/comptr.h"
 #include "platform/oleauto.h"
+#include "platform/registry_typelib.h"
+#include "platform/typelib_loader.h"
 #include "tools/typelib_dump.h"
 
 #include <cstdio>
@@ -41,10 +43,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: tlbdump [-32] FILE[\\N]\n", stderr);
         return tlbdump::kExitUsage;
     }
-    if (!SelectProcessView(options.process32)) {
-        std::fputs("tlbdump: this reader has no 32-bit process view\n", stderr);
-        return tlbdump::kExitUsage;
-    }
+    SetTypeLibPointerSize(options.process32 ? 4 : 8);
+    // Imports resolve as in a client process: through the registry, then by file name.
+    InstallRegistryTypeLibLookup();
     std::u16string path = FromAnsi(options.path);
     int status = tlbdump::kExitLoadFailed;
     {
