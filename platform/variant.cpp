@@ -190,7 +190,9 @@ HRESULT FailureFor(const VARIANT& v) {
     switch (v.vt) {
     case VT_DATE:
     case VT_DECIMAL:
-        return E_INVALIDARG;
+        return E_INVALIDARG; // out of range
+    case VT_DISPATCH:
+        return DISP_E_BADVARTYPE;
     default:
         return DISP_E_TYPEMISMATCH;
     }

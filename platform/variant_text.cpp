@@ -18,29 +18,71 @@ void TrimFraction(std::string& mantissa) {
         mantissa.pop_back();
 }
 
+// Enough digits for the exact decimal expansion of any double (at most 767 significant).
+constexpr int kExactDigits = 780;
+
+struct DecimalDigits {
+    std::string digits; // significant digits, no leading zero
+    int exponent;       // of the first digit
+};
+
+// The magnitude of a finite, non-zero value rounded to `count` significant digits, ties
+// away from zero, as the system's formatter rounds.
+DecimalDigits RoundedDigits(double magnitude, int count) {
+    char buffer[kExactDigits + 16];
+    std::snprintf(buffer, sizeof buffer, "%.*e", kExactDigits, magnitude);
+    std::string exact = buffer;
+    const std::size_t e = exact.find('e');
+    int exponent = std::atoi(exact.c_str() + e + 1);
+    exact = exact.substr(0, 1) + exact.substr(2, e - 2);
+    std::string kept = exact.substr(0, static_cast<std::size_t>(count));
+    if (exact[static_cast<std::size_t>(count)] >= '5') {
+        int i = count - 1;
+        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
+            kept[static_cast<std::size_t>(i--)] = '0';
+        if (i < 0) {
+            kept.insert(kept.begin(), '1');
+            kept.pop_back();
+            ++exponent;
+        } else {
+            ++kept[static_cast<std::size_t>(i)];
+        }
+    }
+    while (kept.size() > 1 && kept.back() == '0')
+        kept.pop_back();
+    return {kept, exponent};
+}
+
+std::string ExponentForm(const DecimalDigits& d) {
+    std::string text = d.digits.substr(0, 1);
+    if (d.digits.size() > 1)
+        text += "." + d.digits.substr(1);
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "E%c%02d", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
+    return text + exp;
+}
+
+std::string PositionalForm(const DecimalDigits& d) {
+    if (d.exponent < 0)
+        return "0." + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
+    const auto whole = static_cast<std::size_t>(d.exponent) + 1;
+    if (d.digits.size() <= whole)
+        return d.digits + std::string(whole - d.digits.size(), '0');
+    return d.digits.substr(0, whole) + "." + d.digits.substr(whole);
+}
+
 } // namespace
 
 std::string FloatText(double value, int digits) {
     if (std::isnan(value))
-        return "NaN";
+        return std::signbit(value) ? "-NAN(IND)" : "NAN";
     if (std::isinf(value))
-        return value < 0 ? "-1.#INF" : "1.#INF";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*E", digits - 1, value);
-    std::string text = buffer;
-    const std::size_t e = text.find('E');
-    std::string mantissa = text.substr(0, e);
-    const int exponent = std::atoi(text.c_str() + e + 1);
-    if (exponent < -5 || exponent >= digits) {
-        TrimFraction(mantissa);
-        char exp[16];
-        std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        return mantissa + exp;
-    }
-    std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, digits - 1 - exponent), value);
-    text = buffer;
-    TrimFraction(text);
-    return text;
+        return value < 0 ? "-INF" : "INF";
+    if (value == 0)
+        return "0"; // negative zero too
+    const DecimalDigits d = RoundedDigits(std::fabs(value), digits);
+    const bool exponentForm = d.exponent < -4 || d.exponent >= digits;
+    return (value < 0 ? "-" : "") + (exponentForm ? ExponentForm(d) : PositionalForm(d));
 }
 
 std::string CurrencyText(LONGLONG units) {
@@ -95,8 +137,13 @@ std::optional<std::string> DecimalText(const DECIMAL& value) {
 
 namespace {
 
-constexpr double kMinDate = -657434.0;        // 1 January 100
-constexpr double kMaxDate = 2958465.99999999; // 31 December 9999, end of day
+// Dates must lie after the last day before 1 January 100 and before 1 January 10000.
+constexpr double kDateLowerLimit = -657435.0;
+constexpr double kDateUpperLimit = 2958466.0;
+constexpr long long kSecondsPerDay = 86400;
+// A time this close below half a second still rounds up, so that times written as
+// decimal fractions of a day come out on the second they were meant to be.
+constexpr double kRoundingSlack = 1e-11;
 
 struct CivilDate {
     int year;
@@ -123,24 +170,29 @@ constexpr long long kDaysFrom1970To1899_12_30 = -25569;
 } // namespace
 
 std::optional<std::string> DateText(DATE value) {
-    if (!(value >= kMinDate && value <= kMaxDate))
+    if (std::isnan(value))
+        return "12/30/1899 12:00:00 AM"; // what the system's service gives for NaN
+    if (!(value > kDateLowerLimit && value < kDateUpperLimit))
         return std::nullopt;
     // The whole part counts days from 30 December 1899; the fraction is the time of day
-    // even for negative dates (-1.25 is 29 December 1899, 6 AM).
-    double whole = std::trunc(value);
-    long long seconds = std::llround(std::fabs(value - whole) * 86400.0);
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        whole += value < 0 ? -1 : 1;
+    // even for negative dates (-1.25 is 29 December 1899, 6 AM). Which parts are shown
+    // is decided before the time is rounded to the second.
+    const double whole = std::trunc(value);
+    const double fraction = std::fabs(value - whole);
+    const bool hasDate = whole != 0;
+    const bool hasTime = fraction != 0 || !hasDate;
+    auto day = static_cast<long long>(whole);
+    auto seconds =
+        static_cast<long long>(std::floor((fraction + kRoundingSlack) * kSecondsPerDay + 0.5));
+    if (seconds >= kSecondsPerDay) {
+        seconds -= kSecondsPerDay;
+        ++day;
     }
     std::string text;
-    const bool hasDate = whole != 0;
-    const bool hasTime = seconds != 0 || !hasDate;
     char buffer[64];
     if (hasDate) {
-        const CivilDate d =
-            CivilFromDays(static_cast<long long>(whole) + kDaysFrom1970To1899_12_30);
-        std::snprintf(buffer, sizeof buffer, "%u/%u/%04d", d.month, d.day, d.year);
+        const CivilDate d = CivilFromDays(day + kDaysFrom1970To1899_12_30);
+        std::snprintf(buffer, sizeof buffer, "%u/%u/%d", d.month, d.day, d.year);
         text = buffer;
     }
     if (hasTime) {
