@@ -139,5 +139,3 @@ std::optional<std::string> FindTypeLibFile(const GUID& libraryId, WORD major, WO
             locales.push_back(other);
     return FindTypeLibFileForLocales(libraryId, TypeLibVersionNumber{major, minor}, locales);
 }
-
-void InstallRegistryTypeLibLookup() {}

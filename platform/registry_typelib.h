@@ -43,6 +43,6 @@ std::optional<std::string> FindTypeLibFileForLocales(const GUID& libraryId,
                                                      std::optional<TypeLibVersionNumber> version,
                                                      const std::vector<LCID>& locales);
 
-// Makes the type-library reader find imported libraries through the registry. Called once
-// at start-up.
+// Makes the type-library reader find imported libraries through the registry and resolve
+// the Windows paths it is given (platform/winpath.h). Called once at start-up.
 void InstallRegistryTypeLibLookup();
