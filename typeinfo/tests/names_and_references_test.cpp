@@ -1,0 +1,129 @@
+#include "reader_fixture.h"
+
+#include "typeinfo/desc_guards.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::unique_ptr<CSymbolTableFunction> MakeFunction(FUNCKIND kind, INVOKEKIND invoke,
+                                                   const char16_t* member) {
+    auto fn = std::make_unique<CSymbolTableFunction>();
+    fn->m_funcDesc.funckind = kind;
+    fn->m_funcDesc.invkind = invoke;
+    fn->AllocateParams(0);
+    if (member) {
+        fn->m_names[0].Reset(SysAllocString(member));
+        fn->m_nameCount = 1;
+    }
+    return fn;
+}
+
+TEST(ProcedureName, FollowsTheNamingRules) {
+    const struct {
+        FUNCKIND kind;
+        INVOKEKIND invoke;
+        const char16_t* collection;
+        const char16_t* member;
+        const char16_t* entry;
+        WORD ordinal;
+        const char16_t* expected;
+    } cases[] = {
+        {FUNC_PUREVIRTUAL, INVOKE_FUNC, u"IShape", u"Draw", nullptr, 0, u"IShape_Draw"},
+        {FUNC_DISPATCH, INVOKE_PROPERTYGET, u"IShape", u"Color", nullptr, 0, u"IShape_GetColor"},
+        {FUNC_DISPATCH, INVOKE_PROPERTYPUT, u"IShape", u"Color", nullptr, 0, u"IShape_SetColor"},
+        {FUNC_DISPATCH, INVOKE_PROPERTYPUTREF, u"IShape", u"Color", nullptr, 0, u"IShape_SetColor"},
+        {FUNC_DISPATCH, INVOKE_FUNC, u"_Shape", u"Draw", nullptr, 0, u"$Shape_Draw"},
+        {FUNC_DISPATCH, INVOKE_FUNC, u"Draw.Canvas.2", u"Draw", nullptr, 0, u"Draw_Canvas_2_Draw"},
+        {FUNC_DISPATCH, INVOKE_PROPERTYGET, u"IShape", nullptr, nullptr, 0, u"IShape_GetDefault"},
+        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"OpenFile", u"_lopen", 0, u"$lopen"},
+        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"OpenFile", u"", 0, u"OpenFile"},
+        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", nullptr, nullptr, 7, u"Routine7"},
+        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"", nullptr, 12, u"Routine12"},
+        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", nullptr, u"Dotted.Name", 0, u"Dotted.Name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToAnsi(c.expected));
+        const auto fn = MakeFunction(c.kind, c.invoke, c.member);
+        EXPECT_EQ(CTypeInfoReader::ProcedureName(c.collection, *fn, c.entry, c.ordinal),
+                  c.expected);
+    }
+}
+
+TEST(UniqueFunctionKey, NumbersThePlainKeyAndComparesCaseSensitively) {
+    CSymbolTable table;
+    EXPECT_EQ(CTypeInfoReader::UniqueFunctionKey(table, "IShape_SetColor"), "IShape_SetColor");
+    table.Add("IShape_SetColor", std::make_unique<CSymbolTableFunction>());
+    EXPECT_EQ(CTypeInfoReader::UniqueFunctionKey(table, "IShape_SetColor"), "IShape_SetColor1");
+    table.Add("IShape_SetColor1", std::make_unique<CSymbolTableFunction>());
+    EXPECT_EQ(CTypeInfoReader::UniqueFunctionKey(table, "IShape_SetColor"), "IShape_SetColor2");
+    // The number goes on the plain key, never on an earlier candidate.
+    EXPECT_EQ(CTypeInfoReader::UniqueFunctionKey(table, "IShape_SetColor1"), "IShape_SetColor11");
+    EXPECT_EQ(CTypeInfoReader::UniqueFunctionKey(table, "ishape_setcolor"), "ishape_setcolor");
+}
+
+// A copy of the library in a folder of its own, where the library it imports is not found.
+class LoneImports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir =
+            std::filesystem::temp_directory_path() /
+            ("symtab-imports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::create_directories(m_dir);
+        m_path = m_dir / "symtab_imports.tlb";
+        std::filesystem::copy_file(ToAnsi(FixturePath("win64", "symtab_imports").c_str()), m_path,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::filesystem::path m_dir;
+    std::filesystem::path m_path;
+};
+
+TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndGives1093) {
+    const std::u16string path = FromAnsi(m_path.string());
+    ComPtr<ITypeLib> lib;
+    ASSERT_TRUE(SUCCEEDED(LoadTypeLib(path.c_str(), lib.Put())));
+    ComPtr<ITypeInfo> uses;
+    const GUID iid = {0x5A1B0001, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x20}};
+    ASSERT_TRUE(SUCCEEDED(lib->GetTypeInfoOfGuid(iid, uses.Put())));
+    UniqueDesc<TYPEATTR> attr;
+    ASSERT_TRUE(GetTypeAttr(uses.Get(), attr));
+
+    CSymbolTable table;
+    EXPECT_EQ(CTypeInfoReader().CollectType(u"", uses.Get(), *attr, 0, TKIND_INTERFACE, table),
+              ReaderFailure(MSG_TYPE_REFERENCE));
+    const auto* fn = Find<CSymbolTableFunction>(table, "IUsesFont_SetFont");
+    ASSERT_NE(fn, nullptr);
+    const TYPEDESC& font = Param(*fn, 0);
+    ASSERT_EQ(font.vt, VT_PTR);
+    EXPECT_EQ(font.lptdesc->vt, kUnresolvedVt);
+    EXPECT_EQ(UserNodeOf(*font.lptdesc), nullptr);
+    EXPECT_EQ(Param(*fn, 1).vt, VT_I4);
+    // The record is still collected; its field of the missing type is unresolved too.
+    const auto* holder = Find<CSymbolTableRecord>(table, "FontHolder");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->m_fields[0].elemdescVar.tdesc.lptdesc->vt, kUnresolvedVt);
+    // The base interface lies in the missing library too.
+    const auto* node = Find<CSymbolTableInterface>(table, GuidKey(iid));
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->m_baseCount, 1u);
+    EXPECT_EQ(node->m_baseIids[0], GUID_NULL);
+
+    // Through the file loader the same load counts as a success.
+    Catalogues c;
+    ComPtr<ITypeLib> listed;
+    CTypeInfoReader reader;
+    EXPECT_EQ(
+        reader.ListComponents(path.c_str(), TKIND_INTERFACE, listed, c.components, c.coclasses),
+        0u);
+    CSymbolTable read;
+    EXPECT_EQ(
+        reader.ReadTypeLibFile(path.c_str(), read, TKIND_INTERFACE, c.components, c.coclasses), 0u);
+    EXPECT_NE(Find<CSymbolTableFunction>(read, "IUsesFont_SetFont"), nullptr);
+}
+
+} // namespace
