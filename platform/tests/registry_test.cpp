@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -296,6 +297,32 @@ TEST(RegistryWineFormat, TruncationsNeverCrash) {
         const auto parsed =
             registry_store::ParseWineRegistry(std::string_view(full).substr(0, cut));
         EXPECT_TRUE(parsed.error.empty() || parsed.sections.empty());
+    }
+}
+
+TEST(RegistryParsers, RandomDamageGivesAnErrorOrSections) {
+    const std::string wine = std::string("WINE REGISTRY Version 2\n") + kWineSections;
+    const std::string reg =
+        "REGEDIT4\n[HKEY_CLASSES_ROOT\\A\\B]\n@=\"x\\\\y\"\n\"n\"=hex(2):41,00,\\\n"
+        "  42,00\n\"d\"=dword:00000001\n[-HKCR\\A]\n\"gone\"=-\n";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const char noise[] = "\\\"[]=@:,-\n\r\x00\xff\xfe(x0";
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = (round % 2 == 0) ? wine : reg;
+        for (int k = 0, edits = 1 + next() % 4; k < edits; ++k) {
+            const std::size_t at = next() % bytes.size();
+            if (next() % 3 == 0)
+                bytes.erase(at, 1 + next() % 8);
+            else
+                bytes[at] = noise[next() % (sizeof noise - 1)];
+        }
+        const auto parsed = (round % 2 == 0) ? registry_store::ParseWineRegistry(bytes)
+                                             : registry_store::ParseRegFile(bytes);
+        EXPECT_TRUE(parsed.error.empty() || parsed.sections.empty());
+        registry_store::Node root;
+        registry_store::ApplySections(root, parsed);
+        registry_store::FinishTree(root);
     }
 }
 
