@@ -3,9 +3,21 @@
 
 #include <cstdio>
 
+#ifdef TARVIK_HAVE_WIZARD
+#include "platform/qt/qt_dialog_backend.h"
+#include "wizard/wizard_interface.h"
+
+#include <unistd.h>
+#endif
+
 int main(int argc, char** argv) {
     CTerminalInterface terminal(stdout, stderr);
-    CTarvikApp app(terminal);
+#ifdef TARVIK_HAVE_WIZARD
+    CWizardInterface ui(terminal, &CreateQtDialogBackend, isatty(STDOUT_FILENO) != 0);
+#else
+    CUserInterface& ui = terminal;
+#endif
+    CTarvikApp app(ui);
     app.InitInstance(argc, argv);
     return app.ExitCode();
 }

@@ -192,8 +192,8 @@ bool CTarvikApp::InitInstance(int argc, const char* const* argv) {
             m_exitCode = ExitStatusOfMessage(info.m_messageId);
         } else if (!info.m_typeInfoName.empty()) {
             RunCommandLineGeneration(info);
-        } else {
-            // The wizard is not there yet: without arguments the help is shown.
+        } else if (!m_ui.RunWizard(*this)) {
+            // Without a display to show the wizard on, the help is shown.
             ShowHelpText();
         }
     } catch (const std::bad_alloc&) {

@@ -41,6 +41,8 @@ public:
     bool InitInstance(int argc, const char* const* argv);
     int ExitCode() const { return m_exitCode; }
 
+    // The wizard's last step: asks for the output file (outputPath), then generates into it.
+    virtual void ChooseOutputAndGenerate(std::string& outputPath);
     // Writes the module from the dictionary to outputPath. Every failure is shown before it
     // returns and sets the exit code.
     virtual void Generate(const std::string& outputPath, int testFlag);

@@ -2,8 +2,13 @@
 // standard error, the help text and the banner to standard output.
 #pragma once
 
+#include "platform/dialog.h"
+
 #include <cstdio>
+#include <optional>
 #include <string>
+
+class CTarvikApp;
 
 class CUserInterface {
 public:
@@ -14,6 +19,16 @@ public:
     virtual void ShowInformation(const std::string& text) = 0;
     // The command-line help; lines are separated by "\r\n".
     virtual void ShowHelp(const std::string& text) = 0;
+
+    // The wizard, where this interface can show one: runs it and gives true; gives false
+    // when it cannot.
+    virtual bool RunWizard(CTarvikApp&) { return false; }
+    // The save-file dialog: a full path, or nothing when cancelled or not available.
+    virtual std::optional<std::string> ChooseSaveFile(const FileDialogRequest&) {
+        return std::nullopt;
+    }
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
 };
 
 class CTerminalInterface : public CUserInterface {

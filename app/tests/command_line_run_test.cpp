@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 
 using app_test::CClassPrefix;
@@ -111,14 +112,20 @@ struct ClassCase {
     const char* fileName; // TVFILNAME below drive_c ("" when not set)
 };
 
+void PrintTo(const ClassCase& c, std::ostream* os) {
+    for (const char* arg : c.args)
+        *os << arg << ' ';
+}
+
 class ClassRunTest : public CommandLineRunTest, public ::testing::WithParamInterface<ClassCase> {};
 
 TEST_P(ClassRunTest, ResolvesTheClass) {
     const ClassCase& c = GetParam();
     const RunOutcome r = Run(c.args);
     EXPECT_EQ(r.error, c.error) << r.insert;
-    if (c.error)
+    if (c.error) {
         EXPECT_EQ(r.insert, c.insert);
+    }
     if (*c.fileName) {
         const std::string file = c.fileName;
         // Registered libraries come resolved; server values as registered.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct ParseCase {
     std::uint32_t error; // 0: none
     std::string insert;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    for (const char* arg : c.args)
+        *os << arg << ' ';
+}
 
 class ParseErrorTest : public ::testing::TestWithParam<ParseCase> {};
 
