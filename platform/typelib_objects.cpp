@@ -310,7 +310,7 @@ public:
         if (!rgBstrNames || !pcNames)
             return E_INVALIDARG;
         *pcNames = 0;
-        return NamesOf(memid, rgBstrNames, cMaxNames, *pcNames, 0);
+        return NamesOf(memid, rgBstrNames, cMaxNames, *pcNames, IsDispatchView(), 0);
     }
     HRESULT GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, MEMBERID* pMemId) override {
         if (!rgszNames || !pMemId)
@@ -379,7 +379,8 @@ private:
     HRESULT NameSearchBase(ComPtr<TypeInfoObject>& out, int depth);
     HRESULT RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int depth);
     HRESULT FindFunc(MEMBERID memid, ChainEntry& out);
-    HRESULT NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT& count, int depth);
+    HRESULT NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT& count, bool dispatchNames,
+                    int depth);
     HRESULT IdsOf(LPOLESTR* names, UINT count, MEMBERID* ids, int depth);
     HRESULT DocumentationOf(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* helpContext,
                             BSTR* helpFile, int depth);
@@ -695,13 +696,14 @@ HRESULT TypeInfoObject::NameSearchBase(ComPtr<TypeInfoObject>& out, int depth) {
     return S_OK;
 }
 
+// In a dispatch view the names leave out the parameters that the FUNCDESC leaves out.
 HRESULT TypeInfoObject::NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT& count,
-                                int depth) {
+                                bool dispatchNames, int depth) {
     ChainEntry entry;
     if (SUCCEEDED(FindFunc(memid, entry))) {
         const TlbFunc& f = *entry.func;
         std::size_t paramCount = f.params.size();
-        if (IsDispatchView() && f.funckind != FUNC_DISPATCH) {
+        if (dispatchNames && f.funckind != FUNC_DISPATCH) {
             if (paramCount > 0 && (f.params[paramCount - 1].flags & PARAMFLAG_FRETVAL))
                 --paramCount;
             if (paramCount > 0 && (f.params[paramCount - 1].flags & PARAMFLAG_FLCID))
@@ -727,7 +729,7 @@ HRESULT TypeInfoObject::NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT
     ComPtr<TypeInfoObject> base;
     if (FAILED(NameSearchBase(base, depth)))
         return TYPE_E_ELEMENTNOTFOUND;
-    return base->NamesOf(memid, names, maxNames, count, depth + 1);
+    return base->NamesOf(memid, names, maxNames, count, dispatchNames, depth + 1);
 }
 
 HRESULT TypeInfoObject::IdsOf(LPOLESTR* names, UINT count, MEMBERID* ids, int depth) {
