@@ -448,11 +448,12 @@ private:
         if ((kindWord & 0xF) >= TKIND_MAX)
             Fail();
         t.kind = static_cast<TYPEKIND>(kindWord & 0xF);
-        t.dual = (kindWord & 0x10) != 0;
         t.alignment = static_cast<WORD>((kindWord >> 11) & 0x1F);
         const DWORD elements = *rec.U32(0x18);
         t.guid = Need(GuidAt(*rec.I32(0x2C)));
         t.typeFlags = static_cast<WORD>(*rec.U32(0x30));
+        // widl sets bit 4 of the kind word on dispinterfaces made from an interface too.
+        t.dual = t.kind == TKIND_DISPATCH && (t.typeFlags & TYPEFLAG_FDUAL) != 0;
         t.name = NameAt(*rec.I32(0x34));
         const DWORD version = *rec.U32(0x38);
         t.major = static_cast<WORD>(version & 0xFFFF);
