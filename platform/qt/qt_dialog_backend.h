@@ -1,0 +1,19 @@
+// The Qt 6 Widgets rendering of the dialog seam (platform/dialog.h): pages laid out from
+// their templates, message boxes, the file dialogs, the wait cursor and the icon. Qt
+// headers stay inside the library.
+#pragma once
+
+#include "platform/dialog.h"
+
+#include <memory>
+
+// Whether there is a display for people to see windows on (X11 or Wayland).
+bool QtDisplayAvailable();
+
+// The rendering; makes the QApplication when there is none yet and owns it then.
+std::unique_ptr<CDialogBackend> MakeQtDialogBackend();
+// As MakeQtDialogBackend, or null when no display is available.
+std::unique_ptr<CDialogBackend> CreateQtDialogBackend();
+
+// Object name of the widget that renders the control at this position of its template.
+std::string QtControlObjectName(std::size_t templateIndex);

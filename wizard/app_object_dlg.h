@@ -1,0 +1,25 @@
+// The second page for an Automation object: the parts of its ProgID.
+#pragma once
+
+#include "platform/dialog.h"
+
+#include <string>
+
+class CTarvikApp;
+
+class CAppObjectDlg : public CDialog {
+public:
+    CAppObjectDlg(CTarvikApp& app, CDialogBackend& backend);
+
+    std::string m_appName;
+    std::string m_objName;
+    std::string m_objVersion;
+
+protected:
+    void DoDataExchange(CDataExchange& dx) override;
+
+private:
+    void OnGenerate();
+
+    CTarvikApp& m_app;
+};

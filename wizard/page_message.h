@@ -1,0 +1,11 @@
+// Messages of the wizard's pages: a message box with an OK button and the program's title.
+#pragma once
+
+#include "platform/dialog.h"
+#include "resources/string_table.h"
+
+#include <string>
+
+inline void ShowPageMessage(CDialog& page, const std::string& text) {
+    page.MessageBox(text, kAppTitle);
+}

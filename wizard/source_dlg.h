@@ -1,0 +1,36 @@
+// The wizard's first page: the kind of source, the module name and the string-procedures
+// choice; "Next" records them and opens the second page.
+#pragma once
+
+#include "platform/dialog.h"
+
+#include <cstdint>
+#include <string>
+
+class CTarvikApp;
+
+class CSourceDlg : public CDialog {
+public:
+    CSourceDlg(CTarvikApp& app, CDialogBackend& backend);
+
+    CButton m_genProcsCheck;
+    std::string m_moduleName;
+    std::int32_t m_sourceKind = 0;
+    int m_hIcon;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange& dx) override;
+    void OnSysCommand(unsigned command) override;
+
+private:
+    void OnSourceChosen(std::int32_t kind);
+    void OnNext();
+    void RecordChoices();
+    void RunNextPage();
+
+    CTarvikApp& m_app;
+};
+
+// The TVENCAPTYPE value of a source kind 0 to 4.
+const char* EncapsulationOfSourceKind(std::int32_t kind);
