@@ -619,7 +619,13 @@ HRESULT TypeInfoObject::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
     ChainEntry entry;
     HRESULT hr = S_OK;
     if (IsDispatchView()) {
-        hr = ChainFunc(index, entry, 0);
+        // The split between inherited and own functions needs the base, so an unreachable
+        // base fails every function of the view alike.
+        ComPtr<TypeInfoObject> base;
+        if (InheritedCount() > 0)
+            hr = BaseInterface(base, 1);
+        if (SUCCEEDED(hr))
+            hr = ChainFunc(index, entry, 0);
     } else {
         entry.func = &Type().funcs[index];
         entry.libraryPointerSize = LibraryPointerSize();
