@@ -43,22 +43,19 @@ void SetEmpty(VARIANT* v) {
     v->vt = VT_EMPTY;
 }
 
+// The interface a plain DISPATCH or UNKNOWN value holds, or null.
+IUnknown* InterfaceOf(const VARIANT& v) {
+    if (v.vt == VT_DISPATCH)
+        return v.pdispVal;
+    return v.vt == VT_UNKNOWN ? v.punkVal : nullptr;
+}
+
 // Frees what a valid, ownable value holds.
 void ReleaseValue(VARIANT* v) {
-    if (IsByRef(v->vt))
-        return;
-    switch (v->vt) {
-    case VT_BSTR:
+    if (v->vt == VT_BSTR)
         SysFreeString(v->bstrVal);
-        break;
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-        if (v->punkVal)
-            v->punkVal->Release();
-        break;
-    default:
-        break;
-    }
+    else if (IUnknown* object = InterfaceOf(*v))
+        object->Release();
 }
 
 HRESULT DuplicateInto(VARIANT* dest, const VARIANT& src) {
@@ -71,8 +68,8 @@ HRESULT DuplicateInto(VARIANT* dest, const VARIANT& src) {
             SetEmpty(dest);
             return E_OUTOFMEMORY;
         }
-    } else if ((src.vt == VT_DISPATCH || src.vt == VT_UNKNOWN) && src.punkVal) {
-        src.punkVal->AddRef();
+    } else if (IUnknown* object = InterfaceOf(src)) {
+        object->AddRef();
     }
     return S_OK;
 }
@@ -250,10 +247,10 @@ HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHO
                           VARTYPE vt) {
     if (!pvargDest || !pvarSrc)
         return E_INVALIDARG;
-    if (!IsVariantType(pvarSrc->vt) || !IsOwnable(pvarSrc->vt))
+    if (!IsVariantType(pvarSrc->vt) || (vt & kFlagBits) || !IsVariantType(vt))
         return DISP_E_BADVARTYPE;
-    if ((vt & kFlagBits) || !IsVariantType(vt))
-        return DISP_E_BADVARTYPE;
+    if (!IsOwnable(pvarSrc->vt)) // arrays and records: no copy, no text
+        return vt == pvarSrc->vt ? DISP_E_BADVARTYPE : DISP_E_TYPEMISMATCH;
     VARIANT plain;
     if (HRESULT hr = Dereference(*pvarSrc, &plain); FAILED(hr))
         return hr;

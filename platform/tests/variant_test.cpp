@@ -419,6 +419,9 @@ TEST(VariantChangeType, RefusesWhatItCannotConvert) {
     EXPECT_EQ(VariantChangeType(&out.v, &number, 0, VT_VOID), DISP_E_BADVARTYPE);
     EXPECT_EQ(VariantChangeType(&out.v, &number, 0, VT_BYREF | VT_BSTR), DISP_E_BADVARTYPE);
     EXPECT_EQ(VariantChangeType(&out.v, &number, 0, VT_R8), E_NOTIMPL);
+    VARIANT array = VariantOf(VT_ARRAY | VT_I4, 0);
+    EXPECT_EQ(VariantChangeType(&out.v, &array, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(VariantChangeType(&out.v, &array, 0, VT_ARRAY | VT_I4), DISP_E_BADVARTYPE);
     EXPECT_EQ(VariantChangeType(nullptr, &number, 0, VT_BSTR), E_INVALIDARG);
     EXPECT_EQ(out.v.vt, VT_EMPTY);
     ASSERT_EQ(VariantChangeType(&out.v, &number, 0, VT_I4), S_OK);
