@@ -106,7 +106,8 @@ ReaderResult CTypeInfoReader::CollectComponents(ITypeLib* typeLib, CSymbolTable&
         auto node = std::make_unique<CSymbolTableCoClass>();
         node->m_clsid = entry->m_guid;
         node->m_name.Reset(SysAllocString(entry->m_name.Get()));
-        table.Add(GuidKey(node->m_clsid), std::move(node));
+        const std::string classKey = GuidKey(node->m_clsid);
+        table.Add(classKey, std::move(node));
     }
     return 0;
 }
@@ -172,7 +173,8 @@ ReaderResult CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeIn
     if (usedAttr->typekind == TKIND_INTERFACE ||
         (usedAttr->typekind == TKIND_DISPATCH && (implFlags & IMPLTYPEFLAG_FSOURCE))) {
         auto node = MakeInterfaceNode(name, used, *usedAttr);
-        table.Add(GuidKey(node->m_iid), std::move(node));
+        const std::string interfaceKey = GuidKey(node->m_iid);
+        table.Add(interfaceKey, std::move(node));
     }
 
     ReaderResult result = 0;

@@ -102,6 +102,7 @@ protected:
                                                       Services::Get());
     }
 
+    StdoleLookup m_lookup;
     ComPtr<ITypeLib> m_lib;
     FakeObject m_object;
     CSymbolTable m_table;

@@ -202,6 +202,7 @@ TEST(CollectComponents, EnumerationListedAndUsedIsStoredOnce) {
 }
 
 TEST(CollectComponents, PrunedCatalogueCollectsWhatIsLeftButEveryCoclass) {
+    StdoleLookup lookup;
     Catalogues c;
     CTypeInfoReader reader;
     const std::u16string path = FixturePath("win64", "symtab_shapes");

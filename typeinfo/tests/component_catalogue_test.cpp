@@ -38,6 +38,7 @@ struct Listed {
         static const ComponentEntry none;
         return entry ? **entry : none;
     }
+    StdoleLookup lookup;
     Catalogues c;
     ComPtr<ITypeLib> lib;
     ReaderResult result = 0;

@@ -2,6 +2,7 @@
 // typed lookups in a symbol table.
 #pragma once
 
+#include "platform/typelib_loader.h"
 #include "typeinfo/type_info_reader.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,21 @@ inline std::string ShapesKey(const char* lastTwo) {
     return std::string("{5A1B0000-0000-4000-8000-0000000000") + lastTwo + "}";
 }
 
+// While it lives, imports of stdole2 (by the fixtures) are found where widl found it, as a
+// registered library would be; other imports are not found.
+class StdoleLookup : public ITypeLibRegistryLookup {
+public:
+    StdoleLookup() { SetTypeLibRegistryLookup(this); }
+    StdoleLookup(const StdoleLookup&) = delete;
+    StdoleLookup& operator=(const StdoleLookup&) = delete;
+    ~StdoleLookup() override { SetTypeLibRegistryLookup(nullptr); }
+
+    std::string FindTypeLibPath(const GUID& libraryId, WORD, WORD, LCID) override {
+        static const GUID stdole = {0x00020430, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+        return libraryId == stdole ? TARVIK_STDOLE2_TLB : "";
+    }
+};
+
 struct Catalogues {
     ComponentCatalogue components;
     ComponentCatalogue coclasses;
@@ -29,6 +45,7 @@ struct Catalogues {
 // Lists and reads one fixture with one load kind, as a generation run does.
 struct LoadedFixture {
     LoadedFixture(const std::string& name, TYPEKIND loadKind, const std::string& arch = "win64") {
+        StdoleLookup lookup;
         CTypeInfoReader reader;
         const std::u16string path = FixturePath(arch, name);
         ComPtr<ITypeLib> lib;

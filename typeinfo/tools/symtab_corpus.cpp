@@ -1,0 +1,137 @@
+// symtab-corpus DIR...: lists and reads every type library found in the given folders (files
+// ending in .tlb, .olb, .dll, .ocx or .exe) with each load kind, and maps every type of every
+// table it builds. A file that does not load is not a type library and is passed over; a
+// library that loads but does not list or read is an error. Prints one summary line per
+// folder and the failures; exits 1 when there was any.
+#include "typeinfo/type_info_reader.h"
+#include "typemap/fortran_type.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool HasTypeLibExtension(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".tlb" || ext == ".olb" || ext == ".dll" || ext == ".ocx" || ext == ".exe";
+}
+
+// Maps every stored type the way the generator's callers do, so that the mapping meets
+// every description the reader built.
+std::size_t MapEveryType(const CSymbolTable& table) {
+    std::size_t mapped = 0;
+    for (const auto& [key, node] : table) {
+        if (const auto* fn = node->As<CSymbolTableFunction>()) {
+            const int kind = fn->m_funcDesc.funckind;
+            CFortranType result(fn->m_funcDesc.elemdescFunc, kind, true, true, false);
+            mapped += !result.m_passMech.empty();
+            for (LONG i = 0; i < fn->m_paramCount; ++i) {
+                CFortranType param(fn->m_funcDesc.lprgelemdescParam[i], kind, false, false, true);
+                mapped += !param.m_passMech.empty();
+            }
+        } else if (const auto* record = node->As<CSymbolTableRecord>()) {
+            for (const VARDESC& field : record->m_fields) {
+                CFortranType type(field.elemdescVar, 3, false, true, true);
+                mapped += !type.m_passMech.empty();
+            }
+        } else if (const auto* enumeration = node->As<CSymbolTableEnum>()) {
+            for (const VARDESC& member : enumeration->m_members) {
+                CFortranType type(member.elemdescVar, 3, false, true, true);
+                mapped += !type.m_passMech.empty();
+            }
+        }
+    }
+    return mapped;
+}
+
+struct Totals {
+    int libraries = 0;
+    int passedOver = 0;
+    int failures = 0;
+    int unreachableReferences = 0;
+    std::size_t nodes = 0;
+    std::size_t mapped = 0;
+};
+
+void ReadOne(const std::filesystem::path& path, Totals& totals) {
+    const std::u16string wide = FromAnsi(path.string());
+    CTypeInfoReader reader;
+    bool loaded = false;
+    for (const TYPEKIND kind : {TKIND_MODULE, TKIND_INTERFACE, TKIND_DISPATCH}) {
+        ComponentCatalogue components;
+        ComponentCatalogue coclasses;
+        ComPtr<ITypeLib> lib;
+        const ReaderResult listed =
+            reader.ListComponents(wide.c_str(), kind, lib, components, coclasses);
+        if (listed == ReaderFailure(MSG_NOT_A_TYPELIB)) {
+            if (loaded) {
+                std::printf("FAIL %s: kind %d: no longer loads\n", path.c_str(), kind);
+                ++totals.failures;
+            }
+            break;
+        }
+        loaded = true;
+        if (listed == ReaderFailure(MSG_TYPE_REFERENCE)) {
+            ++totals.unreachableReferences;
+        } else if (listed != 0) {
+            std::printf("FAIL %s: kind %d: ListComponents gives 0x%08X\n", path.c_str(), kind,
+                        listed);
+            ++totals.failures;
+        }
+        lib.Reset();
+        CSymbolTable table;
+        const ReaderResult read =
+            reader.ReadTypeLibFile(wide.c_str(), table, kind, components, coclasses);
+        if (read != 0) {
+            std::printf("FAIL %s: kind %d: ReadTypeLibFile gives 0x%08X\n", path.c_str(), kind,
+                        read);
+            ++totals.failures;
+        }
+        totals.nodes += table.GetCount();
+        totals.mapped += MapEveryType(table);
+        ClearComponents(components);
+        ClearComponents(coclasses);
+    }
+    ++(loaded ? totals.libraries : totals.passedOver);
+    if (!loaded && path.extension() == ".tlb")
+        std::printf("note %s: does not load as a type library\n", path.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: symtab-corpus DIR...\n");
+        return 2;
+    }
+    int failures = 0;
+    for (int a = 1; a < argc; ++a) {
+        std::vector<std::filesystem::path> files;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(argv[a], error))
+            if (entry.is_regular_file() && HasTypeLibExtension(entry.path()))
+                files.push_back(entry.path());
+        if (error) {
+            std::printf("FAIL %s: %s\n", argv[a], error.message().c_str());
+            ++failures;
+            continue;
+        }
+        std::sort(files.begin(), files.end());
+        Totals totals;
+        for (const auto& file : files)
+            ReadOne(file, totals);
+        std::printf("%s: %d type libraries read with load kinds 2, 3 and 4 (%zu nodes, %zu types "
+                    "mapped), %d files without one, %d listings with unreachable references, "
+                    "%d failures\n",
+                    argv[a], totals.libraries, totals.nodes, totals.mapped, totals.passedOver,
+                    totals.unreachableReferences, totals.failures);
+        failures += totals.failures;
+    }
+    return failures ? 1 : 0;
+}
