@@ -15,6 +15,10 @@
 namespace {
 
 constexpr int kLineChars = 1023;
+// Far more than any type library has components; a file beyond either bound (or an endless
+// one such as /dev/zero) is refused as unreadable instead of filling memory.
+constexpr std::size_t kMaxLines = 1u << 18;
+constexpr std::size_t kMaxBytes = 16u << 20;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -86,9 +90,17 @@ bool CTarvikCommandLineInfo::ReadComponentFile(std::vector<std::string>& lines) 
         return false;
     }
     char buffer[kLineChars + 1];
-    while (std::fgets(buffer, sizeof buffer, file.get()))
+    std::size_t bytes = 0;
+    bool tooLong = false;
+    while (std::fgets(buffer, sizeof buffer, file.get())) {
         lines.emplace_back(buffer);
-    if (std::ferror(file.get())) {
+        bytes += lines.back().size();
+        if (lines.size() > kMaxLines || bytes > kMaxBytes) {
+            tooLong = true;
+            break;
+        }
+    }
+    if (tooLong || std::ferror(file.get())) {
         RecordError(IDS_COMPONENT_FILE_READ_ERROR, m_components);
         return false;
     }

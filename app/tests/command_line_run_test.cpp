@@ -228,6 +228,10 @@ TEST_F(ComponentFileRunTest, UnreadableFileIsAnError) {
     r = Run({directory.c_str(), lib.c_str()});
     EXPECT_EQ(r.error, IDS_COMPONENT_FILE_READ_ERROR);
     EXPECT_EQ(r.insert, m_prefix.Root());
+
+    // An endless file is refused, not read into memory.
+    r = Run({"/COMPONENTS:/dev/zero", lib.c_str()});
+    EXPECT_EQ(r.error, IDS_COMPONENT_FILE_READ_ERROR);
 }
 
 std::string ReadAll(const std::string& path) {
