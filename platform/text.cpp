@@ -202,14 +202,15 @@ std::u16string DecodeFromCodeSet(const std::string& s, const std::string& codeSe
     char* inPtr = const_cast<char*>(s.data());
     std::size_t inLeft = s.size();
     while (inLeft > 0) {
-        char32_t cp = 0;
-        char* outPtr = reinterpret_cast<char*>(&cp);
-        std::size_t outLeft = sizeof cp;
+        char32_t buffer[16];
+        char* outPtr = reinterpret_cast<char*>(buffer);
+        std::size_t outLeft = sizeof buffer;
         const std::size_t before = inLeft;
         iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft);
-        if (outLeft == 0) {
-            AppendUtf16(out, cp);
-        } else if (inLeft == before) {
+        const std::size_t produced = (sizeof buffer - outLeft) / sizeof(char32_t);
+        for (std::size_t i = 0; i < produced; ++i)
+            AppendUtf16(out, buffer[i]);
+        if (produced == 0 && inLeft == before) {
             // A byte without meaning in the code set: replace it and go on after it.
             AppendUtf16(out, kReplacement);
             ++inPtr;
@@ -268,7 +269,7 @@ std::string NarrowOf(std::u16string_view s) {
 } // namespace
 
 char* WideToAnsi(LPCOLESTR psz) {
-    const std::string narrow = NarrowOf(std::u16string_view(psz));
+    const std::string narrow = psz ? NarrowOf(std::u16string_view(psz)) : std::string();
     auto* out = new char[narrow.size() + 1];
     std::memcpy(out, narrow.c_str(), narrow.size() + 1);
     return out;

@@ -83,8 +83,10 @@ TEST(WideToAnsi, CAndPosixLocalesGiveUtf8) {
 
 TEST(WideToAnsi, NullAndEmptyInput) {
     EXPECT_EQ(ToAnsi(nullptr), "");
-    std::unique_ptr<char[]> narrow(WideToAnsi(u""));
-    EXPECT_STREQ(narrow.get(), "");
+    for (LPCOLESTR input : {u"", static_cast<LPCOLESTR>(nullptr)}) {
+        std::unique_ptr<char[]> narrow(WideToAnsi(input));
+        EXPECT_STREQ(narrow.get(), "");
+    }
 }
 
 TEST(FromAnsi, DecodesAndReplacesMalformedBytes) {
