@@ -14,6 +14,17 @@ bool IsEmpty(LPCOLESTR s) {
     return !s || !*s;
 }
 
+// Interface and coclass nodes replace a node of their own kinds stored under the same GUID
+// key. A record or enumeration there (only a malformed library names one like a GUID) stays,
+// since other nodes point to it.
+void StoreByGuid(CSymbolTable& table, const GUID& guid, std::unique_ptr<CSymbolTableNode> node) {
+    const std::string key = GuidKey(guid);
+    if (const CSymbolTableNode* old = table.Lookup(key))
+        if (!old->Is<CSymbolTableInterface>() && !old->Is<CSymbolTableCoClass>())
+            return;
+    table.SetAt(key, std::move(node));
+}
+
 bool IsCollected(const FUNCDESC& fd, TYPEKIND loadKind) {
     if (fd.wFuncFlags == FUNCFLAG_FRESTRICTED)
         return false;
@@ -106,8 +117,8 @@ ReaderResult CTypeInfoReader::CollectComponents(ITypeLib* typeLib, CSymbolTable&
         auto node = std::make_unique<CSymbolTableCoClass>();
         node->m_clsid = entry->m_guid;
         node->m_name.Reset(SysAllocString(entry->m_name.Get()));
-        const std::string classKey = GuidKey(node->m_clsid);
-        table.Add(classKey, std::move(node));
+        const GUID clsid = node->m_clsid;
+        StoreByGuid(table, clsid, std::move(node));
     }
     return 0;
 }
@@ -173,8 +184,8 @@ ReaderResult CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeIn
     if (usedAttr->typekind == TKIND_INTERFACE ||
         (usedAttr->typekind == TKIND_DISPATCH && (implFlags & IMPLTYPEFLAG_FSOURCE))) {
         auto node = MakeInterfaceNode(name, used, *usedAttr);
-        const std::string interfaceKey = GuidKey(node->m_iid);
-        table.Add(interfaceKey, std::move(node));
+        const GUID iid = node->m_iid;
+        StoreByGuid(table, iid, std::move(node));
     }
 
     ReaderResult result = 0;

@@ -1,8 +1,9 @@
 // symtab-corpus DIR...: lists and reads every type library found in the given folders (files
-// ending in .tlb, .olb, .dll, .ocx or .exe) with each load kind, and maps every type of every
-// table it builds. A file that does not load is not a type library and is passed over; a
-// library that loads but does not list or read is an error. Prints one summary line per
-// folder and the failures; exits 1 when there was any.
+// ending in .tlb, .olb, .dll, .ocx or .exe) with each load kind, in the views of a 64-bit and
+// of a 32-bit process, and maps every type of every table it builds. A file that does not load is
+// not a type library and is passed over; a library that loads but does not list or read is an
+// error. Prints one summary line per folder and the failures; exits 1 when there was any.
+#include "platform/typelib_loader.h"
 #include "typeinfo/type_info_reader.h"
 #include "typemap/fortran_type.h"
 
@@ -123,15 +124,18 @@ int main(int argc, char** argv) {
             continue;
         }
         std::sort(files.begin(), files.end());
-        Totals totals;
-        for (const auto& file : files)
-            ReadOne(file, totals);
-        std::printf("%s: %d type libraries read with load kinds 2, 3 and 4 (%zu nodes, %zu types "
-                    "mapped), %d files without one, %d listings with unreachable references, "
-                    "%d failures\n",
-                    argv[a], totals.libraries, totals.nodes, totals.mapped, totals.passedOver,
-                    totals.unreachableReferences, totals.failures);
-        failures += totals.failures;
+        for (const int pointerSize : {8, 4}) {
+            SetTypeLibPointerSize(pointerSize);
+            Totals totals;
+            for (const auto& file : files)
+                ReadOne(file, totals);
+            std::printf("%s (%d-byte pointers): %d type libraries read with load kinds 2, 3 and 4 "
+                        "(%zu nodes, %zu types mapped), %d files without one, %d listings with "
+                        "unreachable references, %d failures\n",
+                        argv[a], pointerSize, totals.libraries, totals.nodes, totals.mapped,
+                        totals.passedOver, totals.unreachableReferences, totals.failures);
+            failures += totals.failures;
+        }
     }
     return failures ? 1 : 0;
 }
