@@ -30,11 +30,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
-// The reader imitates a 64-bit process unless told otherwise.
-bool SelectProcessView(bool process32) {
-    return !process32;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
