@@ -1,0 +1,235 @@
+// The reader on type information that fails part of the way, and on damaged libraries.
+#include "reader_fixture.h"
+
+#include "typeinfo/desc_guards.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Passes every call on to a real type information, except the ones told to fail.
+class FaultyTypeInfo : public ITypeInfo {
+public:
+    explicit FaultyTypeInfo(ComPtr<ITypeInfo> inner) : m_inner(std::move(inner)) {}
+    virtual ~FaultyTypeInfo() = default;
+
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_ITypeInfo)
+            return E_NOINTERFACE;
+        AddRef();
+        *out = this;
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override { return --m_refs; } // lives on the test's stack
+
+    HRESULT GetTypeAttr(TYPEATTR** attr) override { return m_inner->GetTypeAttr(attr); }
+    void ReleaseTypeAttr(TYPEATTR* attr) override { m_inner->ReleaseTypeAttr(attr); }
+    HRESULT GetFuncDesc(UINT index, FUNCDESC** fd) override {
+        if (static_cast<int>(index) == failFuncAt) {
+            *fd = nullptr;
+            return TYPE_E_IOERROR;
+        }
+        return m_inner->GetFuncDesc(index, fd);
+    }
+    void ReleaseFuncDesc(FUNCDESC* fd) override { m_inner->ReleaseFuncDesc(fd); }
+    HRESULT GetVarDesc(UINT index, VARDESC** vd) override {
+        if (static_cast<int>(index) == failVarAt) {
+            *vd = nullptr;
+            return TYPE_E_IOERROR;
+        }
+        return m_inner->GetVarDesc(index, vd);
+    }
+    void ReleaseVarDesc(VARDESC* vd) override { m_inner->ReleaseVarDesc(vd); }
+    HRESULT GetNames(MEMBERID memid, BSTR* names, UINT max, UINT* count) override {
+        if (failNames) {
+            *count = 0;
+            return TYPE_E_ELEMENTNOTFOUND;
+        }
+        return m_inner->GetNames(memid, names, max, count);
+    }
+    HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override {
+        return failIds ? DISP_E_UNKNOWNNAME : m_inner->GetIDsOfNames(names, count, ids);
+    }
+    HRESULT GetDocumentation(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* context,
+                             BSTR* file) override {
+        return m_inner->GetDocumentation(memid, name, doc, context, file);
+    }
+    HRESULT GetDllEntry(MEMBERID memid, INVOKEKIND kind, BSTR* dll, BSTR* name,
+                        WORD* ordinal) override {
+        return m_inner->GetDllEntry(memid, kind, dll, name, ordinal);
+    }
+    HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* ref) override {
+        return m_inner->GetRefTypeOfImplType(index, ref);
+    }
+    HRESULT GetImplTypeFlags(UINT index, INT* flags) override {
+        return m_inner->GetImplTypeFlags(index, flags);
+    }
+    HRESULT GetRefTypeInfo(HREFTYPE ref, ITypeInfo** out) override {
+        if (failRefs) {
+            *out = nullptr;
+            return TYPE_E_CANTLOADLIBRARY;
+        }
+        return m_inner->GetRefTypeInfo(ref, out);
+    }
+    HRESULT GetContainingTypeLib(ITypeLib** lib, UINT* index) override {
+        return m_inner->GetContainingTypeLib(lib, index);
+    }
+
+    int failFuncAt = -1;
+    int failVarAt = -1;
+    bool failNames = false;
+    bool failIds = false;
+    bool failRefs = false;
+    ULONG m_refs = 1;
+
+private:
+    ComPtr<ITypeInfo> m_inner;
+};
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::u16string path = FixturePath("win64", "symtab_shapes");
+        ASSERT_TRUE(SUCCEEDED(LoadTypeLib(path.c_str(), m_lib.Put())));
+    }
+    ComPtr<ITypeInfo> TypeOf(const std::string& key) {
+        GUID guid{};
+        EXPECT_TRUE(SUCCEEDED(CLSIDFromString(FromAnsi(key).c_str(), &guid)));
+        ComPtr<ITypeInfo> info;
+        EXPECT_TRUE(SUCCEEDED(m_lib->GetTypeInfoOfGuid(guid, info.Put())));
+        return info;
+    }
+    ComPtr<ITypeInfo> TypeNamed(const char16_t* name) {
+        for (UINT i = 0; i < m_lib->GetTypeInfoCount(); ++i) {
+            UniqueBstr found;
+            m_lib->GetDocumentation(static_cast<INT>(i), found.Put(), nullptr, nullptr, nullptr);
+            ComPtr<ITypeInfo> info;
+            if (found && std::u16string(found.Get()) == name &&
+                SUCCEEDED(m_lib->GetTypeInfo(i, info.Put())))
+                return info;
+        }
+        ADD_FAILURE() << "no type " << ToAnsi(name);
+        return nullptr;
+    }
+    ReaderResult Collect(FaultyTypeInfo& faulty, TYPEKIND loadKind) {
+        UniqueDesc<TYPEATTR> attr;
+        EXPECT_TRUE(GetTypeAttr(&faulty, attr));
+        return CTypeInfoReader().CollectType(u"", &faulty, *attr, 0, loadKind, m_table);
+    }
+
+    StdoleLookup m_lookup;
+    ComPtr<ITypeLib> m_lib;
+    CSymbolTable m_table;
+};
+
+TEST_F(Faults, UnreadableFunctionEndsTheInterfaceAndKeepsWhatCameBefore) {
+    FaultyTypeInfo faulty(TypeOf(ShapesKey("30"))); // IPlain: Move, Paint
+    faulty.failFuncAt = 1;
+    EXPECT_EQ(Collect(faulty, TKIND_INTERFACE), ReaderFailure(MSG_CANNOT_READ_TYPELIB));
+    EXPECT_NE(Find<CSymbolTableFunction>(m_table, "IPlain_Move"), nullptr);
+    EXPECT_EQ(Find<CSymbolTableFunction>(m_table, "IPlain_Paint"), nullptr);
+    EXPECT_NE(Find<CSymbolTableInterface>(m_table, ShapesKey("30")), nullptr);
+    EXPECT_EQ(faulty.m_refs, 1u);
+}
+
+TEST_F(Faults, MembersWithoutNamesOrIdsStayNull) {
+    FaultyTypeInfo faulty(TypeOf(ShapesKey("50"))); // DPlainDisp: Grow
+    faulty.failNames = true;
+    EXPECT_EQ(Collect(faulty, TKIND_DISPATCH), 0u);
+    const auto* grow = Find<CSymbolTableFunction>(m_table, "DPlainDisp_Default");
+    ASSERT_NE(grow, nullptr);
+    EXPECT_EQ(grow->m_nameCount, 0u);
+    EXPECT_FALSE(grow->m_names[0]);
+    EXPECT_EQ(grow->m_paramCount, 1);
+
+    CSymbolTable second;
+    faulty.failNames = false;
+    faulty.failIds = true;
+    UniqueDesc<TYPEATTR> attr;
+    ASSERT_TRUE(GetTypeAttr(&faulty, attr));
+    EXPECT_EQ(CTypeInfoReader().CollectType(u"", &faulty, *attr, 0, TKIND_DISPATCH, second), 0u);
+    const auto* named = Find<CSymbolTableFunction>(second, "DPlainDisp_Grow");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->m_nameIds, nullptr);
+    EXPECT_EQ(named->m_nameCount, 2u);
+}
+
+TEST_F(Faults, UnreachableReferencesAreStoredUnresolved) {
+    FaultyTypeInfo faulty(TypeOf(ShapesKey("30")));
+    faulty.failRefs = true;
+    EXPECT_EQ(Collect(faulty, TKIND_INTERFACE), ReaderFailure(MSG_TYPE_REFERENCE));
+    const auto* move = Find<CSymbolTableFunction>(m_table, "IPlain_Move");
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(Param(*move, 1).lptdesc->vt, kUnresolvedVt);
+    const auto* plain = Find<CSymbolTableInterface>(m_table, ShapesKey("30"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->m_baseIids[0], GUID_NULL);
+    EXPECT_EQ(Find<CSymbolTableRecord>(m_table, "PointRec"), nullptr);
+}
+
+TEST_F(Faults, UnreadableFieldLeavesAZeroedSlot) {
+    FaultyTypeInfo faulty(TypeNamed(u"PointRec"));
+    faulty.failVarAt = 0;
+    UniqueDesc<TYPEATTR> attr;
+    ASSERT_TRUE(GetTypeAttr(&faulty, attr));
+    CSymbolTableRecord* record = nullptr;
+    EXPECT_EQ(CTypeInfoReader().CollectRecord(&faulty, *attr, m_table, record), 0u);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_fieldCount, 2u);
+    EXPECT_FALSE(record->m_fieldNames[0]);
+    EXPECT_EQ(record->m_fields[0].elemdescVar.tdesc.vt, VT_EMPTY);
+    EXPECT_EQ(Narrow(record->m_fieldNames[1].Get()), "y");
+
+    // Asked again, the stored node is handed out and the type is not read again.
+    faulty.failVarAt = 1;
+    CSymbolTableRecord* again = nullptr;
+    EXPECT_EQ(CTypeInfoReader().CollectRecord(&faulty, *attr, m_table, again), 0u);
+    EXPECT_EQ(again, record);
+}
+
+// Damaged copies of a fixture: whatever the reader makes of them, listing and reading end
+// with a result, and the sanitizers see no fault or leak.
+TEST(DamagedLibraries, ListAndReadWithoutFault) {
+    StdoleLookup lookup;
+    std::ifstream in(ToAnsi(FixturePath("win64", "symtab_shapes").c_str()), std::ios::binary);
+    const std::vector<char> original((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    ASSERT_FALSE(original.empty());
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("symtab-damaged-" + std::to_string(::getpid()) + ".tlb");
+    std::mt19937 random(20261218);
+    std::set<ReaderResult> seen;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<char> bytes = original;
+        const int flips = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < flips; ++i)
+            bytes[random() % bytes.size()] = static_cast<char>(random());
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const std::u16string path = FromAnsi(file.string());
+        for (const TYPEKIND kind : {TKIND_MODULE, TKIND_INTERFACE, TKIND_DISPATCH}) {
+            Catalogues c;
+            ComPtr<ITypeLib> lib;
+            CTypeInfoReader reader;
+            seen.insert(reader.ListComponents(path.c_str(), kind, lib, c.components, c.coclasses));
+            CSymbolTable table;
+            seen.insert(
+                reader.ReadTypeLibFile(path.c_str(), table, kind, c.components, c.coclasses));
+        }
+    }
+    std::filesystem::remove(file);
+    EXPECT_TRUE(seen.count(0)); // most damage still loads
+}
+
+} // namespace
