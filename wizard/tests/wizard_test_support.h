@@ -1,0 +1,79 @@
+// The wizard run as the program runs it, without a display: an application object whose
+// user interface is the wizard interface over a scripted backend, in a throw-away Wine
+// prefix.
+#pragma once
+
+#include "app/tarvik_app.h"
+#include "platform/tests/registry_test_support.h"
+#include "wizard/tests/scripted_backend.h"
+#include "wizard/wizard_interface.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace wizard_test {
+
+class CRecordingTerminal : public CUserInterface {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowInformation(const std::string& text) override { information.push_back(text); }
+    void ShowHelp(const std::string& text) override { help.push_back(text); }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> information;
+    std::vector<std::string> help;
+};
+
+// Records each generation: the path, the catalogue it saw and whether the wait cursor was on.
+class CProbeApp : public CTarvikApp {
+public:
+    CProbeApp(CUserInterface& ui, CScriptedBackend& backend) : CTarvikApp(ui), m_backend(backend) {}
+
+    void Generate(const std::string& outputPath, int testFlag) override {
+        generated.push_back(outputPath);
+        componentKeys.clear();
+        for (const auto& [key, entry] : m_components)
+            componentKeys.insert(key);
+        waitDepthAtGenerate = m_backend.waitDepth;
+        if (realGenerate)
+            CTarvikApp::Generate(outputPath, testFlag);
+    }
+
+    bool realGenerate = false;
+    std::vector<std::string> generated;
+    std::set<std::string> componentKeys;
+    int waitDepthAtGenerate = -1;
+
+private:
+    CScriptedBackend& m_backend;
+};
+
+inline std::string FixtureLibrary(const char* name = "app_shapes") {
+    return std::string(TARVIK_FIXTURE_DIR) + "/win64/" + name + ".tlb";
+}
+
+class WizardFixture : public ::testing::Test {
+protected:
+    WizardFixture() { m_app.InitDictionary(); }
+    ~WizardFixture() override { m_app.ClearDictionary(); }
+
+    // Runs the wizard; its pages play the scripts queued on m_backend.
+    void RunWizard() { ASSERT_TRUE(m_ui.RunWizard(m_app)); }
+
+    std::string Dict(const char* key) const { return m_app.Lookup(key).value_or("<absent>"); }
+
+    registry_test::TempPrefix m_prefix;
+    CScriptedBackend m_backend;
+    CRecordingTerminal m_terminal;
+    CWizardInterface m_ui{
+        m_terminal, [this] { return std::make_unique<CForwardingBackend>(m_backend); }, false};
+    CProbeApp m_app{m_ui, m_backend};
+};
+
+template <class Page>
+Page& As(CDialog& dialog) {
+    return dynamic_cast<Page&>(dialog);
+}
+
+} // namespace wizard_test
