@@ -78,6 +78,12 @@ TEST(ListComponents, InterfacesOfCoclassesCarryTheFirstCoclassText) {
     ASSERT_NE(shape.m_progId, nullptr); // no registered ProgID: the empty text
     EXPECT_EQ(shape.m_progId[0], u'\0');
 
+    const ComponentEntry& coclass = **dispatch.c.coclasses.Find(kShape);
+    ASSERT_NE(coclass.m_progId, nullptr);
+    EXPECT_EQ(coclass.m_progId[0], u'\0');
+    EXPECT_EQ(Narrow(coclass.m_name.Get()), "Shape");
+    EXPECT_NE(coclass.m_index, 0u);
+
     const ComponentEntry& events = dispatch.Entry(kEvents);
     EXPECT_EQ(events.m_implFlags & IMPLTYPEFLAG_FSOURCE, UINT(IMPLTYPEFLAG_FSOURCE));
 

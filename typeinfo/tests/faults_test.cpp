@@ -63,7 +63,12 @@ public:
     }
     HRESULT GetDocumentation(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* context,
                              BSTR* file) override {
-        return m_inner->GetDocumentation(memid, name, doc, context, file);
+        const HRESULT hr = m_inner->GetDocumentation(memid, name, doc, context, file);
+        if (noTypeName && memid == MEMBERID_NIL && name && *name) {
+            SysFreeString(*name);
+            *name = nullptr;
+        }
+        return hr;
     }
     HRESULT GetDllEntry(MEMBERID memid, INVOKEKIND kind, BSTR* dll, BSTR* name,
                         WORD* ordinal) override {
@@ -91,6 +96,7 @@ public:
     bool failNames = false;
     bool failIds = false;
     bool failRefs = false;
+    bool noTypeName = false;
     ULONG m_refs = 1;
 
 private:
@@ -196,6 +202,44 @@ TEST_F(Faults, UnreadableFieldLeavesAZeroedSlot) {
     CSymbolTableRecord* again = nullptr;
     EXPECT_EQ(CTypeInfoReader().CollectRecord(&faulty, *attr, m_table, again), 0u);
     EXPECT_EQ(again, record);
+}
+
+TEST_F(Faults, TypesWithoutANameAreNamedByTheProgIdTextOrTheirGuid) {
+    FaultyTypeInfo faulty(TypeOf(ShapesKey("50")));
+    faulty.noTypeName = true;
+    UniqueDesc<TYPEATTR> attr;
+    ASSERT_TRUE(GetTypeAttr(&faulty, attr));
+    CTypeInfoReader reader;
+    const std::string key = ShapesKey("50");
+
+    const struct {
+        const char16_t* progId;
+        const char* name;
+        bool progIdKept;
+    } cases[] = {
+        {u"Draw.Canvas", "Draw.Canvas", true},
+        {u"", "", true}, // an empty text names it too
+        {nullptr, "{5A1B0000-0000-4000-8000-000000000050}", false},
+    };
+    for (const auto& c : cases) {
+        ComponentCatalogue catalogue;
+        EXPECT_EQ(reader.AddComponent(catalogue, *attr, &faulty, 3, TKIND_DISPATCH, c.progId, 0),
+                  1);
+        const ComponentEntry& entry = **catalogue.Find(key);
+        EXPECT_EQ(Narrow(entry.m_name.Get()), c.name);
+        EXPECT_EQ(entry.m_progId != nullptr, c.progIdKept);
+    }
+
+    // Without a GUID too, there is nothing to know it by.
+    TYPEATTR noGuid = *attr;
+    noGuid.guid = GUID_NULL;
+    ComponentCatalogue catalogue;
+    EXPECT_EQ(reader.AddComponent(catalogue, noGuid, &faulty, 3, TKIND_DISPATCH, u"P", 0), 0);
+    EXPECT_TRUE(catalogue.empty());
+    // A named type without a GUID is keyed by its name.
+    faulty.noTypeName = false;
+    EXPECT_EQ(reader.AddComponent(catalogue, noGuid, &faulty, 3, TKIND_DISPATCH, u"", 0), 1);
+    EXPECT_TRUE(catalogue.Contains("DPlainDisp"));
 }
 
 // Damaged copies of a fixture: whatever the reader makes of them, listing and reading end

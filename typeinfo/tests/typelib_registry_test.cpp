@@ -1,6 +1,8 @@
 #include "platform/comptr.h"
 #include "platform/registry_typelib.h"
 #include "platform/tests/registry_test_support.h"
+#include "symtab/symtab.h"
+#include "typeinfo/type_info_reader.h"
 #include "typeinfo/typelib_registry.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +159,64 @@ TEST_F(TypeLibRegistryTest, ImportLookupWantsMajorAndAtLeastMinor) {
     EXPECT_NE(path->find("a23.tlb"), std::string::npos);
     EXPECT_FALSE(FindTypeLibFile(LibraryGuid(), 2, 4, 0x409));
     EXPECT_FALSE(FindTypeLibFile(LibraryGuid(), 1, 0, 0));
+}
+
+// The Automation path of the reader, unchanged, over the registered-class stand-ins: each
+// way a registration can fall short gives its own message.
+class AutomationThroughRegistryTest : public testing::Test {
+protected:
+    void SetUp() override { registry_test::InstallClassesFixture(m_prefix); }
+
+    void Register(const std::string& libraryLocale) {
+        m_prefix.SetRegFiles(
+            m_prefix.WriteFile("classes.reg", registry_test::ClassesRegFile(libraryLocale)));
+    }
+
+    ReaderResult Read(const char16_t* object, const char16_t* version, CSymbolTable& table) {
+        return CTypeInfoReader().ReadAutomationObject(u"Tarvik", object, version, table);
+    }
+
+    static bool HasFunctionEndingWith(const CSymbolTable& table, const std::string& suffix) {
+        for (const auto& entry : table) {
+            const std::string& key = entry.first;
+            if (key.size() >= suffix.size() &&
+                key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    TempPrefix m_prefix;
+    ScopedEnv m_locale{"LC_ALL", "de_DE.UTF-8"}; // user default locale 0x407
+};
+
+TEST_F(AutomationThroughRegistryTest, RegisteredClassGivesItsDispatchMembers) {
+    Register("0"); // found on the third locale tried
+    for (const char16_t* version : {u"1", u""}) {
+        CSymbolTable table;
+        EXPECT_EQ(Read(u"Canvas", version, table), 0u);
+        EXPECT_TRUE(HasFunctionEndingWith(table, "Clear"));
+        EXPECT_TRUE(HasFunctionEndingWith(table, "Width"));
+        EXPECT_FALSE(HasFunctionEndingWith(table, "Cleared")); // the source interface
+    }
+}
+
+TEST_F(AutomationThroughRegistryTest, FailuresGiveTheirMessages) {
+    const struct {
+        const char* libraryLocale;
+        const char16_t* object;
+        UINT message;
+    } cases[] = {
+        {"0", u"Missing", MSG_NOT_REGISTERED},     {"0", u"Gone", MSG_CANNOT_CREATE},
+        {"0", u"Plain", MSG_NO_IDISPATCH},         {"0", u"Bare", MSG_NO_DISPATCH_TYPEINFO},
+        {"C", u"Brush", MSG_NO_EXPECTED_TYPEINFO}, // no locale of 407, 7, 0, 409 registered
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToAnsi(c.object));
+        Register(c.libraryLocale);
+        CSymbolTable table;
+        EXPECT_EQ(Read(c.object, u"", table), ReaderFailure(c.message));
+    }
 }
 
 } // namespace
