@@ -77,7 +77,9 @@ TEST_F(CommandLineRunTest, FileSetsDictionaryAndCatalogues) {
     EXPECT_EQ(m_module, "");
     EXPECT_EQ(r.components, (std::set<std::string>{"ShapeMath", "ShapeKind"}));
 
-    r = Run({lib.c_str()});
+    // Version and locale matter only for registered classes.
+    r = Run({"/VERSION:9.9", "/LCID:7", lib.c_str()});
+    EXPECT_EQ(r.error, 0u);
     EXPECT_EQ(m_encapType, "TLBCOM");
     EXPECT_EQ(r.components, (std::set<std::string>{"IShape", "ICanvas", "ShapeKind"}));
 }

@@ -175,6 +175,25 @@ TEST(CommandLineTest, ErrorTexts) {
               "specified version or locale id was not found - {X}");
 }
 
+TEST(CommandLineTest, OnlyGrammarErrorsGetTheHintLine) {
+    const std::string hint = "\n" + LoadStringResource(IDS_HELP_HINT);
+    for (std::uint32_t id = IDS_CLSID_TAKES_NO_VALUE; id <= IDS_TYPELIB_NOT_REGISTERED; ++id) {
+        if (id == IDS_HELP_HINT || id == IDS_HELP_FILE_MISSING)
+            continue;
+        SCOPED_TRACE(id);
+        CTarvikCommandLineInfo info;
+        info.RecordError(id, "INSERT");
+        const std::string text = info.CommandLineErrorText();
+        const bool grammar = id <= IDS_INVALID_OPTION ||
+                             (id >= IDS_LCID_NEEDS_VALUE && id <= IDS_VERSION_NEEDS_VALUE);
+        EXPECT_EQ(text.ends_with(hint), grammar) << text;
+        EXPECT_EQ(text.find(" (/?)"), std::string::npos);
+        EXPECT_EQ(text.find("%1"), std::string::npos);
+        // Messages with a %1 carry their insert there; the others get it in front.
+        EXPECT_NE(text.find("INSERT"), std::string::npos);
+    }
+}
+
 TEST(CommandLineTest, EveryNumberedMessageIsInTheTable) {
     for (std::uint32_t id = 1073; id <= 1123; ++id) {
         SCOPED_TRACE(id);
