@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tarvik::platform {
 
@@ -31,10 +32,14 @@ struct DecimalDigits {
 DecimalDigits RoundedDigits(double magnitude, int count) {
     char buffer[kExactDigits + 16];
     std::snprintf(buffer, sizeof buffer, "%.*e", kExactDigits, magnitude);
-    std::string exact = buffer;
-    const std::size_t e = exact.find('e');
-    int exponent = std::atoi(exact.c_str() + e + 1);
-    exact = exact.substr(0, 1) + exact.substr(2, e - 2);
+    const char* e = std::strchr(buffer, 'e');
+    int exponent = std::atoi(e + 1);
+    // Only the digits: the radix character depends on the process locale.
+    std::string exact;
+    for (const char* c = buffer; c != e; ++c) {
+        if (*c >= '0' && *c <= '9')
+            exact.push_back(*c);
+    }
     std::string kept = exact.substr(0, static_cast<std::size_t>(count));
     if (exact[static_cast<std::size_t>(count)] >= '5') {
         int i = count - 1;
