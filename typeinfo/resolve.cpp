@@ -86,7 +86,7 @@ ReaderResult CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, con
     TYPEDESC* out = &target;
 
     for (int step = 0;; ++step) {
-        if (step > kMaxChainSteps || !context) {
+        if (step > kMaxChainSteps) {
             MarkUnresolved(*out);
             return ReaderFailure(MSG_TYPE_REFERENCE);
         }
@@ -105,7 +105,7 @@ ReaderResult CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, con
         }
         if (vt == VT_USERDEFINED) {
             HeldType ref;
-            if (FAILED(context->GetRefTypeInfo(current.hreftype, ref.typeInfo.Put())) ||
+            if (!context || FAILED(context->GetRefTypeInfo(current.hreftype, ref.typeInfo.Put())) ||
                 !GetTypeAttr(ref.typeInfo.Get(), ref.attr)) {
                 MarkUnresolved(*out);
                 return ReaderFailure(MSG_TYPE_REFERENCE);

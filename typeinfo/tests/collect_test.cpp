@@ -34,7 +34,7 @@ TEST(CollectComponents, DualAsDispinterfaceForAutomation) {
               (std::set<std::string>{"IShape_Draw", "IShape_GetColor", "IShape_SetColor",
                                      "IShape_SetColor1", "IShape_Hidden2", "IShape_Count",
                                      "IShape_Attach", "IShape_Blend", "IShape__Reset",
-                                     "$ShapeEvents_Fired", "DPlainDisp_Grow"}));
+                                     "IShape_Names", "$ShapeEvents_Fired", "DPlainDisp_Grow"}));
     // Only the source dispinterface gets an interface node; both coclasses are there.
     EXPECT_EQ(Find<CSymbolTableInterface>(f.table, ShapesKey("20")), nullptr);
     EXPECT_EQ(Find<CSymbolTableInterface>(f.table, ShapesKey("50")), nullptr);
@@ -59,7 +59,7 @@ TEST(CollectComponents, DualAsInterfaceForFunctionTables) {
               (std::set<std::string>{"IShape_Draw", "IShape_GetColor", "IShape_SetColor",
                                      "IShape_SetColor1", "IShape_Hidden2", "IShape_Count",
                                      "IShape_Attach", "IShape_Blend", "IShape__Reset",
-                                     "IPlain_Move", "IPlain_Paint"}));
+                                     "IShape_Names", "IPlain_Move", "IPlain_Paint"}));
     const auto* shape = Find<CSymbolTableInterface>(f.table, ShapesKey("20"));
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(Narrow(shape->m_name.Get()), "IShape");
@@ -158,6 +158,28 @@ TEST(ResolveTypeDesc, ResolvesAliasesRecordsCoclassesAndUnions) {
     const TYPEDESC& made = Param(Function(com.table, "IPlain_Paint"), 1);
     ASSERT_EQ(PointeeVt(made), VT_PTR);
     EXPECT_EQ(made.lptdesc->lptdesc->vt, VT_UNKNOWN);
+}
+
+TEST(ResolveTypeDesc, SafeArraysPointToTheirOwnArrayBlock) {
+    const auto expectSafeArrayOf = [](const TYPEDESC& td, VARTYPE element) {
+        ASSERT_EQ(td.vt, VT_SAFEARRAY);
+        ASSERT_NE(td.lpadesc, nullptr);
+        EXPECT_EQ(td.lpadesc->cDims, 0);
+        EXPECT_EQ(td.lpadesc->tdescElem.vt, element);
+    };
+    // The dispatch view returns the retval array; the function-table view passes a pointer.
+    LoadedFixture dispatch("symtab_shapes", TKIND_DISPATCH);
+    const CSymbolTableFunction& byDispatch = Function(dispatch.table, "IShape_Names");
+    ASSERT_EQ(byDispatch.m_paramCount, 1);
+    expectSafeArrayOf(Param(byDispatch, 0), VT_BSTR);
+    expectSafeArrayOf(byDispatch.m_funcDesc.elemdescFunc.tdesc, VT_I4);
+
+    LoadedFixture com("symtab_shapes", TKIND_INTERFACE);
+    const CSymbolTableFunction& byTable = Function(com.table, "IShape_Names");
+    ASSERT_EQ(byTable.m_paramCount, 2);
+    expectSafeArrayOf(Param(byTable, 0), VT_BSTR);
+    ASSERT_EQ(PointeeVt(Param(byTable, 1)), VT_SAFEARRAY);
+    expectSafeArrayOf(*Param(byTable, 1).lptdesc, VT_I4);
 }
 
 TEST(ResolveTypeDesc, RecordsThatLeadBackToThemselvesEndAsOneNodeEach) {
