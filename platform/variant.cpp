@@ -123,6 +123,8 @@ HRESULT Dereference(const VARIANT& src, VARIANT* plain) {
         // One level of indirection only, as the system's own service allows.
         if (inner->vt == (VT_BYREF | VT_VARIANT) || !IsVariantType(inner->vt))
             return E_INVALIDARG;
+        if (!IsOwnable(inner->vt))
+            return DISP_E_TYPEMISMATCH;
         return Dereference(*inner, plain);
     }
     SetEmpty(plain);

@@ -409,6 +409,10 @@ TEST(VariantChangeType, ReadsThroughReferences) {
     EXPECT_EQ(VariantChangeType(&out.v, &outer, 0, VT_BSTR), E_INVALIDARG);
     outer.byref = nullptr;
     EXPECT_EQ(VariantChangeType(&out.v, &outer, 0, VT_BSTR), E_INVALIDARG);
+    VARIANT record = VariantOf(VT_RECORD, 0);
+    outer.byref = &record;
+    EXPECT_EQ(VariantChangeType(&out.v, &outer, 0, VT_RECORD), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(out.v.vt, VT_EMPTY);
 }
 
 TEST(VariantChangeType, RefusesWhatItCannotConvert) {
