@@ -4,24 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+using namespace registry_test::classes;
 using registry_test::TempPrefix;
 
 namespace {
-
-// The classes of fixtures/idl/registry_classes.idl and a few registered without a library.
-const char* const kCanvas = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E11}";
-const char* const kBrush = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E12}";
-const char* const kPlain = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E13}";
-const char* const kNoLibrary = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E14}";
-const char* const kServerGone = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E15}";
-const char* const kNoServer = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E16}";
-const char* const kUnknown = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E99}";
-const char* const kLibrary = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E01}";
 
 CLSID Guid(const char* text) {
     CLSID guid{};
@@ -29,50 +17,16 @@ CLSID Guid(const char* text) {
     return guid;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string ClassKey(const char* clsid, const std::string& rest = "") {
-    return std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + clsid + rest + "]\n";
-}
-
 class RegisteredClassTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_prefix.MakeDriveFile(
-            "libs/registry_classes.tlb",
-            ReadFile(std::string(TARVIK_FIXTURE_DIR) + "/win64/registry_classes.tlb"));
-        m_prefix.MakeDriveFile("libs/canvas.dll");
-        m_prefix.MakeDriveFile("Program Files/Brush/brush.exe");
+        registry_test::InstallClassesFixture(m_prefix);
         Register("0");
     }
 
-    // The classes, with the library registered under the one locale key given.
     void Register(const std::string& libraryLocale) {
-        std::string reg = "REGEDIT4\n\n"
-                          "[HKEY_CLASSES_ROOT\\Tarvik.Canvas]\n"
-                          "[HKEY_CLASSES_ROOT\\Tarvik.Canvas\\CurVer]\n@=\"Tarvik.Canvas.1\"\n"
-                          "[HKEY_CLASSES_ROOT\\Tarvik.Canvas.1\\CLSID]\n@=\"" +
-                          std::string(kCanvas) + "\"\n";
-        reg += ClassKey(kCanvas, "\\InprocServer32") + "@=\"\\\"C:\\\\LIBS\\\\Canvas.dll\\\"\"\n";
-        reg += ClassKey(kCanvas, "\\ProgID") + "@=\"Tarvik.Canvas.1\"\n";
-        reg += ClassKey(kCanvas, "\\TypeLib") + "@=\"" + kLibrary + "\"\n";
-        reg += ClassKey(kCanvas, "\\Version") + "@=\"2.c\"\n";
-        reg += ClassKey(kBrush, "\\LocalServer32") +
-               "@=\"C:\\\\Program Files\\\\Brush\\\\brush.exe /Automation\"\n";
-        reg += ClassKey(kBrush, "\\TypeLib") + "@=\"" + kLibrary + "\"\n";
-        reg += ClassKey(kPlain, "\\InprocServer32") + "@=\"C:\\\\libs\\\\canvas.dll\"\n";
-        reg += ClassKey(kPlain, "\\TypeLib") + "@=\"" + kLibrary + "\"\n";
-        reg += ClassKey(kNoLibrary, "\\InprocServer32") + "@=\"C:\\\\libs\\\\canvas.dll\"\n";
-        reg += ClassKey(kServerGone, "\\InprocServer32") + "@=\"C:\\\\libs\\\\gone.dll\"\n";
-        reg += ClassKey(kNoServer) + "@=\"registered without a server\"\n";
-        reg += std::string("[HKEY_CLASSES_ROOT\\TypeLib\\") + kLibrary + "\\2.c\\" + libraryLocale +
-               "\\win64]\n@=\"C:\\\\libs\\\\registry_classes.tlb\"\n";
-        m_prefix.SetRegFiles(m_prefix.WriteFile("classes.reg", reg));
+        m_prefix.SetRegFiles(
+            m_prefix.WriteFile("classes.reg", registry_test::ClassesRegFile(libraryLocale)));
     }
 
     static ComPtr<IDispatch> Create(const char* clsid, HRESULT& hr) {

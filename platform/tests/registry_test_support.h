@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,62 @@ inline std::optional<std::string> DefaultValue(const char* path) {
     if (RegQueryValue(HKEY_CLASSES_ROOT, path, buffer, &size) != ERROR_SUCCESS)
         return std::nullopt;
     return std::string(buffer);
+}
+
+// The classes of fixtures/idl/registry_classes.idl, and a few registered without a library.
+namespace classes {
+inline const char* const kCanvas = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E11}";
+inline const char* const kBrush = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E12}";
+inline const char* const kPlain = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E13}";
+inline const char* const kNoLibrary = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E14}";
+inline const char* const kServerGone = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E15}";
+inline const char* const kNoServer = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E16}";
+inline const char* const kUnknown = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E99}";
+inline const char* const kLibrary = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E01}";
+} // namespace classes
+
+// Puts the fixture library and the server files of the classes below drive_c.
+inline void InstallClassesFixture(TempPrefix& prefix) {
+    std::ifstream in(std::string(TARVIK_FIXTURE_DIR) + "/win64/registry_classes.tlb",
+                     std::ios::binary);
+    const std::string library((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_FALSE(library.empty()) << "fixture registry_classes.tlb missing";
+    prefix.MakeDriveFile("libs/registry_classes.tlb", library);
+    prefix.MakeDriveFile("libs/canvas.dll");
+    prefix.MakeDriveFile("Program Files/Brush/brush.exe");
+}
+
+// A .reg file registering the classes (ProgIDs Tarvik.Canvas[.1], Tarvik.Brush, Tarvik.Plain,
+// Tarvik.Bare, Tarvik.Gone), with the library under the one locale key given.
+inline std::string ClassesRegFile(const std::string& libraryLocale) {
+    using namespace classes;
+    auto classKey = [](const char* clsid, const std::string& rest) {
+        return std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + clsid + rest + "]\n";
+    };
+    auto progId = [](const std::string& name, const char* clsid) {
+        return "[HKEY_CLASSES_ROOT\\" + name + "\\CLSID]\n@=\"" + clsid + "\"\n";
+    };
+    std::string reg = "REGEDIT4\n\n"
+                      "[HKEY_CLASSES_ROOT\\Tarvik.Canvas\\CurVer]\n@=\"Tarvik.Canvas.1\"\n";
+    reg += progId("Tarvik.Canvas.1", kCanvas) + progId("Tarvik.Brush", kBrush) +
+           progId("Tarvik.Plain", kPlain) + progId("Tarvik.Bare", kNoLibrary) +
+           progId("Tarvik.Gone", kServerGone);
+    reg += classKey(kCanvas, "\\InprocServer32") + "@=\"\\\"C:\\\\LIBS\\\\Canvas.dll\\\"\"\n";
+    reg += classKey(kCanvas, "\\ProgID") + "@=\"Tarvik.Canvas.1\"\n";
+    reg += classKey(kCanvas, "\\TypeLib") + "@=\"" + kLibrary + "\"\n";
+    reg += classKey(kCanvas, "\\Version") + "@=\"2.c\"\n";
+    reg += classKey(kBrush, "\\LocalServer32") +
+           "@=\"C:\\\\Program Files\\\\Brush\\\\brush.exe /Automation\"\n";
+    reg += classKey(kBrush, "\\TypeLib") + "@=\"" + kLibrary + "\"\n";
+    reg += classKey(kPlain, "\\InprocServer32") + "@=\"C:\\\\libs\\\\canvas.dll\"\n";
+    reg += classKey(kPlain, "\\TypeLib") + "@=\"" + kLibrary + "\"\n";
+    reg += classKey(kNoLibrary, "\\InprocServer32") + "@=\"C:\\\\libs\\\\canvas.dll\"\n";
+    reg += classKey(kServerGone, "\\InprocServer32") + "@=\"C:\\\\libs\\\\gone.dll\"\n";
+    reg += classKey(kNoServer, "") + "@=\"registered without a server\"\n";
+    reg += std::string("[HKEY_CLASSES_ROOT\\TypeLib\\") + kLibrary + "\\2.c\\" + libraryLocale +
+           "\\win64]\n@=\"C:\\\\libs\\\\registry_classes.tlb\"\n";
+    return reg;
 }
 
 } // namespace registry_test

@@ -1,6 +1,7 @@
 #include "platform/comptr.h"
 #include "platform/registry_typelib.h"
 #include "platform/tests/registry_test_support.h"
+#include "platform/typelib_loader.h"
 #include "symtab/symtab.h"
 #include "typeinfo/type_info_reader.h"
 #include "typeinfo/typelib_registry.h"
@@ -163,13 +164,30 @@ TEST_F(TypeLibRegistryTest, ImportLookupWantsMajorAndAtLeastMinor) {
 
 // The Automation path of the reader, unchanged, over the registered-class stand-ins: each
 // way a registration can fall short gives its own message.
+// stdole2, which the fixture imports, is found through its registration as well.
 class AutomationThroughRegistryTest : public testing::Test {
 protected:
-    void SetUp() override { registry_test::InstallClassesFixture(m_prefix); }
+    void SetUp() override {
+        registry_test::InstallClassesFixture(m_prefix);
+        std::filesystem::create_directories(m_prefix.DriveC() + "/windows/system32");
+        std::filesystem::copy_file(TARVIK_STDOLE2_TLB,
+                                   m_prefix.DriveC() + "/windows/system32/stdole2.tlb");
+        InstallRegistryTypeLibLookup();
+    }
+    void TearDown() override {
+        SetTypeLibRegistryLookup(nullptr);
+        SetTypeLibPathResolver({});
+    }
 
     void Register(const std::string& libraryLocale) {
-        m_prefix.SetRegFiles(
-            m_prefix.WriteFile("classes.reg", registry_test::ClassesRegFile(libraryLocale)));
+        const std::string stdole =
+            m_prefix.WriteFile("stdole.reg", "REGEDIT4\n[HKEY_CLASSES_ROOT\\TypeLib\\"
+                                             "{00020430-0000-0000-C000-000000000046}\\2.0\\0\\"
+                                             "win32]\n@=\"C:\\\\Windows\\\\System32\\\\"
+                                             "STDOLE2.TLB\"\n");
+        const std::string classes =
+            m_prefix.WriteFile("classes.reg", registry_test::ClassesRegFile(libraryLocale));
+        m_prefix.SetRegFiles(classes + ":" + stdole);
     }
 
     ReaderResult Read(const char16_t* object, const char16_t* version, CSymbolTable& table) {
