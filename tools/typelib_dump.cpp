@@ -71,6 +71,12 @@ private:
     std::vector<BSTR> m_names;
 };
 
+// The line prefix of an indexed item, e.g. "T3" or "T3 F12".
+std::string MemberPrefix(std::string head, UINT index) {
+    head += std::to_string(index);
+    return head;
+}
+
 struct Documentation {
     UniqueBstr name;
     UniqueBstr doc;
@@ -178,7 +184,7 @@ void Walker::LibraryDocumentation(ITypeLib& lib) {
 }
 
 void Walker::TopLevelType(ITypeLib& lib, UINT index) {
-    std::string prefix = "T" + std::to_string(index);
+    std::string prefix = MemberPrefix("T", index);
     TYPEKIND kind = TKIND_ENUM;
     HRESULT hr = lib.GetTypeInfoType(index, &kind);
     *this << prefix << " typeinfotype=";
@@ -443,7 +449,7 @@ ComPtr<ITypeInfo> Walker::InterfaceView(const std::string& prefix, ITypeInfo& ti
 }
 
 void Walker::Function(const std::string& prefix, ITypeInfo& ti, UINT index) {
-    std::string f = prefix + " F" + std::to_string(index);
+    std::string f = MemberPrefix(prefix + " F", index);
     HeldFuncDesc fd(ti);
     HRESULT hr = ti.GetFuncDesc(index, fd.Put());
     if (FAILED(hr)) {
@@ -542,7 +548,7 @@ void Walker::DllEntry(const std::string& f, ITypeInfo& ti, const FUNCDESC& fd) {
 }
 
 void Walker::Variable(const std::string& prefix, ITypeInfo& ti, UINT index) {
-    std::string v = prefix + " V" + std::to_string(index);
+    std::string v = MemberPrefix(prefix + " V", index);
     HeldVarDesc vd(ti);
     HRESULT hr = ti.GetVarDesc(index, vd.Put());
     if (FAILED(hr)) {
