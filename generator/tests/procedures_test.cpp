@@ -410,3 +410,96 @@ TEST(DllInterface, DirectiveByNameAndCallingConvention) {
                   std::string::npos);
     }
 }
+
+// ---- Optional parameters -----------------------------------------------------------------
+
+TEST(ParamDefault, OptionalRangeTailLcidAndDefaults) {
+    constexpr USHORT in = PARAMFLAG_FIN;
+    constexpr USHORT retval = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
+    constexpr USHORT lcid = PARAMFLAG_FIN | PARAMFLAG_FLCID;
+    constexpr USHORT opt = PARAMFLAG_FIN | PARAMFLAG_FOPT;
+    struct Case {
+        const char* what;
+        std::vector<USHORT> flags;
+        SHORT optCount;
+        INVOKEKIND invkind;
+        int defaulted;        // index of a parameter with a default value, or -1
+        std::string optional; // one letter per parameter: o optional, l LCID, - required
+    };
+    const Case cases[] = {
+        {"no optional count", {in, opt, lcid}, 0, INVOKE_FUNC, 0, "---"},
+        {"last of two", {in, in}, 1, INVOKE_FUNC, -1, "-o"},
+        {"before the result", {in, in, retval}, 1, INVOKE_FUNC, -1, "-o-"},
+        {"before the value of a put", {in, in}, 1, INVOKE_PROPERTYPUT, -1, "o-"},
+        {"before an LCID and the result", {in, lcid, retval}, 1, INVOKE_FUNC, -1, "ol-"},
+        {"vararg count: flags only", {in, opt, in}, -1, INVOKE_FUNC, -1, "-o-"},
+        {"default outside the range", {in, in}, 1, INVOKE_FUNC, 0, "oo"},
+    };
+    for (const Case& c : cases) {
+        Function spec{.procName = "f", .optCount = c.optCount};
+        spec.invkind = c.invkind;
+        for (std::size_t i = 0; i < c.flags.size(); ++i) {
+            Param p{"p" + std::to_string(i), Base(VT_I4), c.flags[i]};
+            if (static_cast<int>(i) == c.defaulted)
+                p.def = IntDefault(5);
+            spec.params.push_back(p);
+        }
+        CSymbolTable table;
+        const CSymbolTableFunction& function = AddFunction(table, spec);
+        std::string found;
+        for (LONG i = 0; i < function.m_paramCount; ++i) {
+            VARIANT value;
+            BOOL isLcid = 0;
+            const bool optional = CModuleGenerator::GetParamDefault(function, i, &value, &isLcid);
+            found += isLcid ? 'l' : optional ? 'o' : '-';
+            if (isLcid) {
+                EXPECT_TRUE(value.vt == VT_I4 && value.lVal == 0) << c.what;
+            }
+            if (optional && static_cast<int>(i) == c.defaulted) {
+                EXPECT_TRUE(value.vt == VT_I4 && value.lVal == 5) << c.what;
+            }
+            VariantClear(&value);
+        }
+        EXPECT_EQ(found, c.optional) << c.what;
+    }
+}
+
+TEST(ArgumentNames, PlainPositionalAndUnnamed) {
+    CSymbolTable table;
+    const CSymbolTableFunction& named = AddFunction(
+        table, {.procName = "f", .params = {{"_first", Base(VT_I4)}, {"my_second", Base(VT_I4)}}});
+    EXPECT_EQ(CModuleGenerator::MakeArgName(named, 1, false), "$first");
+    EXPECT_EQ(CModuleGenerator::MakeArgName(named, 2, false), "my_second");
+    EXPECT_EQ(CModuleGenerator::MakeArgName(named, 2, true), "$ARG2");
+    EXPECT_EQ(CModuleGenerator::MakeArgName(named, 3, false), "$ARG3");
+    const CSymbolTableFunction& noIds = AddFunction(
+        table,
+        {.procName = "g", .params = {{"a", Base(VT_I4)}, {"", Base(VT_I4)}}, .nameIds = false});
+    EXPECT_EQ(CModuleGenerator::MakeArgName(noIds, 1, true), "$ARG1");
+    EXPECT_EQ(CModuleGenerator::MakeArgName(noIds, 2, false), "$ARG2");
+}
+
+TEST(ModuleProcedures, WhichFunctionsGetThem) {
+    CSymbolTable table;
+    CModuleGenerator gen;
+    CModuleEntry* with = gen.AddModule("M", nullptr, 1);
+    CModuleEntry* without = gen.AddModule("N", nullptr, 0);
+    const auto& numbers =
+        AddFunction(table, {.procName = "a", .kind = FUNC_STATIC, .params = {{"n", Base(VT_I4)}}});
+    const auto& text = AddFunction(
+        table, {.procName = "b", .kind = FUNC_STATIC, .params = {{"s", Base(VT_LPSTR)}}});
+    const auto& deep =
+        AddFunction(table, {.procName = "c",
+                            .kind = FUNC_STATIC,
+                            .params = {{"s", Base(VT_LPSTR)}, {"p", Ptr(Ptr(Ptr(Base(VT_I4))))}}});
+    const auto& event = AddFunction(table, {.procName = "d", .kind = FUNC_DISPATCH, .source = 2});
+    const auto& method = AddFunction(table, {.procName = "e", .kind = FUNC_DISPATCH});
+    EXPECT_FALSE(gen.NeedsModuleProcedure(with, numbers));
+    EXPECT_TRUE(gen.NeedsModuleProcedure(with, text));
+    EXPECT_FALSE(gen.NeedsModuleProcedure(without, text));
+    EXPECT_FALSE(gen.NeedsModuleProcedure(with, deep));
+    EXPECT_FALSE(gen.NeedsModuleProcedure(with, event));
+    EXPECT_TRUE(gen.NeedsInterface(with, event));
+    EXPECT_TRUE(gen.NeedsModuleProcedure(with, method));
+    EXPECT_FALSE(gen.NeedsInterface(with, method));
+}
