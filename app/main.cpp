@@ -19,5 +19,7 @@ int main(int argc, char** argv) {
 #endif
     CTarvikApp app(ui);
     app.InitInstance(argc, argv);
+    if (app.ExitCode() == kExitSuccess && terminal.WriteFailed())
+        return kExitOutput;
     return app.ExitCode();
 }

@@ -1,22 +1,17 @@
 #include "app/user_interface.h"
 
-namespace {
-
-void WriteLine(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    if (text.empty() || text.back() != '\n')
-        std::fputc('\n', stream);
-    std::fflush(stream);
+void CTerminalInterface::Write(std::FILE* stream, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if (!written || std::fflush(stream) != 0)
+        m_writeFailed = true;
 }
 
-} // namespace
-
 void CTerminalInterface::ShowMessage(const std::string& text) {
-    WriteLine(m_err, text);
+    Write(m_err, text + "\n");
 }
 
 void CTerminalInterface::ShowInformation(const std::string& text) {
-    WriteLine(m_out, text);
+    Write(m_out, text + "\n");
 }
 
 // A terminal wants plain line feeds.
@@ -28,6 +23,5 @@ void CTerminalInterface::ShowHelp(const std::string& text) {
             continue;
         lines += text[i];
     }
-    std::fwrite(lines.data(), 1, lines.size(), m_out);
-    std::fflush(m_out);
+    Write(m_out, lines);
 }

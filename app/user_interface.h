@@ -37,8 +37,13 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowInformation(const std::string& text) override;
     void ShowHelp(const std::string& text) override;
+    // Whether some text could not be written (standard output on a full disk, a closed pipe).
+    bool WriteFailed() const { return m_writeFailed; }
 
 private:
+    void Write(std::FILE* stream, const std::string& text);
+
     std::FILE* m_out;
     std::FILE* m_err;
+    bool m_writeFailed = false;
 };

@@ -30,10 +30,13 @@ std::string ReadAll(const std::string& path) {
 
 class CliProcessTest : public ::testing::Test {
 protected:
-    // Runs the program in the prefix's root directory, with the prefix's environment.
-    ProcessResult Run(std::vector<std::string> args,
-                      const std::string& program = TARVIK_EXECUTABLE) {
-        const std::string outPath = m_prefix.Root() + "/.stdout";
+    // Runs the program in the prefix's root directory, with the prefix's environment;
+    // standard output goes to outPath when one is given.
+    ProcessResult Run(std::vector<std::string> args, const std::string& program = TARVIK_EXECUTABLE,
+                      std::string outPath = {}) {
+        const bool capture = outPath.empty();
+        if (capture)
+            outPath = m_prefix.Root() + "/.stdout";
         const std::string errPath = m_prefix.Root() + "/.stderr";
         args.insert(args.begin(), program);
         std::vector<char*> argv;
@@ -43,7 +46,10 @@ protected:
 
         const pid_t pid = fork();
         if (pid == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            // A command-line run never needs a display; no dialog may open here.
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
                 chdir(m_prefix.Root().c_str()) != 0)
@@ -55,7 +61,8 @@ protected:
         int status = 0;
         if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
             result.status = WEXITSTATUS(status);
-        result.out = ReadAll(outPath);
+        if (capture)
+            result.out = ReadAll(outPath);
         result.err = ReadAll(errPath);
         return result;
     }
@@ -78,7 +85,7 @@ TEST_F(CliProcessTest, HelpAndBannerGoToStandardOutput) {
         EXPECT_NE(r.out.find("Exit status:\n"), std::string::npos);
         EXPECT_EQ(r.out.find('\r'), std::string::npos);
     }
-    // Until the wizard comes, no argument shows the help.
+    // Without a display to show the wizard on, no argument shows the help.
     EXPECT_EQ(Run({}).out.substr(0, 10), helpFile.substr(0, 10));
 
     for (const char* option : {"/WHAT", "--version"}) {
@@ -162,6 +169,32 @@ TEST_F(CliProcessTest, OutputFailuresGiveTheirStatus) {
     r = Run({"/SOURCE:no/dir/x.f90", FixtureLibrary()});
     EXPECT_EQ(r.status, kExitOutput);
     EXPECT_EQ(r.err, "no/dir/x.f90 can't be opened\n");
+}
+
+TEST_F(CliProcessTest, HelpThatCannotBeWrittenIsAFailure) {
+    EXPECT_EQ(Run({"/?"}, TARVIK_EXECUTABLE, "/dev/full").status, kExitOutput);
+    EXPECT_EQ(Run({"/WHAT"}, TARVIK_EXECUTABLE, "/dev/full").status, kExitOutput);
+}
+
+// A class exported from Windows as a .reg file, named in TARVIK_REGFILES, registered only
+// as a local server; the file takes precedence over the prefix.
+TEST_F(CliProcessTest, RegFilesNameClasses) {
+    const std::string regFile = m_prefix.WriteFile(
+        "exported.reg", "REGEDIT4\r\n\r\n"
+                        "[HKEY_CLASSES_ROOT\\Exported.App\\CLSID]\r\n"
+                        "@=\"{22222222-0000-0000-0000-000000000001}\"\r\n\r\n"
+                        "[HKEY_CLASSES_ROOT\\CLSID\\{22222222-0000-0000-0000-000000000001}"
+                        "\\LocalServer32]\r\n"
+                        "@=\"\\\"C:\\\\srv\\\\app.exe\\\" /Automation\"\r\n\r\n"
+                        "[HKEY_CLASSES_ROOT\\AppShapes.Shape\\CLSID]\r\n"
+                        "@=\"{22222222-0000-0000-0000-000000000001}\"\r\n");
+    m_prefix.SetRegFiles(regFile);
+    ProcessResult r = Run({"/KIND:AUTO", "/PROGID", "Exported.App"});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(InRoot("app.f90")));
+    r = Run({"/PROGID", "/SOURCE:shape.f90", "AppShapes.Shape"});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_NE(ReadAll(InRoot("shape.f90")).find("! C:\\srv\\app.exe\r\n"), std::string::npos);
 }
 
 TEST_F(CliProcessTest, MissingHelpFile) {
