@@ -12,6 +12,9 @@
 
 namespace {
 
+// The longest path Windows itself accepts; longer texts are not worth a walk of the disk.
+constexpr std::size_t kMaxWindowsPathChars = 32767;
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
@@ -143,7 +146,7 @@ bool IsWindowsPath(const std::string& path) {
 
 std::string ResolveWindowsPath(const std::string& path) {
     const std::string expanded = ExpandLeadingVariable(path);
-    if (!IsWindowsPath(expanded))
+    if (!IsWindowsPath(expanded) || expanded.size() > kMaxWindowsPathChars)
         return path;
     const std::string root = DriveRoot(expanded[0]);
     const std::vector<std::string> parts = SplitComponents(std::string_view(expanded).substr(2));

@@ -15,6 +15,6 @@ bool IsWindowsPath(const std::string& path);
 // Wine does. A leading %SystemRoot%, %windir%, %ProgramFiles% or %CommonProgramFiles% is
 // expanded first. A trailing "\N" resource number that is not itself a file is kept as
 // "\N" after the resolved file, so that lib.dll\2 still names resource 2. Components that
-// match nothing are kept as written. Anything that is not a Windows path (a Linux path) is
-// given back unchanged.
+// match nothing are kept as written. Anything that is not a Windows path (a Linux path), and
+// a path longer than Windows allows (32767 characters), is given back unchanged.
 std::string ResolveWindowsPath(const std::string& path);

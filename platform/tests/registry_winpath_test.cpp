@@ -59,6 +59,10 @@ TEST_F(WindowsPathTest, VariablesAndNonWindowsPaths) {
          {"/usr/lib/x.tlb", "relative/x.tlb", "x.dll\\2", "%Unknown%\\x", "", "C"}) {
         EXPECT_EQ(ResolveWindowsPath(unchanged), unchanged);
     }
+    std::string overlong = "C:";
+    for (int i = 0; i < 20000; ++i)
+        overlong += "\\a";
+    EXPECT_EQ(ResolveWindowsPath(overlong), overlong);
     EXPECT_TRUE(IsWindowsPath("z:\\x"));
     EXPECT_FALSE(IsWindowsPath("/c:/x"));
 }
