@@ -19,6 +19,7 @@ struct TlbTypeDesc {
     HREFTYPE href = 0;                        // VT_USERDEFINED
     std::shared_ptr<const TlbTypeDesc> inner; // VT_PTR, VT_SAFEARRAY, VT_CARRAY element
     std::vector<SAFEARRAYBOUND> bounds;       // VT_CARRAY
+    int depth = 0;                            // levels of nesting below this node
 };
 using TypeDescPtr = std::shared_ptr<const TlbTypeDesc>;
 

@@ -585,7 +585,7 @@ HRESULT TypeInfoObject::BuildFuncDesc(const ChainEntry& entry, DescStorage& stor
             const TlbTypeDesc* retval = f.params[--paramCount].type.get();
             ret = retval->vt == VT_PTR ? retval->inner.get() : retval;
         } else if (ret->vt == VT_HRESULT) {
-            static const TlbTypeDesc kVoid{VT_VOID, 0, nullptr, {}};
+            static const TlbTypeDesc kVoid{VT_VOID, 0, nullptr, {}, 0};
             ret = &kVoid;
         }
         if (paramCount > 0 && (f.params[paramCount - 1].flags & PARAMFLAG_FLCID))

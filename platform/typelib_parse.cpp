@@ -233,6 +233,9 @@ private:
         default:
             break;
         }
+        // Shared descriptions can chain into any depth; the depth of the whole is bounded.
+        if (node->inner && (node->depth = node->inner->depth + 1) > kMaxTypeDescDepth)
+            Fail();
         m_typeDescsInProgress.erase(ref);
         m_typeDescs.emplace(ref, node);
         return node;

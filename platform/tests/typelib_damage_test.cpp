@@ -47,8 +47,9 @@ TEST_F(DamagedLibrary, EveryTruncationFailsCleanlyOrLoadsWhatIsThere) {
     for (std::size_t length = 0; length < original.size(); length += length < 0x400 ? 1 : 7) {
         const Bytes cut(original.begin(), original.begin() + static_cast<long>(length));
         const HRESULT hr = LoadAndWalk(cut);
-        if (length < 0x54)
+        if (length < 0x54) {
             EXPECT_TRUE(hr == TYPE_E_CANTLOADLIBRARY || hr == TYPE_E_INVDATAREAD) << length;
+        }
         if (FAILED(hr))
             ++failures;
     }
@@ -117,6 +118,33 @@ TEST_F(DamagedLibrary, TypeDescriptionsThatLoopAreRefused) {
         ComPtr<ITypeLib> lib;
         EXPECT_EQ(LoadBytes(*bytes, lib), TYPE_E_INVDATAREAD);
     }
+}
+
+TEST_F(DamagedLibrary, SharedTypeDescriptionsCannotChainIntoAnyDepth) {
+    // A fresh type description table at the end of the file: a chain of 400 pointers,
+    // entered by the parameters of one function at every 60th link, so that no single
+    // step of decoding goes deep.
+    Bytes bytes = original;
+    const MsftLayout layout(original);
+    const std::size_t table = bytes.size();
+    const std::size_t links = 400;
+    bytes.resize(table + 8 * links);
+    for (std::size_t i = 0; i < links; ++i) {
+        PutU16(bytes, table + 8 * i, VT_PTR);
+        PutU32(bytes, table + 8 * i + 4,
+               i == 0 ? 0x80030003u : static_cast<std::uint32_t>(8 * (i - 1)));
+    }
+    PutU32(bytes, layout.SegmentEntry(kTypeDescSegment), static_cast<std::uint32_t>(table));
+    PutU32(bytes, layout.SegmentEntry(kTypeDescSegment) + 4, static_cast<std::uint32_t>(8 * links));
+    const std::size_t record = layout.FuncRecord(kCallsType, 1);
+    const std::size_t length = GetU32(bytes, record) & 0xFFFF;
+    const std::size_t params = record + length - 12 * 13;
+    PutU32(bytes, params, 8 * 60);
+    ComPtr<ITypeLib> lib;
+    EXPECT_EQ(LoadBytes(bytes, lib), S_OK); // 61 levels are still fine
+    for (std::size_t p = 1; p < 6; ++p)
+        PutU32(bytes, params + 12 * p, static_cast<std::uint32_t>(8 * 60 * (p + 1)));
+    EXPECT_EQ(LoadBytes(bytes, lib), TYPE_E_INVDATAREAD);
 }
 
 TEST_F(DamagedLibrary, BaseInterfacesThatLoopEndInAnError) {
