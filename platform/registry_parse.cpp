@@ -180,6 +180,12 @@ private:
         }
     }
 
+    // Records the first fault; also gives false for the parsers of values.
+    bool Reject(const char* what) {
+        Fail(what);
+        return false;
+    }
+
     bool NextLine(std::u16string_view& line) {
         if (m_pos >= m_text.size())
             return false;
@@ -300,15 +306,10 @@ private:
     void ParseValueLine(std::u16string_view line) {
         if (!m_inSection)
             return Fail("value outside a key");
-        std::size_t i = 0;
+        std::size_t i = 1; // after "@" or the opening quote of the name
         std::u16string name;
-        if (line[0] == u'@') {
-            i = 1;
-        } else {
-            i = 1;
-            if (!ReadEscaped(line, i, u'"', name))
-                return Fail("unterminated value name");
-        }
+        if (line[0] == u'"' && !ReadEscaped(line, i, u'"', name))
+            return Fail("unterminated value name");
         while (i < line.size() && IsBlank(line[i]))
             ++i;
         if (i >= line.size() || line[i] != u'=')
@@ -334,7 +335,7 @@ private:
             DWORD type = 0;
             std::size_t i = 4;
             if (!ReadHexNumber(data, i, type) || !data.substr(i).starts_with(u"):"))
-                return Fail("malformed str() value"), false;
+                return Reject("malformed str() value");
             return ParseStringData(data.substr(i + 2), type, value);
         }
         if (data.starts_with(u"dword:"))
@@ -345,24 +346,23 @@ private:
             if (data.substr(i).starts_with(u"(")) {
                 ++i;
                 if (!ReadHexNumber(data, i, type) || i >= data.size() || data[i] != u')')
-                    return Fail("malformed hex() type"), false;
+                    return Reject("malformed hex() type");
                 ++i;
             }
             if (i >= data.size() || data[i] != u':')
-                return Fail("malformed hex value"), false;
+                return Reject("malformed hex value");
             return ParseHexData(data.substr(i + 1), type, value);
         }
-        Fail("unknown value form");
-        return false;
+        return Reject("unknown value form");
     }
 
     bool ParseStringData(std::u16string_view data, DWORD type, std::optional<Value>& value) {
         std::size_t i = 1;
         std::u16string text;
         if (data.empty() || data[0] != u'"' || !ReadEscaped(data, i, u'"', text))
-            return Fail("unterminated string"), false;
+            return Reject("unterminated string");
         if (!TrimBlanks(data.substr(i)).empty())
-            return Fail("text after string"), false;
+            return Reject("text after string");
         value = Value{type, NarrowText(text)};
         return true;
     }
@@ -370,12 +370,12 @@ private:
     bool ParseDwordData(std::u16string_view data, std::optional<Value>& value) {
         data = TrimBlanks(data);
         if (data.empty() || data.size() > 8)
-            return Fail("malformed dword value"), false;
+            return Reject("malformed dword value");
         DWORD v = 0;
         for (char16_t c : data) {
             const int d = HexDigit(c);
             if (d < 0)
-                return Fail("malformed dword value"), false;
+                return Reject("malformed dword value");
             v = (v << 4) | static_cast<DWORD>(d);
         }
         std::string bytes(4, '\0');
@@ -394,7 +394,7 @@ private:
             if (continued)
                 data.remove_suffix(1);
             if (!AppendHexBytes(data, bytes))
-                return Fail("malformed hex bytes"), false;
+                return Reject("malformed hex bytes");
             if (!continued)
                 break;
             if (!NextLine(data))
