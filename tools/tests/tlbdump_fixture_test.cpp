@@ -1,0 +1,132 @@
+// The dump of real type libraries (the widl-built fixtures) through the platform's reader,
+// and the tlbdump program's exit statuses.
+#include "platform/comptr.h"
+#include "platform/registry_typelib.h"
+#include "platform/typelib_loader.h"
+#include "tools/typelib_dump.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tlbdump;
+
+std::vector<fs::path> Fixtures() {
+    std::vector<fs::path> files;
+    for (const char* arch : {"win32", "win64"}) {
+        fs::path dir = fs::path(TARVIK_FIXTURE_DIR) / arch;
+        if (!fs::is_directory(dir))
+            continue;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".tlb")
+                files.push_back(entry.path());
+    }
+    return files;
+}
+
+// Restores the reader's default view when a test ends.
+class PointerSizeGuard {
+public:
+    explicit PointerSizeGuard(int bytes) { SetTypeLibPointerSize(bytes); }
+    PointerSizeGuard(const PointerSizeGuard&) = delete;
+    PointerSizeGuard& operator=(const PointerSizeGuard&) = delete;
+    ~PointerSizeGuard() { SetTypeLibPointerSize(8); }
+};
+
+std::string DumpFile(const fs::path& file, int& status) {
+    std::string narrow = file.string();
+    std::u16string wide(narrow.begin(), narrow.end());
+    ComPtr<ITypeLib> lib;
+    HRESULT hr = LoadTypeLib(wide.c_str(), lib.Put());
+    DumpOutput out(DumpOutput::Mode::Memory);
+    status = DumpLoadResult(hr, lib.Get(), out);
+    return out.Text();
+}
+
+TEST(TlbdumpFixtures, EveryFixtureDumpsCompletelyInBothProcessViews) {
+    std::vector<fs::path> files = Fixtures();
+    ASSERT_FALSE(files.empty()) << "no fixtures in " << TARVIK_FIXTURE_DIR;
+    for (int pointerSize : {8, 4}) {
+        PointerSizeGuard view(pointerSize);
+        const std::string cb = pointerSize == 8 ? "cb=32" : "cb=24";
+        for (const fs::path& file : files) {
+            SCOPED_TRACE(file.string() + " pointer size " + std::to_string(pointerSize));
+            int status = -1;
+            std::string text = DumpFile(file, status);
+            EXPECT_EQ(status, kExitLoaded);
+            EXPECT_EQ(text.rfind("tlbdump 1\nlib attr guid=", 0), 0u);
+            ASSERT_GE(text.size(), 5u);
+            EXPECT_EQ(text.substr(text.size() - 5), "\nend\n");
+            EXPECT_EQ(text.find("CRASHED("), std::string::npos);
+            std::size_t start = 0;
+            while (start < text.size()) {
+                std::size_t end = text.find('\n', start);
+                std::string line = text.substr(start, end - start);
+                EXPECT_TRUE(!line.empty() && line.front() != ' ' && line.back() != ' ')
+                    << "[" << line << "]";
+                if (std::size_t at = line.find(" cb="); at != std::string::npos) {
+                    EXPECT_EQ(line.substr(at + 1), cb) << line;
+                }
+                start = end + 1;
+            }
+        }
+    }
+}
+
+TEST(TlbdumpFixtures, MissingFileIsAFailedLoad) {
+    int status = -1;
+    std::string text = DumpFile(fs::path(TARVIK_FIXTURE_DIR) / "no-such.tlb", status);
+    EXPECT_EQ(status, kExitLoadFailed);
+    EXPECT_EQ(text, "tlbdump 1\nload FAILED(0x80029C4A)\nend\n");
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+};
+
+ProgramRun RunTlbdump(const std::string& args) {
+    ProgramRun run;
+    std::string command = std::string(TLBDUMP_PATH) + " " + args + " 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        run.out.append(buffer.data(), n);
+    int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+TEST(TlbdumpProgram, ExitStatusesAndOutputMatchTheInProcessDump) {
+    EXPECT_EQ(RunTlbdump("").status, kExitUsage);
+    EXPECT_EQ(RunTlbdump("a.tlb b.tlb").status, kExitUsage);
+    ProgramRun missing = RunTlbdump("/nonexistent/x.tlb");
+    EXPECT_EQ(missing.status, kExitLoadFailed);
+    EXPECT_EQ(missing.out.rfind("tlbdump 1\nload FAILED(", 0), 0u);
+
+    // Imports resolve in the program through the registry; so they must here.
+    InstallRegistryTypeLibLookup();
+    std::vector<fs::path> files = Fixtures();
+    ASSERT_FALSE(files.empty());
+    int status = -1;
+    for (bool process32 : {false, true}) {
+        PointerSizeGuard view(process32 ? 4 : 8);
+        std::string expected = DumpFile(files.front(), status);
+        ProgramRun run = RunTlbdump((process32 ? "-32 '" : "'") + files.front().string() + "'");
+        EXPECT_EQ(run.status, kExitLoaded);
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
+} // namespace
