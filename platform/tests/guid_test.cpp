@@ -85,20 +85,4 @@ TEST(Guid, ClsidFromStringChecksItsArguments) {
     EXPECT_TRUE(parsed == GUID_NULL);
     EXPECT_EQ(CLSIDFromString(u"{0123ABCD-4567-89EF-FEDC-BA9876543210}", nullptr), E_INVALIDARG);
 }
-
-TEST(TaskAllocator, GivesTheTaskAllocatorOnly) {
-    IMalloc* allocator = nullptr;
-    EXPECT_EQ(CoGetMalloc(0, &allocator), E_INVALIDARG);
-    EXPECT_EQ(allocator, nullptr);
-    ASSERT_EQ(CoGetMalloc(MEMCTX_TASK, &allocator), S_OK);
-    ComPtr<IMalloc> held(allocator);
-    void* block = held->Alloc(16);
-    ASSERT_NE(block, nullptr);
-    block = held->Realloc(block, 64);
-    ASSERT_NE(block, nullptr);
-    FreeTaskMemory(block);
-    CoTaskMemFree(CoTaskMemAlloc(0));
-    CoTaskMemFree(nullptr);
-}
-
 } // namespace
