@@ -350,6 +350,7 @@ public:
     }
 
     HRESULT ChainFunc(UINT index, ChainEntry& out, int depth);
+    HRESULT ChainCount(UINT& count, int depth);
 
 private:
     ~TypeInfoObject() = default;
@@ -366,10 +367,9 @@ private:
     std::size_t ChainLength() const {
         return Type().cbSizeVft / static_cast<std::size_t>(LibraryPointerSize());
     }
-    std::size_t InheritedCount() const {
-        const std::size_t own = Type().funcs.size();
-        const std::size_t all = ChainLength();
-        return all > own ? all - own : 0;
+    bool HasBase() const {
+        const TlbTypeInfo& t = Type();
+        return t.datatype1 != -1 && (t.kind == TKIND_INTERFACE || t.kind == TKIND_DISPATCH);
     }
     UINT FuncCount() const {
         return static_cast<UINT>(IsDispatchView() ? ChainLength() : Type().funcs.size());
@@ -524,7 +524,7 @@ HRESULT TypeInfoObject::GetTypeAttr(TYPEATTR** ppTypeAttr) {
 
 HRESULT TypeInfoObject::BaseInterface(ComPtr<TypeInfoObject>& out, int depth) {
     const INT base = Type().datatype1;
-    if (base == -1 || depth > kMaxChainDepth)
+    if (!HasBase() || depth > kMaxChainDepth)
         return TYPE_E_ELEMENTNOTFOUND;
     ComPtr<ITypeInfo> info;
     const HRESULT hr = RefTypeInfo(static_cast<HREFTYPE>(base) | kInterfaceViewBit, info, depth);
@@ -538,29 +538,51 @@ HRESULT TypeInfoObject::BaseInterface(ComPtr<TypeInfoObject>& out, int depth) {
     return S_OK;
 }
 
+// The functions of the base's chain come first, as many as the base really has; the own
+// functions follow.
 HRESULT TypeInfoObject::ChainFunc(UINT index, ChainEntry& out, int depth) {
     if (depth > kMaxChainDepth)
         return TYPE_E_ELEMENTNOTFOUND;
     const TlbTypeInfo& t = Type();
-    const std::size_t inherited = InheritedCount();
-    if (index >= inherited) {
-        const std::size_t own = index - inherited;
-        if (own >= t.funcs.size())
-            return TYPE_E_ELEMENTNOTFOUND;
-        AddRef();
-        out.owner = ComPtr<ITypeInfo>(this);
-        out.func = &t.funcs[own];
-        out.libraryPointerSize = LibraryPointerSize();
-        out.level = 0;
-        return S_OK;
+    if (HasBase()) {
+        ComPtr<TypeInfoObject> base;
+        HRESULT hr = BaseInterface(base, depth + 1);
+        if (FAILED(hr))
+            return hr;
+        UINT inherited = 0;
+        hr = base->ChainCount(inherited, depth + 1);
+        if (FAILED(hr))
+            return hr;
+        if (index < inherited) {
+            hr = base->ChainFunc(index, out, depth + 1);
+            if (SUCCEEDED(hr))
+                out.level += kLevelUnit;
+            return hr;
+        }
+        index -= inherited;
     }
+    if (index >= t.funcs.size())
+        return TYPE_E_ELEMENTNOTFOUND;
+    AddRef();
+    out.owner = ComPtr<ITypeInfo>(this);
+    out.func = &t.funcs[index];
+    out.libraryPointerSize = LibraryPointerSize();
+    out.level = 0;
+    return S_OK;
+}
+
+HRESULT TypeInfoObject::ChainCount(UINT& count, int depth) {
+    if (depth > kMaxChainDepth)
+        return TYPE_E_ELEMENTNOTFOUND;
+    count = static_cast<UINT>(Type().funcs.size());
+    if (!HasBase())
+        return S_OK;
     ComPtr<TypeInfoObject> base;
     HRESULT hr = BaseInterface(base, depth + 1);
-    if (FAILED(hr))
-        return hr;
-    hr = base->ChainFunc(index, out, depth + 1);
+    UINT inherited = 0;
     if (SUCCEEDED(hr))
-        out.level += kLevelUnit;
+        hr = base->ChainCount(inherited, depth + 1);
+    count += inherited;
     return hr;
 }
 
@@ -621,11 +643,7 @@ HRESULT TypeInfoObject::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
     if (IsDispatchView()) {
         // The split between inherited and own functions needs the base, so an unreachable
         // base fails every function of the view alike.
-        ComPtr<TypeInfoObject> base;
-        if (InheritedCount() > 0)
-            hr = BaseInterface(base, 1);
-        if (SUCCEEDED(hr))
-            hr = ChainFunc(index, entry, 0);
+        hr = ChainFunc(index, entry, 0);
     } else {
         entry.func = &Type().funcs[index];
         entry.libraryPointerSize = LibraryPointerSize();
