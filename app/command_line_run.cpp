@@ -146,6 +146,12 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         outputPath = m_source;
     else
         outputPath = FileBaseName(WithoutResourceNumber(m_typeInfoName)) + ".f90";
+
+    // The wizard refuses a module name that Fortran does not accept; so does the command
+    // line, for the name given or the one taken from the output file.
+    const std::string moduleName = m_module.empty() ? FileBaseName(outputPath) : m_module;
+    if (!m_errorFlag && app.CheckModuleName(moduleName) != 0)
+        RecordError(IDS_INVALID_MODULE_NAME, moduleName);
 }
 
 void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const std::string& path,

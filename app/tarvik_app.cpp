@@ -74,6 +74,8 @@ std::optional<std::string> FindHelpFile() {
 
 ExitStatus ExitStatusOfMessage(std::uint32_t messageId) {
     switch (messageId) {
+    case IDS_INVALID_MODULE_NAME:
+        return kExitUsage;
     case IDS_PROGID_NOT_REGISTERED:
     case IDS_INVALID_CLSID:
     case IDS_COMPONENT_FILE_CANT_OPEN:

@@ -107,6 +107,8 @@ TEST_F(CliProcessTest, CommandLineErrorsGoToStandardErrorWithTheHint) {
          "Invalid command line option specified - MODULE=A" + std::string(kHint)},
         {{"/TEST"}, "A typeinfo-name must be specified as the last parameter" + std::string(kHint)},
         {{"/KIND:VB", "x.tlb"}, "/KIND value must be COM, AUTO or DLL" + std::string(kHint)},
+        {{"/MODULE:1ST", FixtureLibrary()},
+         "1ST is not a valid Fortran module name; see the Names topic in the Programmer's Guide\n"},
     };
     for (const auto& c : cases) {
         const ProcessResult r = Run(c.args);

@@ -95,6 +95,19 @@ TEST_F(CommandLineRunTest, OutputNames) {
     EXPECT_EQ(Run({"C:\\srv\\x.dll\\0"}).error, IDS_FILE_NOT_TYPELIB);
 }
 
+TEST_F(CommandLineRunTest, ModuleNamesFortranRefuses) {
+    const std::string lib = m_prefix.DriveC() + "/srv/3d-shapes.tlb";
+    std::filesystem::copy_file(FixtureLibrary(), lib);
+    RunOutcome r = Run({lib.c_str()});
+    EXPECT_EQ(r.error, IDS_INVALID_MODULE_NAME);
+    EXPECT_EQ(r.insert, "3d-shapes");
+    EXPECT_EQ(Run({"/MODULE:SHAPES_3D", lib.c_str()}).error, 0u);
+    EXPECT_EQ(Run({"/SOURCE:shapes3d.f90", lib.c_str()}).error, 0u);
+    r = Run({"/MODULE:A-B", FixtureLibrary().c_str()});
+    EXPECT_EQ(r.error, IDS_INVALID_MODULE_NAME);
+    EXPECT_EQ(r.insert, "A-B");
+}
+
 TEST_F(CommandLineRunTest, MissingAndUnreadableFiles) {
     RunOutcome r = Run({"/VERSION:9.9", "/LCID:7", "C:\\srv\\none.tlb"});
     EXPECT_EQ(r.error, IDS_FILE_NOT_TYPELIB);
