@@ -217,44 +217,33 @@ protected:
 TEST_F(TypeLibDumpWalk, WritesEveryBlockInOrderAndGivesEverythingBack) {
     DumpOutput out(DumpOutput::Mode::Memory);
     EXPECT_EQ(DumpLoadResult(S_OK, &lib, out), kExitLoaded);
-    const std::string guid = "{AABBCCDD-0001-0002-0000-000000000001}";
-    const std::string ref = "\"IShape\" INTERFACE " + guid + " in \"Lib\"#0";
-    const std::string dispRef = "\"IShape\" DISPATCH " + guid + " in \"Lib\"#0";
-    const std::string attrTail = " lcid=0x00000000 memidConstructor=0xFFFFFFFF "
-                                 "memidDestructor=0xFFFFFFFF cbSizeInstance=0 typekind=";
-    const std::string expected =
-        "tlbdump 1\n"
-        "lib attr guid={00000001-0002-0003-0405-060708090A0B} lcid=0x00000409 syskind=WIN64 "
-        "wMajorVerNum=1 wMinorVerNum=2 wLibFlags=0x0008\n"
-        "lib doc name=\"Lib\" doc=\"tab\\there\" helpctx=0 helpfile=null\n"
-        "lib count=3\n"
-        "T0 typeinfotype=DISPATCH\n"
-        "T0 doc name=\"IShape\" doc=null helpctx=5 helpfile=\"h.chm\"\n"
-        "T0 attr guid=" + guid + attrTail +
-        "DISPATCH cFuncs=1 cVars=0 cImplTypes=0 cbSizeVft=56 cbAlignment=8 "
-        "wTypeFlags=0x1040 wMajorVerNum=0 wMinorVerNum=0\n"
-        "T0 container \"Lib\"#0\n"
-        "T0 I-1 href=0x00000007 -> " + ref + "\n"
-        "T0 F0 memid=0x60020000 funckind=DISPATCH invkind=PROPERTYGET callconv=STDCALL "
-        "cParams=1 cParamsOpt=0 oVft=0 cScodes=0 wFuncFlags=0x0000\n"
-        "T0 F0 ret type=VT_HRESULT pflags=0x0000\n"
-        "T0 F0 P0 type=PTR(USERDEFINED(0x00000007 " + ref + ")) pflags=0x0021 default=null\n"
-        "T0 F0 names count=2 \"Item\" null\n"
-        "T0 F0 ids 0x60020000 0x60020001\n"
-        "T0 F0 doc FAILED(0x8002802B)\n"
-        "T0/iface doc name=\"IShape\" doc=null helpctx=5 helpfile=\"h.chm\"\n"
-        "T0/iface attr guid=" + guid + attrTail +
-        "INTERFACE cFuncs=0 cVars=0 cImplTypes=0 cbSizeVft=56 cbAlignment=8 "
-        "wTypeFlags=0x1040 wMajorVerNum=0 wMinorVerNum=0\n"
-        "T0/iface container \"Lib\"#0\n"
-        "T0/iface I-1 href=0x00000007 -> " + dispRef + "\n"
-        "T0 byguid FAILED(0x8002802B)\n"
-        "T1 typeinfotype=FAILED(0x8002802B)\n"
-        "T1 typeinfo FAILED(0x8002802B)\n"
-        "T2 typeinfotype=ENUM\n"
-        "T2 doc name=\"Broken\" doc=null helpctx=5 helpfile=\"h.chm\"\n"
-        "T2 attr FAILED(0x8007000E)\n"
-        "end\n";
+    const char* expected = R"(tlbdump 1
+lib attr guid={00000001-0002-0003-0405-060708090A0B} lcid=0x00000409 syskind=WIN64 wMajorVerNum=1 wMinorVerNum=2 wLibFlags=0x0008
+lib doc name="Lib" doc="tab\there" helpctx=0 helpfile=null
+lib count=3
+T0 typeinfotype=DISPATCH
+T0 doc name="IShape" doc=null helpctx=5 helpfile="h.chm"
+T0 attr guid={AABBCCDD-0001-0002-0000-000000000001} lcid=0x00000000 memidConstructor=0xFFFFFFFF memidDestructor=0xFFFFFFFF cbSizeInstance=0 typekind=DISPATCH cFuncs=1 cVars=0 cImplTypes=0 cbSizeVft=56 cbAlignment=8 wTypeFlags=0x1040 wMajorVerNum=0 wMinorVerNum=0
+T0 container "Lib"#0
+T0 I-1 href=0x00000007 -> "IShape" INTERFACE {AABBCCDD-0001-0002-0000-000000000001} in "Lib"#0
+T0 F0 memid=0x60020000 funckind=DISPATCH invkind=PROPERTYGET callconv=STDCALL cParams=1 cParamsOpt=0 oVft=0 cScodes=0 wFuncFlags=0x0000
+T0 F0 ret type=VT_HRESULT pflags=0x0000
+T0 F0 P0 type=PTR(USERDEFINED(0x00000007 "IShape" INTERFACE {AABBCCDD-0001-0002-0000-000000000001} in "Lib"#0)) pflags=0x0021 default=null
+T0 F0 names count=2 "Item" null
+T0 F0 ids 0x60020000 0x60020001
+T0 F0 doc FAILED(0x8002802B)
+T0/iface doc name="IShape" doc=null helpctx=5 helpfile="h.chm"
+T0/iface attr guid={AABBCCDD-0001-0002-0000-000000000001} lcid=0x00000000 memidConstructor=0xFFFFFFFF memidDestructor=0xFFFFFFFF cbSizeInstance=0 typekind=INTERFACE cFuncs=0 cVars=0 cImplTypes=0 cbSizeVft=56 cbAlignment=8 wTypeFlags=0x1040 wMajorVerNum=0 wMinorVerNum=0
+T0/iface container "Lib"#0
+T0/iface I-1 href=0x00000007 -> "IShape" DISPATCH {AABBCCDD-0001-0002-0000-000000000001} in "Lib"#0
+T0 byguid FAILED(0x8002802B)
+T1 typeinfotype=FAILED(0x8002802B)
+T1 typeinfo FAILED(0x8002802B)
+T2 typeinfotype=ENUM
+T2 doc name="Broken" doc=null helpctx=5 helpfile="h.chm"
+T2 attr FAILED(0x8007000E)
+end
+)";
     EXPECT_EQ(out.Text(), expected);
     for (const FakeType* t : {&dispatch, &iface, &broken}) {
         EXPECT_EQ(t->heldDescs, 0);
@@ -271,11 +260,9 @@ TEST_F(TypeLibDumpWalk, FailuresOfTheContainerAndOfReferencesAreShownInPlace) {
     DumpOutput out(DumpOutput::Mode::Memory);
     DumpLoadResult(S_OK, &lib, out);
     const std::string& text = out.Text();
-    EXPECT_NE(text.find("T0 container FAILED(0x80004001)#FAILED(0x80004001)\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("T0 container FAILED(0x80004001)#FAILED(0x80004001)\n"), std::string::npos);
     EXPECT_NE(text.find("T0 I-1 href=FAILED(0x8002802B)\n"), std::string::npos);
-    EXPECT_NE(text.find("type=PTR(USERDEFINED(0x00000007 FAILED(0x8002802B)))"),
-              std::string::npos);
+    EXPECT_NE(text.find("type=PTR(USERDEFINED(0x00000007 FAILED(0x8002802B)))"), std::string::npos);
     EXPECT_EQ(text.find("T0/iface"), std::string::npos);
 }
 
