@@ -7,6 +7,7 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -265,7 +266,8 @@ private:
     std::shared_ptr<const TlbLibrary> m_data;
     std::string m_path;
     int m_pointerSize;
-    std::map<std::size_t, ImportedLibrary> m_imports;
+    std::mutex m_importsMutex;
+    std::map<std::size_t, ImportedLibrary> m_imports; // entries are never removed
 };
 
 // One entry of an interface's whole vtable chain, with the type info that holds it.
@@ -388,18 +390,24 @@ private:
 
     template <class T>
     T* Remember(std::unique_ptr<DescStorage> storage, T* desc) {
+        const std::lock_guard lock(m_descsMutex);
         m_descs.emplace(static_cast<void*>(desc), std::move(storage));
         return desc;
     }
     void Forget(void* desc) {
-        if (desc)
-            m_descs.erase(desc);
+        std::unique_ptr<DescStorage> released;
+        const std::lock_guard lock(m_descsMutex);
+        if (const auto found = m_descs.find(desc); found != m_descs.end()) {
+            released = std::move(found->second);
+            m_descs.erase(found);
+        }
     }
 
     std::atomic<ULONG> m_refs{1};
     ComPtr<TypeLibObject> m_lib;
     std::size_t m_index;
     TypeView m_view;
+    std::mutex m_descsMutex;
     std::map<void*, std::unique_ptr<DescStorage>> m_descs;
 };
 
@@ -450,6 +458,7 @@ HRESULT TypeLibObject::LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeL
 }
 
 const TypeLibObject::ImportedLibrary& TypeLibObject::ImportedFile(std::size_t file) {
+    const std::lock_guard lock(m_importsMutex);
     if (const auto known = m_imports.find(file); known != m_imports.end())
         return known->second;
     ImportedLibrary imported;
