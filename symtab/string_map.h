@@ -8,10 +8,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 inline constexpr std::size_t kStringMapBuckets = 17;
@@ -93,10 +95,13 @@ public:
     CStringMap(const CStringMap&) = delete;
     CStringMap& operator=(const CStringMap&) = delete;
     CStringMap(CStringMap&& o) noexcept
-        : m_buckets(std::move(o.m_buckets)), m_size(std::exchange(o.m_size, 0)) {}
+        : m_buckets(std::move(o.m_buckets)), m_index(std::move(o.m_index)) {
+        o.m_index.clear();
+    }
     CStringMap& operator=(CStringMap&& o) noexcept {
         m_buckets = std::move(o.m_buckets);
-        m_size = std::exchange(o.m_size, 0);
+        m_index = std::move(o.m_index);
+        o.m_index.clear();
         return *this;
     }
 
@@ -106,45 +111,38 @@ public:
             return *v;
         Bucket& b = m_buckets[StringMapBucket(key)];
         b.emplace_front(key, V{});
-        ++m_size;
+        m_index.emplace(key, b.begin());
         return b.front().second;
     }
 
     V* Find(std::string_view key) {
-        for (auto& entry : m_buckets[StringMapBucket(key)])
-            if (entry.first == key)
-                return &entry.second;
-        return nullptr;
+        const auto it = m_index.find(key);
+        return it == m_index.end() ? nullptr : &it->second->second;
     }
     const V* Find(std::string_view key) const {
-        for (const auto& entry : m_buckets[StringMapBucket(key)])
-            if (entry.first == key)
-                return &entry.second;
-        return nullptr;
+        const auto it = m_index.find(key);
+        return it == m_index.end() ? nullptr : &it->second->second;
     }
-    bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+    bool Contains(std::string_view key) const { return m_index.find(key) != m_index.end(); }
 
     // Gives true when the key was present; its value is destroyed.
     bool Remove(std::string_view key) {
-        Bucket& b = m_buckets[StringMapBucket(key)];
-        for (auto it = b.begin(); it != b.end(); ++it) {
-            if (it->first == key) {
-                b.erase(it);
-                --m_size;
-                return true;
-            }
-        }
-        return false;
+        const auto it = m_index.find(key);
+        if (it == m_index.end())
+            return false;
+        m_buckets[StringMapBucket(key)].erase(it->second);
+        m_index.erase(it);
+        return true;
     }
 
     void Clear() {
+        m_index.clear();
         for (auto& b : m_buckets)
             b.clear();
-        m_size = 0;
     }
 
-    std::size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
+    std::size_t size() const { return m_index.size(); }
+    bool empty() const { return m_index.empty(); }
 
     iterator begin() { return iterator(&m_buckets, 0, m_buckets[0].begin()); }
     iterator end() { return iterator(); }
@@ -152,6 +150,14 @@ public:
     const_iterator end() const { return const_iterator(); }
 
 private:
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+
     Buckets m_buckets;
-    std::size_t m_size = 0;
+    // Finds a key's entry without walking its bucket; the buckets alone give the order.
+    std::unordered_map<std::string, typename Bucket::iterator, KeyHash, std::equal_to<>> m_index;
 };

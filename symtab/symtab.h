@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 enum class SymbolKind { Function, Record, Interface, CoClass, Enum };
@@ -210,9 +211,13 @@ public:
     void ClearPending(const std::string& key);
     CSymbolTableNode* FindPending(const std::string& key) const;
     std::size_t PendingCount() const { return m_pending.size(); }
+    // Where a search for a free numbered key plain1, plain2, ... may start: every number up to
+    // this one is taken (nothing is ever removed from the table).
+    unsigned long& NumberedKeyHint(const std::string& plain) { return m_keyHints[plain]; }
 
 private:
     Map m_map;
     std::map<std::string, CSymbolTableNode*> m_pending;
+    std::unordered_map<std::string, unsigned long> m_keyHints;
     SYSKIND m_sysKind = SYS_WIN32;
 };

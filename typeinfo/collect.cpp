@@ -285,10 +285,19 @@ std::u16string CTypeInfoReader::ProcedureName(LPCOLESTR collectionName,
     return name;
 }
 
-std::string CTypeInfoReader::UniqueFunctionKey(const CSymbolTable& table,
-                                               const std::string& plain) {
-    std::string candidate = plain;
-    for (unsigned long n = 1; table.Contains(candidate) || table.FindPending(candidate); ++n)
-        candidate = plain + std::to_string(n);
-    return candidate;
+std::string CTypeInfoReader::UniqueFunctionKey(CSymbolTable& table, const std::string& plain) {
+    const auto taken = [&](const std::string& key) {
+        return table.Contains(key) || table.FindPending(key);
+    };
+    if (!taken(plain))
+        return plain;
+    // Numbers below the hint are known to be taken, so that many clashing names stay cheap.
+    unsigned long& hint = table.NumberedKeyHint(plain);
+    for (unsigned long n = hint + 1;; ++n) {
+        std::string candidate = plain + std::to_string(n);
+        if (!taken(candidate)) {
+            hint = n - 1;
+            return candidate;
+        }
+    }
 }

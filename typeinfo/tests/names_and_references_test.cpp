@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,21 @@ TEST(UniqueFunctionKey, NumbersThePlainKeyAndComparesCaseSensitively) {
     // The number goes on the plain key, never on an earlier candidate.
     EXPECT_EQ(CTypeInfoReader::UniqueFunctionKey(table, "IShape_SetColor1"), "IShape_SetColor11");
     EXPECT_EQ(CTypeInfoReader::UniqueFunctionKey(table, "ishape_setcolor"), "ishape_setcolor");
+}
+
+TEST(UniqueFunctionKey, ManyClashesAreNumberedInOrderAndSkipTakenNumbers) {
+    CSymbolTable table;
+    table.Add("Clash3", std::make_unique<CSymbolTableFunction>()); // taken by another name
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20000; ++i) {
+        keys.push_back(CTypeInfoReader::UniqueFunctionKey(table, "Clash"));
+        table.Add(keys.back(), std::make_unique<CSymbolTableFunction>());
+    }
+    EXPECT_EQ(keys[0], "Clash");
+    EXPECT_EQ(keys[2], "Clash2");
+    EXPECT_EQ(keys[3], "Clash4");
+    EXPECT_EQ(keys.back(), "Clash20000");
+    EXPECT_EQ(table.GetCount(), 20001u);
 }
 
 // A copy of the library in a folder of its own, where the library it imports is not found.
