@@ -21,41 +21,62 @@ void TrimFraction(std::string& mantissa) {
 
 // Enough digits for the exact decimal expansion of any double (at most 767 significant).
 constexpr int kExactDigits = 780;
+// Digits printed first; only a near tie at the rounding position needs the exact ones.
+constexpr int kQuickDigits = 40;
 
 struct DecimalDigits {
     std::string digits; // significant digits, no leading zero
     int exponent;       // of the first digit
 };
 
+// The first `count` significant digits of the magnitude as printf rounds them.
+DecimalDigits PrintedDigits(double magnitude, int count) {
+    char buffer[kExactDigits + 16];
+    std::snprintf(buffer, sizeof buffer, "%.*e", count - 1, magnitude);
+    const char* e = std::strchr(buffer, 'e');
+    DecimalDigits d{{}, std::atoi(e + 1)};
+    // Only the digits: the radix character depends on the process locale.
+    for (const char* c = buffer; c != e; ++c) {
+        if (*c >= '0' && *c <= '9')
+            d.digits.push_back(*c);
+    }
+    return d;
+}
+
+// Whether the digits after position `count` read 5000... or 4999..., where rounding at
+// kQuickDigits may have hidden which side of the tie the value lies.
+bool IsNearTie(const std::string& digits, std::size_t count) {
+    const char next = digits[count];
+    if (next != '4' && next != '5')
+        return false;
+    const char filler = next == '5' ? '0' : '9';
+    return digits.find_first_not_of(filler, count + 1) == std::string::npos;
+}
+
 // The magnitude of a finite, non-zero value rounded to `count` significant digits, ties
 // away from zero, as the system's formatter rounds.
 DecimalDigits RoundedDigits(double magnitude, int count) {
-    char buffer[kExactDigits + 16];
-    std::snprintf(buffer, sizeof buffer, "%.*e", kExactDigits, magnitude);
-    const char* e = std::strchr(buffer, 'e');
-    int exponent = std::atoi(e + 1);
-    // Only the digits: the radix character depends on the process locale.
-    std::string exact;
-    for (const char* c = buffer; c != e; ++c) {
-        if (*c >= '0' && *c <= '9')
-            exact.push_back(*c);
-    }
-    std::string kept = exact.substr(0, static_cast<std::size_t>(count));
-    if (exact[static_cast<std::size_t>(count)] >= '5') {
-        int i = count - 1;
-        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
-            kept[static_cast<std::size_t>(i--)] = '0';
-        if (i < 0) {
-            kept.insert(kept.begin(), '1');
-            kept.pop_back();
-            ++exponent;
+    const auto n = static_cast<std::size_t>(count);
+    DecimalDigits d = PrintedDigits(magnitude, kQuickDigits);
+    if (IsNearTie(d.digits, n))
+        d = PrintedDigits(magnitude, kExactDigits + 1);
+    const bool roundUp = d.digits[n] >= '5';
+    d.digits.resize(n);
+    if (roundUp) {
+        std::size_t i = n;
+        while (i > 0 && d.digits[i - 1] == '9')
+            d.digits[--i] = '0';
+        if (i == 0) {
+            d.digits.insert(d.digits.begin(), '1');
+            d.digits.pop_back();
+            ++d.exponent;
         } else {
-            ++kept[static_cast<std::size_t>(i)];
+            ++d.digits[i - 1];
         }
     }
-    while (kept.size() > 1 && kept.back() == '0')
-        kept.pop_back();
-    return {kept, exponent};
+    while (d.digits.size() > 1 && d.digits.back() == '0')
+        d.digits.pop_back();
+    return d;
 }
 
 std::string ExponentForm(const DecimalDigits& d) {
