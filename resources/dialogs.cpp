@@ -7,7 +7,7 @@ namespace {
 
 constexpr char kDialogFont[] = "MS Sans Serif";
 constexpr int kDialogPoints = 8;
-constexpr char kRightsNotice[] = "Copyright (C) 2024-2026 the Tarvik developers";
+constexpr char kRightsNotice[] = "Copyright (C) 2024-2026 Tarvik authors";
 
 constexpr unsigned kEditLine = kStyleAutoHScroll;
 constexpr unsigned kLibraryCombo =
@@ -95,8 +95,8 @@ DialogTemplate AboutTemplate() {
         IDD_ABOUT, "About Fortran Tarvik", 217, 55,
         {
             icon,
-            Control(K::Label, IDC_STATIC, "Fortran Tarvik", {40, 10, 130, 8}, kStyleNoPrefix),
-            Control(K::Label, IDC_STATIC, kRightsNotice, {40, 25, 130, 8}),
+            Control(K::Label, IDC_STATIC, "Fortran Tarvik", {40, 10, 134, 8}, kStyleNoPrefix),
+            Control(K::Label, IDC_STATIC, kRightsNotice, {40, 25, 134, 8}),
             Control(K::PushButton, IDOK, "OK", {178, 7, 32, 14}, kStyleDefaultButton),
         });
 }

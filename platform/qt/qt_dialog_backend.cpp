@@ -211,6 +211,7 @@ bool CQtPage::eventFilter(QObject* watched, QEvent* event) {
 CQtDialogWindow::CQtDialogWindow(CDialog& dialog, CQtDialogBackend& backend, QWidget* parent)
     : m_dialog(dialog), m_backend(backend), m_font(DialogFont(dialog.Template())),
       m_units(DialogBaseUnits(m_font)), m_page(std::make_unique<CQtPage>(*this, parent)) {
+    m_page->setObjectName(Q(QtPageObjectName(dialog.Template().id)));
     m_page->setWindowTitle(Q(dialog.Template().title));
     m_page->setFont(m_font);
     m_page->setWindowIcon(ApplicationIcon());
@@ -601,7 +602,11 @@ std::optional<std::string> CQtDialogBackend::RunFileDialog(const FileDialogReque
         dialog.selectFile(Q(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return S(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+    QString path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+    // Not every file dialog adds the default extension to a name typed without one.
+    if (QFileInfo(path).suffix().isEmpty() && !request.defaultExtension.empty())
+        path += QStringLiteral(".") + Q(request.defaultExtension);
+    return S(path);
 }
 
 std::optional<std::string> CQtDialogBackend::OpenFileDialog(const FileDialogRequest& request) {
@@ -643,6 +648,10 @@ std::unique_ptr<CDialogBackend> MakeQtDialogBackend() {
 
 std::unique_ptr<CDialogBackend> CreateQtDialogBackend() {
     return QtDisplayAvailable() ? MakeQtDialogBackend() : nullptr;
+}
+
+std::string QtPageObjectName(int templateId) {
+    return "page" + std::to_string(templateId);
 }
 
 std::string QtControlObjectName(std::size_t templateIndex) {

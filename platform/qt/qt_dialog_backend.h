@@ -15,5 +15,7 @@ std::unique_ptr<CDialogBackend> MakeQtDialogBackend();
 // As MakeQtDialogBackend, or null when no display is available.
 std::unique_ptr<CDialogBackend> CreateQtDialogBackend();
 
+// Object name of the QDialog that renders a page with this template.
+std::string QtPageObjectName(int templateId);
 // Object name of the widget that renders the control at this position of its template.
 std::string QtControlObjectName(std::size_t templateIndex);
