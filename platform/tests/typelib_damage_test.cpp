@@ -300,4 +300,71 @@ TEST_F(DamagedLibrary, NamedDllEntriesGiveTheirName) {
     }
 }
 
+// Constants of a module: the member block of ShapeFunctions copied to the end of the file
+// with two VAR_CONST records added, an inline I4 and a BSTR stored apart.
+TEST_F(DamagedLibrary, ModuleConstantsAreRead) {
+    Bytes bytes = original;
+    const MsftLayout layout(original);
+    const std::size_t type = layout.TypeRecord(kModuleType);
+    const std::size_t block = GetU32(original, type + 4);
+    const std::uint32_t elements = GetU32(original, type + 0x18);
+    const std::size_t funcs = elements & 0xFFFF;
+    ASSERT_EQ(elements >> 16, 0u);
+    const std::size_t infoLength = GetU32(original, block);
+    const std::uint32_t textBlob = GetU32(original, LocateDefaults(original).defaults + 16);
+    const std::uint32_t libraryName = GetU32(original, 0x38);
+    const std::uint32_t consts[2][5] = {{20, 0x80030003, 0, VAR_CONST, 0x8C000005}, // long = 5
+                                        {20, 0x80080008, 0, VAR_CONST, textBlob}};  // BSTR = "text"
+    const std::size_t moved = bytes.size();
+    PutU32(bytes, type + 4, static_cast<std::uint32_t>(moved));
+    PutU32(bytes, type + 0x18, static_cast<std::uint32_t>(funcs | 2u << 16));
+    auto append = [&](std::uint32_t v) {
+        bytes.resize(bytes.size() + 4);
+        PutU32(bytes, bytes.size() - 4, v);
+    };
+    append(static_cast<std::uint32_t>(infoLength + 40));
+    bytes.insert(bytes.end(), original.begin() + static_cast<long>(block + 4),
+                 original.begin() + static_cast<long>(block + 4 + infoLength));
+    for (const auto& c : consts)
+        for (std::uint32_t v : c)
+            append(v);
+    const std::size_t arrays = block + 4 + infoLength;
+    for (int array = 0; array < 3; ++array) {
+        for (std::size_t k = 0; k < funcs; ++k)
+            append(GetU32(original, arrays + 4 * (array * funcs + k)));
+        for (std::uint32_t v = 0; v < 2; ++v) {
+            const std::uint32_t values[3] = {0x40000000 + v, libraryName,
+                                             static_cast<std::uint32_t>(infoLength + 20 * v)};
+            append(values[array]);
+        }
+    }
+    ComPtr<ITypeLib> lib;
+    ASSERT_EQ(LoadBytes(bytes, lib), S_OK);
+    const auto info = TypeByName(lib.Get(), "ShapeFunctions");
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->cFuncs, funcs);
+    EXPECT_EQ(attr->cVars, 2);
+    info->ReleaseTypeAttr(attr);
+    VARDESC* v = nullptr;
+    ASSERT_EQ(info->GetVarDesc(0, &v), S_OK);
+    EXPECT_EQ(v->varkind, VAR_CONST);
+    EXPECT_EQ(v->memid, 0x40000000);
+    EXPECT_EQ(v->elemdescVar.tdesc.vt, VT_I4);
+    EXPECT_EQ(v->lpvarValue->vt, VT_I4);
+    EXPECT_EQ(v->lpvarValue->lVal, 5);
+    info->ReleaseVarDesc(v);
+    ASSERT_EQ(info->GetVarDesc(1, &v), S_OK);
+    ASSERT_EQ(v->lpvarValue->vt, VT_BSTR);
+    EXPECT_EQ(Narrow(v->lpvarValue->bstrVal), "text");
+    info->ReleaseVarDesc(v);
+    UniqueBstr name;
+    ASSERT_EQ(info->GetDocumentation(0x40000001, name.Put(), nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Narrow(name.Get()), "ReaderShapes");
+    FUNCDESC* f = nullptr;
+    ASSERT_EQ(info->GetFuncDesc(1, &f), S_OK); // the functions are still where they were
+    EXPECT_EQ(f->memid, 0x60000001);
+    info->ReleaseFuncDesc(f);
+}
+
 } // namespace
