@@ -252,10 +252,6 @@ std::u16string WideFromCodeSet(const std::string& s, const std::string& codeSet)
     return DecodeFromCodeSet(s, codeSet);
 }
 
-std::string UserCodeSet() {
-    return LocaleCodeSet();
-}
-
 } // namespace tarvik::platform
 
 namespace {

@@ -11,7 +11,5 @@ namespace tarvik::platform {
 std::string NarrowInCodeSet(std::u16string_view s, const std::string& codeSet);
 // Bytes without meaning in the code set become U+FFFD.
 std::u16string WideFromCodeSet(const std::string& s, const std::string& codeSet);
-// The code set of the user's locale (LC_ALL, LC_CTYPE, LANG); "UTF-8" for C/POSIX.
-std::string UserCodeSet();
 
 } // namespace tarvik::platform
