@@ -209,6 +209,10 @@ private:
         if (ref < 0) {
             auto node = std::make_shared<TlbTypeDesc>();
             node->vt = static_cast<VARTYPE>(ref & 0x0FFF);
+            // These need a record of the table for what they point to.
+            if (node->vt == VT_PTR || node->vt == VT_SAFEARRAY || node->vt == VT_CARRAY ||
+                node->vt == VT_USERDEFINED)
+                Fail();
             return node;
         }
         if (const auto cached = m_typeDescs.find(ref); cached != m_typeDescs.end())

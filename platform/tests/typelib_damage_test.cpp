@@ -78,6 +78,8 @@ TEST_F(DamagedLibrary, OffsetsAndCountsOutOfRangeAreRefused) {
         {"type kind", layout.TypeRecord(kCallsType), 0x0000000F},
         {"function record length", layout.FuncRecord(kCallsType, 1), 0},
         {"parameter count", layout.FuncRecord(kCallsType, 1) + 20, 0x7FFF, true},
+        {"pointer without a pointee", layout.FuncRecord(kCallsType, 0) + 4, 0x801A001A},
+        {"array without a description", layout.FuncRecord(kCallsType, 0) + 4, 0x801C001C},
         {"negative parameter count", layout.FuncRecord(kCallsType, 1) + 20, 0xFFFF, true},
     };
     for (const auto& c : cases) {
