@@ -322,11 +322,11 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
         const std::string name = FortranModuleName(moduleName);
         WriteFileHeader(fileBaseName, headerText);
 
-        CModuleEntry* typesModule = nullptr;
-        WriteDerivedTypes(table, name + "_TYPES", typesModule);
+        // The types module, when records are written; open until its END MODULE.
+        WriteDerivedTypes(table, name + "_TYPES", openModule);
+        CModuleEntry* typesModule = openModule;
         std::string typesModuleName;
         if (typesModule) {
-            openModule = typesModule;
             typesModuleName = typesModule->m_name;
             Require(WriteEndModule(typesModule));
             RemoveModule(typesModule);

@@ -156,3 +156,16 @@ TEST(ModuleLayout, FailureInTheEnumerationsEndsTheFileWithTheNoteOnce) {
     EXPECT_EQ(gen.text.substr(gen.text.size() - tail.size()), tail) << gen.text;
     EXPECT_EQ(gen.text.find("END MODULE", gen.text.find("MODULE LIB")), std::string::npos);
 }
+
+TEST(ModuleLayout, FailureInTheTypesModuleStopsThePass) {
+    CSymbolTable table;
+    AddRecord(table, "", 4, {{"x", Base(VT_I4), 0}});
+    AddEnum(table, "E", {{"a", 1}});
+    CapturingGenerator gen;
+    EXPECT_EQ(gen.GenerateModule("LIB", "lib", "", table, 0), 0);
+    const std::string tail = "\tIMPLICIT NONE\n\t\n\t\t\tTYPE \t\nNOTE: Unexpected error occurred "
+                             "during module generation.\n\t\t\tSubmit a problem report.";
+    ASSERT_GE(gen.text.size(), tail.size());
+    EXPECT_EQ(gen.text.substr(gen.text.size() - tail.size()), tail) << gen.text;
+    EXPECT_EQ(gen.text.find("MODULE LIB\n"), std::string::npos);
+}
