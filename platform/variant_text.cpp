@@ -196,9 +196,7 @@ constexpr long long kDaysFrom1970To1899_12_30 = -25569;
 } // namespace
 
 std::optional<std::string> DateText(DATE value) {
-    if (std::isnan(value))
-        return "12/30/1899 12:00:00 AM"; // what the system's service gives for NaN
-    if (!(value > kDateLowerLimit && value < kDateUpperLimit))
+    if (!(value > kDateLowerLimit && value < kDateUpperLimit)) // NaN too
         return std::nullopt;
     // The whole part counts days from 30 December 1899; the fraction is the time of day
     // even for negative dates (-1.25 is 29 December 1899, 6 AM). Which parts are shown

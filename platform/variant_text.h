@@ -17,7 +17,7 @@ std::string CurrencyText(LONGLONG units);
 // Nothing for a DECIMAL whose scale or sign is out of range.
 std::optional<std::string> DecimalText(const DECIMAL& value);
 // "M/D/Y", "h:mm:ss AM" or both: the date when the day is not 30 December 1899, the
-// time when it is not midnight. Nothing for dates outside the years 100 to 9999.
+// time when it is not midnight. Nothing for NaN and dates outside the years 100 to 9999.
 std::optional<std::string> DateText(DATE value);
 
 } // namespace tarvik::platform
