@@ -116,6 +116,11 @@ void CControl::SetCurSel(int index) {
     Changed();
 }
 
+void CControl::DropCurSel() {
+    m_curSel = kNoItem;
+    Changed();
+}
+
 bool CControl::GetSel(int index) const {
     CheckIndex(index);
     return m_items[static_cast<std::size_t>(index)].selected;
@@ -423,9 +428,9 @@ bool CDialog::UserType(int id, std::string text) {
         control->HasStyle(kStyleReadOnly))
         return false;
     const int caret = static_cast<int>(text.size());
-    if (control->Kind() == ControlKind::ComboBox && control->GetCurSel() != kNoItem)
-        control->SetCurSel(kNoItem);
     control->SetWindowText(std::move(text));
+    if (control->Kind() == ControlKind::ComboBox && control->GetCurSel() != kNoItem)
+        control->DropCurSel();
     control->SetEditSel(caret, caret);
     if (control->Kind() == ControlKind::ComboBox)
         Dispatch(id, Notification::EditUpdate);

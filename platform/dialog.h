@@ -79,6 +79,8 @@ public:
     // its text into the edit field.
     int GetCurSel() const { return m_curSel; }
     void SetCurSel(int index);
+    // Forgets the selected item and keeps the edit field's text, as typing in it does.
+    void DropCurSel();
     // Multiple-selection list boxes.
     bool GetSel(int index) const;
     void SetSel(int index, bool select);

@@ -538,9 +538,17 @@ void CQtDialogWindow::RefreshComboBox(const CControl& control, QComboBox* combo)
         for (const ListItem& item : items)
             combo->addItem(Q(item.text));
     }
-    combo->setCurrentIndex(control.GetCurSel());
-    if (combo->isEditable() && combo->lineEdit()->text() != Q(control.GetWindowText()))
-        combo->lineEdit()->setText(Q(control.GetWindowText()));
+    QLineEdit* edit = combo->lineEdit();
+    const QString typed = edit ? edit->text() : QString();
+    const int caret = edit ? edit->cursorPosition() : 0;
+    if (combo->currentIndex() != control.GetCurSel())
+        combo->setCurrentIndex(control.GetCurSel());
+    const QString text = Q(control.GetWindowText());
+    if (edit && edit->text() != text) {
+        edit->setText(text);
+        if (text == typed)
+            edit->setCursorPosition(caret); // dropping the selection keeps the user's caret
+    }
     combo->view()->setMinimumWidth(control.GetHorizontalExtent());
 }
 
