@@ -4,6 +4,7 @@
 #include "platform/pe_resources.h"
 #include "platform/typelib_objects.h"
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -44,6 +45,10 @@ PathAndResource SplitResourceNumber(const std::string& text) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    // Only regular files: a pipe or a device could block or never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

@@ -3,6 +3,8 @@
 #include "platform/tests/typelib_test_support.h"
 #include "platform/typelib_loader.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace typelib_test;
@@ -156,6 +158,9 @@ TEST_F(TypeLibLoad, FilesWithoutATypeLibFail) {
     ComPtr<ITypeLib> lib;
     EXPECT_EQ(Load(dir.Path() + "/missing.tlb", lib), TYPE_E_CANTLOADLIBRARY);
     EXPECT_EQ(Load(dir.Path(), lib), TYPE_E_CANTLOADLIBRARY);
+    const std::string pipe = dir.Path() + "/pipe.tlb";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(Load(pipe, lib), TYPE_E_CANTLOADLIBRARY); // refused, not waited on
     EXPECT_EQ(LoadTypeLib(nullptr, lib.Put()), E_INVALIDARG);
 }
 
