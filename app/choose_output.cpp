@@ -23,8 +23,8 @@ void CTarvikApp::ChooseOutputAndGenerate(std::string& outputPath) {
     const std::string moduleName = Lookup(kModName).value_or("");
     FileDialogRequest request;
     request.defaultExtension = kFortranExtension;
-    request.fileName = (moduleName.empty() ? std::string("*") : moduleName) + "." +
-                       kFortranExtension;
+    request.fileName =
+        (moduleName.empty() ? std::string("*") : moduleName) + "." + kFortranExtension;
     request.filter = LoadStringResource(IDS_FORTRAN_FILTER);
     request.title = LoadStringResource(IDS_SOURCE_TITLE);
     request.hideReadOnly = true;
