@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -310,6 +311,59 @@ TEST_F(QtPagesTest, EscapeOnTheSourcePageEndsTheWizard) {
                        [] { QTest::keyClick(ActivePage(IDD_SOURCE), Qt::Key_Escape); }}});
     EXPECT_EQ(page.DoModal(), IDCANCEL);
     EXPECT_FALSE(script.TimedOut());
+}
+
+// The open-file dialog and a message box are Qt's own dialogs, with the string table's
+// filters, title and text.
+TEST_F(QtPagesTest, BrowseAndMessageBoxAreRealDialogs) {
+    m_app.SetAt(kEncapType, kEncapDll);
+    CTypeLibraryDlg page(m_app, *m_backend);
+    const DialogTemplate& tmpl = page.Template();
+    const std::filesystem::path fixture = FixtureLibrary();
+    const std::string missing = m_prefix.Root() + "/missing.tlb";
+    QStringList filters;
+    QString title, message, messageTitle;
+    CUiScript script({
+        {[] { return ActivePage(IDD_TYPE_LIBRARY) != nullptr; },
+         [&] {
+             QTest::mouseClick(ControlWidget(ActivePage(IDD_TYPE_LIBRARY), tmpl, IDC_BROWSE),
+                               Qt::LeftButton);
+         }},
+        {[] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+         [&] {
+             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+             filters = dialog->nameFilters();
+             title = dialog->windowTitle();
+             dialog->setDirectory(Q(fixture.parent_path().string()));
+             dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                 ->setText(Q(fixture.filename().string()));
+             static_cast<QDialog*>(dialog)->accept();
+         }},
+        {[] { return ActivePage(IDD_TYPE_LIBRARY) != nullptr; },
+         [&] {
+             QWidget* widget = ActivePage(IDD_TYPE_LIBRARY);
+             auto* combo = ControlWidget<QComboBox>(widget, tmpl, IDC_LIBRARY);
+             EXPECT_EQ(combo->currentText(), Q(fixture.string()));
+             EXPECT_EQ(page.GetDlgItem(IDC_LIBRARY).GetCurSel(), 0);
+             combo->lineEdit()->selectAll();
+             QTest::keyClicks(combo->lineEdit(), Q(missing));
+             QTest::mouseClick(ControlWidget(widget, tmpl, IDC_GENERATE), Qt::LeftButton);
+         }},
+        {[] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+         [&] {
+             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             message = box->text();
+             messageTitle = box->windowTitle();
+             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+         }},
+    });
+    EXPECT_EQ(page.DoModal(), IDOK) << "a missing typed file closes the page";
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("Dynamic link libraries (*.dll)"),
+                                    QStringLiteral("Type libraries (*.tlb *.olb)")}));
+    EXPECT_EQ(title, QStringLiteral("Select a dynamic link library"));
+    EXPECT_EQ(message, Q(missing + " cannot be opened, or is not a Type Library"));
+    EXPECT_EQ(messageTitle, QStringLiteral("Fortran Tarvik"));
 }
 
 // The whole wizard through its widgets: a type library with Automation information, one
