@@ -313,6 +313,28 @@ TEST_F(QtPagesTest, EscapeOnTheSourcePageEndsTheWizard) {
     EXPECT_FALSE(script.TimedOut());
 }
 
+// A handler that throws must not unwind through Qt's event loop: the page closes and the
+// exception comes out of DoModal.
+TEST_F(QtPagesTest, ExceptionInAHandlerComesOutOfDoModal) {
+    class CThrowingPage : public CAppObjectDlg {
+    public:
+        CThrowingPage(CTarvikApp& app, CDialogBackend& backend) : CAppObjectDlg(app, backend) {
+            OnCommand(IDC_GENERATE, Notification::Clicked,
+                      [] { throw std::runtime_error("handler failed"); });
+        }
+    } page(m_app, *m_backend);
+    const DialogTemplate& tmpl = page.Template();
+    CUiScript script({{[] { return ActivePage(IDD_APP_OBJECT) != nullptr; },
+                       [&] {
+                           QTest::mouseClick(
+                               ControlWidget(ActivePage(IDD_APP_OBJECT), tmpl, IDC_GENERATE),
+                               Qt::LeftButton);
+                       }}});
+    EXPECT_THROW(page.DoModal(), std::runtime_error);
+    EXPECT_FALSE(page.IsWindowCreated());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // The open-file dialog and a message box are Qt's own dialogs, with the string table's
 // filters, title and text.
 TEST_F(QtPagesTest, BrowseAndMessageBoxAreRealDialogs) {
