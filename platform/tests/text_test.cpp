@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,43 @@ TEST(WideToAnsi, CAndPosixLocalesGiveUtf8) {
         EXPECT_EQ(ToAnsi(u"\u00E9t\u00E9"), "\xC3\xA9t\xC3\xA9") << locale;
         EXPECT_EQ(FromAnsi("\xC3\xA9t\xC3\xA9"), u"\u00E9t\u00E9") << locale;
     }
+}
+
+// A Latin-1 locale compiled for this test with localedef into a folder of its own, so
+// that the conversions go through a real non-UTF-8 locale.
+class Latin1Locale : public testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/tarvik-locale-XXXXXX";
+        if (!mkdtemp(folder))
+            GTEST_SKIP() << "no temporary folder";
+        m_folder = folder;
+        const std::string command =
+            "localedef -i fr_FR -f ISO-8859-1 " + m_folder + "/fr_FR.ISO-8859-1 >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            GTEST_SKIP() << "localedef cannot build fr_FR.ISO-8859-1";
+        m_path.emplace("LOCPATH", m_folder.c_str());
+        m_all.emplace("LC_ALL", "fr_FR.ISO-8859-1");
+    }
+    void TearDown() override {
+        m_all.reset();
+        m_path.reset();
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+
+private:
+    std::string m_folder;
+    std::optional<ScopedEnv> m_path;
+    std::optional<ScopedEnv> m_all;
+};
+
+TEST_F(Latin1Locale, ConvertsThroughTheLocaleCodeSet) {
+    std::unique_ptr<char[]> narrow(WideToAnsi(u"caf\u00E9 \u20AC"));
+    EXPECT_STREQ(narrow.get(), "caf\xE9 ?");
+    EXPECT_EQ(ToAnsi(u"na\u00EFve \U0001F600"), "na\xEFve ?");
+    EXPECT_EQ(FromAnsi("caf\xE9"), u"caf\u00E9");
+    EXPECT_EQ(GetUserDefaultLCID(), 0x40Cu);
 }
 
 TEST(WideToAnsi, NullAndEmptyInput) {
