@@ -257,7 +257,9 @@ std::u16string CTypeInfoReader::ProcedureName(LPCOLESTR collectionName,
     const LPCOLESTR memberName = fn.m_nameCount >= 1 ? fn.m_names[0].Get() : nullptr;
     std::u16string name;
     if (fn.m_funcDesc.funckind == FUNC_STATIC) {
-        if (!IsEmpty(entryName))
+        // "#..." designates an export by ordinal, not a name (widl writes "#" for every
+        // named entry).
+        if (!IsEmpty(entryName) && entryName[0] != u'#')
             name = entryName;
         else if (!IsEmpty(memberName))
             name = memberName;

@@ -97,8 +97,9 @@ public:
     ReaderResult ResolveTypeDesc(ITypeInfo* typeInfo, int funcKind, TYPEDESC& td,
                                  CSymbolTable& table);
 
-    // Procedure name before it is made unique: for FUNC_STATIC the entry name, else the
-    // member name, else "Routine<ordinal>"; otherwise collectionName_[Get|Set]member, with
+    // Procedure name before it is made unique: for FUNC_STATIC the entry name (one starting
+    // with "#" counts as none), else the member name, else "Routine<ordinal>"; otherwise
+    // collectionName_[Get|Set]member, with
     // "." turned into "_". A leading "_" becomes "$".
     static std::u16string ProcedureName(LPCOLESTR collectionName, const CSymbolTableFunction& fn,
                                         LPCOLESTR entryName, WORD ordinal);

@@ -90,6 +90,9 @@ TEST(CollectComponents, ModulesGiveTheirRoutinesOnly) {
         }
     }
     EXPECT_EQ(routines, 3);
+    // widl writes the entry "#" for named entries: the member names stand in.
+    EXPECT_NE(Find<CSymbolTableFunction>(f.table, "OpenFile"), nullptr);
+    EXPECT_NE(Find<CSymbolTableFunction>(f.table, "ComputeArea"), nullptr);
     // Exported by ordinal only: named after the member.
     EXPECT_NE(Find<CSymbolTableFunction>(f.table, "ByOrdinal"), nullptr);
     EXPECT_NE(Find<CSymbolTableEnum>(f.table, "ShapeColor"), nullptr);

@@ -42,6 +42,8 @@ TEST(ProcedureName, FollowsTheNamingRules) {
         {FUNC_DISPATCH, INVOKE_PROPERTYGET, u"IShape", nullptr, nullptr, 0, u"IShape_GetDefault"},
         {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"OpenFile", u"_lopen", 0, u"$lopen"},
         {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"OpenFile", u"", 0, u"OpenFile"},
+        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"OpenFile", u"#", 65535, u"OpenFile"},
+        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", nullptr, u"#12", 12, u"Routine12"},
         {FUNC_STATIC, INVOKE_FUNC, u"Kernel", nullptr, nullptr, 7, u"Routine7"},
         {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"", nullptr, 12, u"Routine12"},
         {FUNC_STATIC, INVOKE_FUNC, u"Kernel", nullptr, u"Dotted.Name", 0, u"Dotted.Name"},
