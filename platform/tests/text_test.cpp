@@ -13,6 +13,12 @@
 using tarvik::platform::NarrowInCodeSet;
 using tarvik::platform::WideFromCodeSet;
 
+// glibc keeps the LOCPATH search list of every locale it loads from there, which only the
+// Latin-1 test below does; the leak checker is told so instead of failing on it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+
 namespace {
 
 // Sets environment variables for one test and puts the old values back afterwards.
