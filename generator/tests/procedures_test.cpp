@@ -25,9 +25,9 @@ std::string Lookup(const char* pointer, int offset) {
            " = $VTBL\n";
 }
 
-std::string ModuleProcedure(CSymbolTable& table, const Function& spec,
+std::string ModuleProcedure(CSymbolTable& table, const Function& wanted,
                             SYSKIND sysKind = SYS_WIN32) {
-    CSymbolTableFunction& function = AddFunction(table, spec);
+    CSymbolTableFunction& function = AddFunction(table, wanted);
     CapturingGenerator gen;
     gen.SetSysKind(sysKind);
     CModuleEntry* entry = gen.AddModule("LIB", "LIB_TYPES", 1);
@@ -35,8 +35,8 @@ std::string ModuleProcedure(CSymbolTable& table, const Function& spec,
     return gen.text;
 }
 
-std::string InterfaceBody(CSymbolTable& table, const Function& spec) {
-    CSymbolTableFunction& function = AddFunction(table, spec);
+std::string InterfaceBody(CSymbolTable& table, const Function& wanted) {
+    CSymbolTableFunction& function = AddFunction(table, wanted);
     CapturingGenerator gen;
     CModuleEntry* entry = gen.AddModule("LIB", "LIB_TYPES", 1);
     CInterfaceBlock* block = gen.OpenInterfaceBlock(entry);
@@ -436,16 +436,16 @@ TEST(ParamDefault, OptionalRangeTailLcidAndDefaults) {
         {"default outside the range", {in, in}, 1, INVOKE_FUNC, 0, "oo"},
     };
     for (const Case& c : cases) {
-        Function spec{.procName = "f", .optCount = c.optCount};
-        spec.invkind = c.invkind;
+        Function wanted{.procName = "f", .optCount = c.optCount};
+        wanted.invkind = c.invkind;
         for (std::size_t i = 0; i < c.flags.size(); ++i) {
             Param p{"p" + std::to_string(i), Base(VT_I4), c.flags[i]};
             if (static_cast<int>(i) == c.defaulted)
                 p.def = IntDefault(5);
-            spec.params.push_back(p);
+            wanted.params.push_back(p);
         }
         CSymbolTable table;
-        const CSymbolTableFunction& function = AddFunction(table, spec);
+        const CSymbolTableFunction& function = AddFunction(table, wanted);
         std::string found;
         for (LONG i = 0; i < function.m_paramCount; ++i) {
             VARIANT value;

@@ -113,22 +113,22 @@ struct Function {
     std::string doc;
 };
 
-inline CSymbolTableFunction& AddFunction(CSymbolTable& table, const Function& spec) {
+inline CSymbolTableFunction& AddFunction(CSymbolTable& table, const Function& wanted) {
     auto node = std::make_unique<CSymbolTableFunction>();
     FUNCDESC& desc = node->m_funcDesc;
-    desc.memid = spec.memid;
-    desc.funckind = spec.kind;
-    desc.invkind = spec.invkind;
-    desc.callconv = spec.callconv;
-    desc.cParams = static_cast<SHORT>(spec.params.size());
-    desc.cParamsOpt = spec.optCount;
-    desc.oVft = spec.oVft;
+    desc.memid = wanted.memid;
+    desc.funckind = wanted.kind;
+    desc.invkind = wanted.invkind;
+    desc.callconv = wanted.callconv;
+    desc.cParams = static_cast<SHORT>(wanted.params.size());
+    desc.cParamsOpt = wanted.optCount;
+    desc.oVft = wanted.oVft;
     node->AllocateParams(desc.cParams);
-    Build(spec.result, desc.elemdescFunc.tdesc);
-    node->m_names[0] = Bstr(spec.member.empty() ? spec.procName : spec.member);
+    Build(wanted.result, desc.elemdescFunc.tdesc);
+    node->m_names[0] = Bstr(wanted.member.empty() ? wanted.procName : wanted.member);
     node->m_nameCount = 1;
-    for (std::size_t i = 0; i < spec.params.size(); ++i) {
-        const Param& p = spec.params[i];
+    for (std::size_t i = 0; i < wanted.params.size(); ++i) {
+        const Param& p = wanted.params[i];
         ELEMDESC& elem = desc.lprgelemdescParam[i];
         Build(p.type, elem.tdesc);
         elem.paramdesc.wParamFlags = p.flags;
@@ -153,16 +153,16 @@ inline CSymbolTableFunction& AddFunction(CSymbolTable& table, const Function& sp
     }
     node->m_paramCount = desc.cParams;
     node->m_optParamCount = desc.cParamsOpt;
-    if (spec.nameIds) {
+    if (wanted.nameIds) {
         node->m_nameIds = std::make_unique<MEMBERID[]>(node->m_nameCount);
-        node->m_nameIds[0] = spec.memid;
+        node->m_nameIds[0] = wanted.memid;
         for (UINT k = 1; k < node->m_nameCount; ++k)
             node->m_nameIds[k] = static_cast<MEMBERID>(k - 1);
     }
-    node->m_docString = Bstr(spec.doc);
-    node->m_procName = Bstr(spec.procName);
-    node->m_sourceInterface = spec.source;
-    return *table.Add(spec.procName, std::move(node));
+    node->m_docString = Bstr(wanted.doc);
+    node->m_procName = Bstr(wanted.procName);
+    node->m_sourceInterface = wanted.source;
+    return *table.Add(wanted.procName, std::move(node));
 }
 
 struct Field {
