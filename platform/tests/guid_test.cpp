@@ -57,6 +57,16 @@ TEST(Guid, ClsidFromStringRoundTripsInEitherCase) {
     }
 }
 
+TEST(Guid, TextRoundTrips) {
+    const GUID allOnes = {
+        0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    for (const GUID& g : {kSample, allOnes, GUID_NULL, IID_IUnknown, IID_IDispatch, IID_ITypeLib}) {
+        GUID parsed{};
+        ASSERT_EQ(CLSIDFromString(TextOf(g).c_str(), &parsed), S_OK);
+        EXPECT_TRUE(parsed == g) << ToAnsi(TextOf(g).c_str());
+    }
+}
+
 TEST(Guid, ClsidFromStringRejectsMalformedText) {
     const char16_t* malformed[] = {
         u"",
