@@ -503,3 +503,30 @@ TEST(ModuleProcedures, WhichFunctionsGetThem) {
     EXPECT_TRUE(gen.NeedsModuleProcedure(with, method));
     EXPECT_FALSE(gen.NeedsInterface(with, method));
 }
+
+TEST(ComWrapper, DefaultedCStringIsConvertedFromItsLocal) {
+    CSymbolTable table;
+    const std::string text = ModuleProcedure(
+        table,
+        {.procName = "IShape_SetPrefix",
+         .params = {{"prefix", Base(VT_LPSTR), PARAMFLAG_FIN | PARAMFLAG_FOUT, TextDefault("pre")}},
+         .optCount = 1,
+         .oVft = 20});
+    const std::string body = "\t\t\t\tCHARACTER(LEN = 2048 + 1) $COPY_prefix\n"
+                             "\t\t\t\tCHARACTER(LEN=2048) :: $VAL_prefix\n"
+                             "\t\t\t\tINTEGER(4) $LENGTH\n"
+                             "\t\t\t\tIF (PRESENT(prefix)) THEN \n"
+                             "\t\t\t\t\t$VAL_prefix = prefix\n"
+                             "\t\t\t\tELSE\n"
+                             "\t\t\t\t\t$VAL_prefix = \"pre\"\n"
+                             "\t\t\t\tEND IF\n"
+                             "\t\t\t\t$LENGTH = LEN_TRIM($VAL_prefix) + 1\n"
+                             "\t\t\t\t$COPY_prefix = $VAL_prefix\n"
+                             "\t\t\t\t$COPY_prefix($LENGTH:$LENGTH) = CHAR(0)\n" +
+                             Lookup("IShape_SetPrefix_PTR", 20) +
+                             "\t\t\t\t$RETURN = IShape_SetPrefix($OBJECT, $COPY_prefix)\n"
+                             "\t\t\t\t$LENGTH = SCAN($COPY_prefix, CHAR(0))\n"
+                             "\t\t\t\t$VAL_prefix = $COPY_prefix(1:$LENGTH-1)\n"
+                             "\t\t\t\tIF (PRESENT(prefix)) prefix = $VAL_prefix\n";
+    EXPECT_NE(text.find(body), std::string::npos) << text;
+}
