@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 class StdoleOnlyLookup : public ITypeLibRegistryLookup {
@@ -51,7 +53,13 @@ std::string TypeBlock(const std::string& text, const std::string& name) {
 
 } // namespace
 
+static bool FixtureBuilt() {
+    return std::filesystem::exists(std::string(TARVIK_FIXTURE_DIR) + "/win64/gen_widgets.tlb");
+}
+
 TEST(FixtureModule, RecordsInDependencyOrderWithSupportTypesAndPlatformLayout) {
+    if (!FixtureBuilt())
+        GTEST_SKIP() << "gen_widgets.tlb was not built (widl missing)";
     for (const char* arch : {"win32", "win64"}) {
         const std::string text = GenerateFixture(arch, TKIND_INTERFACE);
         SCOPED_TRACE(arch);
@@ -76,6 +84,8 @@ TEST(FixtureModule, RecordsInDependencyOrderWithSupportTypesAndPlatformLayout) {
 }
 
 TEST(FixtureModule, DllRoutinesWithWrappersUseTheirSupportModules) {
+    if (!FixtureBuilt())
+        GTEST_SKIP() << "gen_widgets.tlb was not built (widl missing)";
     const std::string text = GenerateFixture("win64", TKIND_MODULE);
     // KFWINTY for the CLSID constant and the VARIANT argument, KFCOM for the BSTR conversion.
     EXPECT_NE(text.find("\tMODULE WIDGETS\n\t\tUSE KFWINTY\n\t\tUSE KFCOM\n\t\tIMPLICIT NONE\n"),
