@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,6 +64,39 @@ TEST(StringMap, KeysCompareExactly) {
     map["color"] = 2;
     EXPECT_EQ(map.size(), 2u);
     EXPECT_EQ(map.Find("COLOR"), nullptr);
+}
+
+// Random insertions, overwrites and removals against a plain model of the order: 17 lists,
+// new keys at the front of theirs.
+TEST(StringMap, AgreesWithAModelOfItsOrder) {
+    CStringMap<int> map;
+    std::vector<std::list<std::pair<std::string, int>>> model(kStringMapBuckets);
+    std::mt19937 random(7);
+    for (int step = 0; step < 5000; ++step) {
+        const std::string key = "k" + std::to_string(random() % 300);
+        auto& bucket = model[StringMapBucket(key)];
+        auto found = std::find_if(bucket.begin(), bucket.end(),
+                                  [&](const auto& entry) { return entry.first == key; });
+        if (random() % 3 == 0) {
+            EXPECT_EQ(map.Remove(key), found != bucket.end());
+            if (found != bucket.end())
+                bucket.erase(found);
+        } else {
+            map[key] = step;
+            if (found != bucket.end())
+                found->second = step;
+            else
+                bucket.emplace_front(key, step);
+        }
+    }
+    std::vector<std::pair<std::string, int>> expected;
+    for (const auto& bucket : model)
+        expected.insert(expected.end(), bucket.begin(), bucket.end());
+    std::vector<std::pair<std::string, int>> actual(map.begin(), map.end());
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(map.size(), expected.size());
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(*map.Find(key), value);
 }
 
 } // namespace
