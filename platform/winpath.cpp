@@ -57,6 +57,14 @@ std::string ExpandLeadingVariable(const std::string& path) {
     return path;
 }
 
+// Wine registers some files under the long-path form \\?\C:\..., which names the same file.
+std::string_view WithoutLongPathPrefix(std::string_view path) {
+    for (std::string_view prefix : {"\\\\?\\", "\\??\\"})
+        if (path.substr(0, prefix.size()) == prefix)
+            return path.substr(prefix.size());
+    return path;
+}
+
 std::string DriveRoot(char letter) {
     const std::string prefix = WinePrefixDirectory();
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
@@ -145,7 +153,7 @@ bool IsWindowsPath(const std::string& path) {
 }
 
 std::string ResolveWindowsPath(const std::string& path) {
-    const std::string expanded = ExpandLeadingVariable(path);
+    const std::string expanded = ExpandLeadingVariable(std::string(WithoutLongPathPrefix(path)));
     if (!IsWindowsPath(expanded) || expanded.size() > kMaxWindowsPathChars)
         return path;
     const std::string root = DriveRoot(expanded[0]);

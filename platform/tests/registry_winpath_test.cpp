@@ -49,6 +49,12 @@ TEST_F(WindowsPathTest, ResourceNumbersAndMissingParts) {
     EXPECT_EQ(ResolveWindowsPath("C:\\..\\..\\windows"), DriveC() + "/Windows");
 }
 
+TEST_F(WindowsPathTest, LongPathFormNamesTheSameFile) {
+    const std::string expectedDll = DriveC() + "/Windows/System32/Acme.DLL";
+    EXPECT_EQ(ResolveWindowsPath("\\\\?\\C:\\windows\\system32\\acme.dll"), expectedDll);
+    EXPECT_EQ(ResolveWindowsPath("\\??\\c:\\windows\\system32\\acme.dll"), expectedDll);
+}
+
 TEST_F(WindowsPathTest, VariablesAndNonWindowsPaths) {
     const std::string expectedDll = DriveC() + "/Windows/System32/Acme.DLL";
     EXPECT_EQ(ResolveWindowsPath("%SystemRoot%\\system32\\acme.dll"), expectedDll);
