@@ -259,10 +259,10 @@ protected:
     // Generates from the fixture library with the dictionary set up as a command-line run
     // would, then with the changes made by adjust.
     std::string Generate(const std::string& output, int testFlag,
-                         void (*adjust)(CTarvikApp&) = nullptr) {
+                         void (*adjust)(CTarvikApp&) = nullptr, const char* kind = "/KIND:COM") {
         CTarvikApp app(m_ui);
         app.InitDictionary();
-        CTarvikCommandLineInfo info = Parse({FixtureLibrary().c_str()});
+        CTarvikCommandLineInfo info = Parse({kind, FixtureLibrary().c_str()});
         std::string ignored;
         info.RunCommandLine(app, ignored);
         EXPECT_FALSE(info.m_errorFlag);
@@ -307,6 +307,19 @@ TEST_F(GenerateTest, DllKindsShareTheHeader) {
                             "app_shapes.tlb\r\n"),
                   std::string::npos);
     }
+}
+
+// Only the presence of TVGENPROCS counts: a C-string DLL routine gets its converting
+// wrapper after CONTAINS only when the key is there, whatever its value.
+TEST_F(GenerateTest, ProceduresFollowThePresenceOfTheKey) {
+    const std::string out = m_prefix.Root() + "/procs.f90";
+    std::string text = Generate(
+        out, 1, [](CTarvikApp& app) { app.RemoveKey(kGenProcs); }, "/KIND:DLL");
+    EXPECT_NE(text.find("NameLength"), std::string::npos);
+    EXPECT_EQ(text.find("CONTAINS"), std::string::npos);
+    text = Generate(
+        out, 1, [](CTarvikApp& app) { app.SetAt(kGenProcs, "no"); }, "/KIND:DLL");
+    EXPECT_NE(text.find("CONTAINS"), std::string::npos);
 }
 
 TEST_F(GenerateTest, MissingChoicesAndFailedLoadsWriteNothing) {
