@@ -1,6 +1,7 @@
 #include "platform/qt/qt_dialog_backend.h"
 
 #include "platform/dialog_filter.h"
+#include "platform/qt/display_probe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -642,12 +643,20 @@ int CQtDialogBackend::AverageCharWidth(const CControl& control) {
 } // namespace
 
 bool QtDisplayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    auto variable = [](const char* name) {
         const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
+        return std::string(value ? value : "");
+    };
+    // A platform chosen by hand that is not a display server's (offscreen, vnc...) needs no
+    // display of ours to check.
+    const std::string platform = variable("QT_QPA_PLATFORM");
+    if (!platform.empty() && platform != "xcb" && platform.rfind("wayland", 0) != 0)
+        return true;
+    const std::string wayland = variable("WAYLAND_DISPLAY");
+    if (!wayland.empty() && WaylandDisplayReachable(wayland, variable("XDG_RUNTIME_DIR")))
+        return true;
+    const std::string x11 = variable("DISPLAY");
+    return !x11.empty() && X11DisplayReachable(x11);
 }
 
 std::unique_ptr<CDialogBackend> MakeQtDialogBackend() {

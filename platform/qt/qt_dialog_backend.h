@@ -7,7 +7,8 @@
 
 #include <memory>
 
-// Whether there is a display for people to see windows on (X11 or Wayland).
+// Whether there is a display for people to see windows on: one that Qt was told to use, or an
+// X11 or Wayland display that accepts a connection (a stale DISPLAY does not count).
 bool QtDisplayAvailable();
 
 // The rendering; makes the QApplication when there is none yet and owns it then.
