@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -62,6 +63,45 @@ bool IsPointerLike(VARTYPE vt) {
         return true;
     default:
         return false;
+    }
+}
+
+struct Layout {
+    ULONG size = 0;
+    WORD alignment = 0;
+};
+
+// The size and alignment a 64-bit process gives a type of a library stored with 4-byte
+// pointers, where they differ from the stored ones: interfaces and coclasses are pointers,
+// and aliases take the layout of what they name (local types only). Records keep the
+// stored layout.
+std::optional<Layout> WidenedLayout(const TlbLibrary& library, const TlbTypeInfo& type, int depth);
+
+std::optional<Layout> WidenedLayout(const TlbLibrary& library, const TlbTypeDesc& desc, int depth) {
+    if (IsPointerLike(desc.vt))
+        return Layout{8, 8};
+    if (desc.vt == VT_VARIANT)
+        return Layout{24, 8};
+    if (desc.vt != VT_USERDEFINED || (desc.href & 3) != 0 || depth > kMaxChainDepth)
+        return std::nullopt;
+    const auto local = library.typeByOffset.find(static_cast<INT>(desc.href));
+    if (local == library.typeByOffset.end())
+        return std::nullopt;
+    return WidenedLayout(library, library.types[local->second], depth + 1);
+}
+
+std::optional<Layout> WidenedLayout(const TlbLibrary& library, const TlbTypeInfo& type, int depth) {
+    switch (type.kind) {
+    case TKIND_INTERFACE:
+    case TKIND_DISPATCH:
+    case TKIND_COCLASS:
+        return Layout{8, 8};
+    case TKIND_ALIAS:
+        if (type.alias)
+            return WidenedLayout(library, *type.alias, depth);
+        return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -518,12 +558,11 @@ HRESULT TypeInfoObject::GetTypeAttr(TYPEATTR** ppTypeAttr) {
     a.wMinorVerNum = t.minor;
     if (t.kind == TKIND_ALIAS && t.alias)
         storage->FillTypeDesc(a.tdescAlias, *t.alias, 0);
-    const bool widened = t.kind == TKIND_INTERFACE || t.kind == TKIND_DISPATCH ||
-                         t.kind == TKIND_COCLASS ||
-                         (t.kind == TKIND_ALIAS && t.alias && IsPointerLike(t.alias->vt));
-    if (widened && ProcessPointerSize() == 8 && LibraryPointerSize() == 4) {
-        a.cbSizeInstance = 8;
-        a.cbAlignment = 8;
+    if (ProcessPointerSize() == 8 && LibraryPointerSize() == 4) {
+        if (const auto layout = WidenedLayout(m_lib->Data(), t, 0)) {
+            a.cbSizeInstance = layout->size;
+            a.cbAlignment = layout->alignment;
+        }
     }
     *ppTypeAttr = Remember(std::move(storage), &a);
     return S_OK;
