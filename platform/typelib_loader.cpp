@@ -4,8 +4,11 @@
 #include "platform/pe_resources.h"
 #include "platform/typelib_objects.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -17,6 +20,31 @@ constexpr std::uintmax_t kMaxFileBytes = 1u << 30;
 int g_pointerSize = 8;
 ITypeLibRegistryLookup* g_registryLookup = nullptr;
 TypeLibPathResolver g_pathResolver;
+std::optional<std::vector<std::string>> g_systemDirectories;
+
+std::vector<std::string> DefaultSystemDirectories() {
+    std::vector<std::string> directories;
+    if (const char* configured = std::getenv("TARVIK_TYPELIB_PATH")) {
+        std::string list = configured;
+        for (std::size_t start = 0; start <= list.size();) {
+            const std::size_t end = std::min(list.find(':', start), list.size());
+            if (end > start)
+                directories.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    if (g_pathResolver)
+        directories.push_back(g_pathResolver("C:\\windows\\system32"));
+    for (const char* wine : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows",
+                             "/usr/lib/i386-linux-gnu/wine/i386-windows",
+                             "/usr/lib/wine/x86_64-windows", "/usr/lib/wine/i386-windows"})
+        directories.emplace_back(wine);
+    return directories;
+}
+
+bool HasDirectory(const std::string& path) {
+    return path.find_first_of("/\\") != std::string::npos;
+}
 
 struct PathAndResource {
     std::string path;
@@ -98,23 +126,39 @@ void SetTypeLibPathResolver(TypeLibPathResolver resolver) {
     g_pathResolver = std::move(resolver);
 }
 
+void SetTypeLibSystemDirectories(std::optional<std::vector<std::string>> directories) {
+    g_systemDirectories = std::move(directories);
+}
+std::vector<std::string> TypeLibSystemDirectories() {
+    return g_systemDirectories ? *g_systemDirectories : DefaultSystemDirectories();
+}
+
 HRESULT LoadTypeLibFromText(const std::string& pathText, ComPtr<ITypeLib>& library) {
     const PathAndResource target = SplitResourceNumber(pathText);
     if (target.path.empty())
         return TYPE_E_CANTLOADLIBRARY;
     const std::string file = g_pathResolver ? g_pathResolver(target.path) : target.path;
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(file, bytes))
+    std::string found = file;
+    bool read = ReadWholeFile(file, bytes);
+    if (!read && !HasDirectory(target.path)) {
+        for (const std::string& directory : TypeLibSystemDirectories()) {
+            found = directory + "/" + target.path;
+            if ((read = ReadWholeFile(found, bytes)))
+                break;
+        }
+    }
+    if (!read)
         return TYPE_E_CANTLOADLIBRARY;
     const ByteView whole(bytes);
     const PeResource resource = FindTypeLibResource(whole, target.resource);
     switch (resource.result) {
     case PeResourceResult::NotAnImage:
-        return DecodeLibrary(whole, file, library);
+        return DecodeLibrary(whole, found, library);
     case PeResourceResult::Found:
         if (!target.resourceValid)
             return TYPE_E_CANTLOADLIBRARY;
-        return DecodeLibrary(resource.bytes, file, library);
+        return DecodeLibrary(resource.bytes, found, library);
     case PeResourceResult::Missing:
         break;
     }

@@ -6,7 +6,9 @@
 #include "platform/oleauto.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Finds the file of a registered type library. An empty result means "not registered".
 struct ITypeLibRegistryLookup {
@@ -31,3 +33,11 @@ int TypeLibPointerSize();
 // (the default) takes the path as it is.
 using TypeLibPathResolver = std::function<std::string(const std::string&)>;
 void SetTypeLibPathResolver(TypeLibPathResolver resolver);
+
+// Folders searched for a library named without a folder (a bare "stdole2.tlb", as imports
+// record it) when it is not in the current directory: the counterpart of the system
+// directory. By default: the folders of TARVIK_TYPELIB_PATH (':'-separated), the Wine
+// prefix's C:\windows\system32 (through the path resolver, when one is set) and the
+// folders where Wine installs its own libraries. std::nullopt gives back the default.
+void SetTypeLibSystemDirectories(std::optional<std::vector<std::string>> directories);
+std::vector<std::string> TypeLibSystemDirectories();

@@ -94,11 +94,16 @@ protected:
             GTEST_SKIP() << "stdole2.tlb not installed";
         if (withStdole)
             dir.Write("stdole2.tlb", ReadBytes(stdole));
+        else
+            SetTypeLibSystemDirectories(std::vector<std::string>{});
         const std::string path =
             dir.Write("shapes.tlb", ReadBytes(FixturePath(arch, "reader_shapes")));
         ASSERT_EQ(Load(path, lib), S_OK);
     }
-    void TearDown() override { SetTypeLibPointerSize(8); }
+    void TearDown() override {
+        SetTypeLibPointerSize(8);
+        SetTypeLibSystemDirectories(std::nullopt);
+    }
     ComPtr<ITypeInfo> Type(const char* name) { return TypeByName(lib.Get(), name); }
 
     TempDir dir;
@@ -551,6 +556,23 @@ TEST_F(ShapesLibrary, RegistryLookupFindsImportsElsewhere) {
     SetTypeLibRegistryLookup(nullptr);
     EXPECT_EQ(name, "IDispatch");
     EXPECT_EQ(lookup.calls, 1);
+}
+
+TEST_F(ShapesLibrary, ImportsNamedWithoutAFolderAreFoundInTheSystemDirectories) {
+    const std::string stdole = SystemStdole2();
+    if (stdole.empty())
+        GTEST_SKIP() << "stdole2.tlb not installed";
+    TempDir system;
+    system.Write("stdole2.tlb", ReadBytes(stdole));
+    Open("win64", false);
+    SetTypeLibSystemDirectories(std::vector<std::string>{"/nonexistent", system.Path()});
+    const auto events = Type("DShapeEvents");
+    HREFTYPE href = 0;
+    ASSERT_EQ(events->GetRefTypeOfImplType(0, &href), S_OK);
+    EXPECT_EQ(RefName(events.Get(), href), "IDispatch");
+    ComPtr<ITypeLib> bare;
+    EXPECT_EQ(Load("stdole2.tlb", bare), S_OK);
+    EXPECT_EQ(Load("missing-library.tlb", bare), TYPE_E_CANTLOADLIBRARY);
 }
 
 TEST_F(ShapesLibrary, ProcessPointerSizeSetsTheVtableUnits) {

@@ -1,5 +1,6 @@
 #include "reader_fixture.h"
 
+#include "platform/typelib_loader.h"
 #include "typeinfo/desc_guards.h"
 
 #include <gtest/gtest.h>
@@ -94,8 +95,12 @@ protected:
         m_path = m_dir / "symtab_imports.tlb";
         std::filesystem::copy_file(ToAnsi(FixturePath("win64", "symtab_imports").c_str()), m_path,
                                    std::filesystem::copy_options::overwrite_existing);
+        SetTypeLibSystemDirectories(std::vector<std::string>{});
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void TearDown() override {
+        SetTypeLibSystemDirectories(std::nullopt);
+        std::filesystem::remove_all(m_dir);
+    }
 
     std::filesystem::path m_dir;
     std::filesystem::path m_path;
