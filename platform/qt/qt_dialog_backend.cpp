@@ -647,9 +647,11 @@ bool QtDisplayAvailable() {
         const char* value = std::getenv(name);
         return std::string(value ? value : "");
     };
-    // A platform chosen by hand that is not a display server's (offscreen, vnc...) needs no
-    // display of ours to check.
+    // Qt's platforms that show nothing to anybody are no display; others chosen by hand
+    // (vnc, linuxfb, eglfs...) need no display server of ours to check.
     const std::string platform = variable("QT_QPA_PLATFORM");
+    if (platform == "offscreen" || platform == "minimal")
+        return false;
     if (!platform.empty() && platform != "xcb" && platform.rfind("wayland", 0) != 0)
         return true;
     const std::string wayland = variable("WAYLAND_DISPLAY");
