@@ -71,40 +71,6 @@ struct Layout {
     WORD alignment = 0;
 };
 
-// The size and alignment a 64-bit process gives a type of a library stored with 4-byte
-// pointers, where they differ from the stored ones: interfaces and coclasses are pointers,
-// and aliases take the layout of what they name (local types only). Records keep the
-// stored layout.
-std::optional<Layout> WidenedLayout(const TlbLibrary& library, const TlbTypeInfo& type, int depth);
-
-std::optional<Layout> WidenedLayout(const TlbLibrary& library, const TlbTypeDesc& desc, int depth) {
-    if (IsPointerLike(desc.vt))
-        return Layout{8, 8};
-    if (desc.vt == VT_VARIANT)
-        return Layout{24, 8};
-    if (desc.vt != VT_USERDEFINED || (desc.href & 3) != 0 || depth > kMaxChainDepth)
-        return std::nullopt;
-    const auto local = library.typeByOffset.find(static_cast<INT>(desc.href));
-    if (local == library.typeByOffset.end())
-        return std::nullopt;
-    return WidenedLayout(library, library.types[local->second], depth + 1);
-}
-
-std::optional<Layout> WidenedLayout(const TlbLibrary& library, const TlbTypeInfo& type, int depth) {
-    switch (type.kind) {
-    case TKIND_INTERFACE:
-    case TKIND_DISPATCH:
-    case TKIND_COCLASS:
-        return Layout{8, 8};
-    case TKIND_ALIAS:
-        if (type.alias)
-            return WidenedLayout(library, *type.alias, depth);
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
-}
-
 HRESULT MakeVariant(const TlbValue& value, VARIANT& out) {
     VariantInit(&out);
     if (value.bad)
@@ -418,6 +384,8 @@ private:
     }
     // The base whose functions come first in the vtable or the dispatch view.
     HRESULT BaseInterface(ComPtr<TypeInfoObject>& out, int depth);
+    Layout ReportedLayout(int depth);
+    std::optional<Layout> WidenedLayout(int depth);
     HRESULT NameSearchBase(ComPtr<TypeInfoObject>& out, int depth);
     HRESULT RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int depth);
     HRESULT FindFunc(MEMBERID memid, ChainEntry& out);
@@ -558,14 +526,48 @@ HRESULT TypeInfoObject::GetTypeAttr(TYPEATTR** ppTypeAttr) {
     a.wMinorVerNum = t.minor;
     if (t.kind == TKIND_ALIAS && t.alias)
         storage->FillTypeDesc(a.tdescAlias, *t.alias, 0);
-    if (ProcessPointerSize() == 8 && LibraryPointerSize() == 4) {
-        if (const auto layout = WidenedLayout(m_lib->Data(), t, 0)) {
-            a.cbSizeInstance = layout->size;
-            a.cbAlignment = layout->alignment;
-        }
-    }
+    const Layout layout = ReportedLayout(0);
+    a.cbSizeInstance = layout.size;
+    a.cbAlignment = layout.alignment;
     *ppTypeAttr = Remember(std::move(storage), &a);
     return S_OK;
+}
+
+// The stored size and alignment, or, in a 64-bit process reading a library stored with
+// 4-byte pointers, those of the process where they differ.
+Layout TypeInfoObject::ReportedLayout(int depth) {
+    if (ProcessPointerSize() == 8 && LibraryPointerSize() == 4) {
+        if (const auto widened = WidenedLayout(depth))
+            return *widened;
+    }
+    return Layout{Type().cbSizeInstance, Type().alignment};
+}
+
+// Interfaces and coclasses are pointers; an alias takes the layout of what it names, as far
+// as that can be found. Records keep the stored layout.
+std::optional<Layout> TypeInfoObject::WidenedLayout(int depth) {
+    const TlbTypeInfo& t = Type();
+    if (t.kind == TKIND_INTERFACE || t.kind == TKIND_DISPATCH || t.kind == TKIND_COCLASS)
+        return Layout{8, 8};
+    if (t.kind != TKIND_ALIAS || !t.alias)
+        return std::nullopt;
+    if (IsPointerLike(t.alias->vt))
+        return Layout{8, 8};
+    if (t.alias->vt == VT_VARIANT)
+        return Layout{24, 8};
+    if (t.alias->vt != VT_USERDEFINED || depth > kMaxChainDepth)
+        return std::nullopt;
+    ComPtr<ITypeInfo> info;
+    if (FAILED(RefTypeInfo(t.alias->href, info, depth + 1)))
+        return std::nullopt;
+    TypeInfoObject* named = AsOwnTypeInfo(info.Get());
+    if (!named)
+        return std::nullopt;
+    const TYPEKIND kind = named->Type().kind;
+    if (kind != TKIND_INTERFACE && kind != TKIND_DISPATCH && kind != TKIND_COCLASS &&
+        kind != TKIND_ALIAS)
+        return std::nullopt;
+    return named->ReportedLayout(depth + 1);
 }
 
 // ---- TypeInfoObject: functions and variables --------------------------------------------

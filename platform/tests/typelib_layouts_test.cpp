@@ -86,6 +86,19 @@ TEST_F(Layouts, SixtyFourBitProcessWidensWhatHoldsPointersInA32BitLibrary) {
         EXPECT_EQ(Of(c.name), c.widened) << c.name;
 }
 
+TEST_F(Layouts, AliasesOfImportedTypesTakeTheirLayout) {
+    const std::string stdole = SystemStdole2();
+    if (stdole.empty())
+        GTEST_SKIP() << "stdole2.tlb not installed";
+    dir.Write("stdole2.tlb", ReadBytes(stdole));
+    for (const int pointerSize : {4, 8}) {
+        Open("win32", pointerSize);
+        const Layout expected{static_cast<ULONG>(pointerSize), static_cast<WORD>(pointerSize)};
+        EXPECT_EQ(Of("FontAlias"), expected) << pointerSize;     // an interface
+        EXPECT_EQ(Of("FontDispAlias"), expected) << pointerSize; // an alias of a dispinterface
+    }
+}
+
 TEST_F(Layouts, ThirtyTwoBitProcessKeepsA64BitLibrarysStoredValues) {
     Open("win64", 8);
     std::vector<Layout> stored;
