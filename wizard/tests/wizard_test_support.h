@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/tarvik_app.h"
+#include "app/tests/app_test_support.h"
 #include "platform/tests/registry_test_support.h"
 #include "wizard/tests/scripted_backend.h"
 #include "wizard/wizard_interface.h"
@@ -14,16 +15,7 @@
 
 namespace wizard_test {
 
-class CRecordingTerminal : public CUserInterface {
-public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    void ShowInformation(const std::string& text) override { information.push_back(text); }
-    void ShowHelp(const std::string& text) override { help.push_back(text); }
-
-    std::vector<std::string> messages;
-    std::vector<std::string> information;
-    std::vector<std::string> help;
-};
+using CRecordingTerminal = app_test::CRecordingInterface;
 
 // Records each generation: the path, the catalogue it saw and whether the wait cursor was on.
 class CProbeApp : public CTarvikApp {
