@@ -1,5 +1,6 @@
 #include "platform/comptr.h"
 #include "platform/oleauto.h"
+#include "platform/tests/registry_test_support.h"
 #include "platform/text_codeset.h"
 
 #include <gtest/gtest.h>
@@ -21,26 +22,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        Set(value);
-    }
-    ~ScopedEnv() { Set(m_old ? m_old->c_str() : nullptr); }
-
-private:
-    void Set(const char* value) {
-        if (value)
-            setenv(m_name.c_str(), value, 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+using registry_test::ScopedEnv;
 
 struct NarrowCase {
     std::u16string wide;
