@@ -2,6 +2,7 @@
 // from a registered class stands for that class. It exists when the class's server file
 // does, and its IDispatch type information is the default interface of the class's
 // coclass, from the type library that the class names.
+#include "platform/com_object.h"
 #include "platform/comptr.h"
 #include "platform/oleauto.h"
 #include "platform/registry.h"
@@ -196,30 +197,14 @@ HRESULT ClassDispatchTypeInfo(const CLSID& clsid, const ClassTypeLib& classLib,
 
 // ---- The stand-in object -----------------------------------------------------------------
 
-class RegisteredClassObject final : public IDispatch {
+class RegisteredClassObject final : public CComObject<IDispatch> {
 public:
     RegisteredClassObject(const CLSID& clsid, std::optional<ClassTypeLib> classLib)
         : m_clsid(clsid), m_classLib(std::move(classLib)) {
         m_hasDispatch = !m_classLib || !DefaultInterfaceIsVtableOnly();
     }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && (riid != IID_IDispatch || !m_hasDispatch))
-            return E_NOINTERFACE;
-        *ppv = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    bool Provides(REFIID riid) const override { return riid == IID_IDispatch && m_hasDispatch; }
 
     HRESULT GetTypeInfoCount(UINT* pctinfo) override {
         if (!pctinfo)
@@ -261,7 +246,6 @@ private:
                E_NOINTERFACE;
     }
 
-    ULONG m_refs = 1;
     CLSID m_clsid;
     std::optional<ClassTypeLib> m_classLib;
     bool m_hasDispatch = true;

@@ -2,9 +2,9 @@
 // in two views: the dispatch view (every function of the interface chain, rewritten as
 // dispatch members) and the interface view (the own vtable functions as stored).
 #include "platform/typelib_objects.h"
+#include "platform/com_object.h"
 #include "platform/typelib_loader.h"
 
-#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -165,29 +165,12 @@ private:
 
 class TypeInfoObject;
 
-class TypeLibObject final : public ITypeLib {
+class TypeLibObject final : public CComObject<ITypeLib> {
 public:
     TypeLibObject(std::shared_ptr<const TlbLibrary> data, std::string path, int pointerSize)
         : m_data(std::move(data)), m_path(std::move(path)), m_pointerSize(pointerSize) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeLib) {
-            AddRef();
-            *ppv = static_cast<ITypeLib*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    bool Provides(REFIID riid) const override { return riid == IID_ITypeLib; }
 
     UINT GetTypeInfoCount() override { return static_cast<UINT>(m_data->types.size()); }
     HRESULT GetTypeInfo(UINT index, ITypeInfo** ppTInfo) override;
@@ -268,7 +251,6 @@ private:
     const ImportedLibrary& ImportedFile(std::size_t file);
     HRESULT LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeLib>& out) const;
 
-    std::atomic<ULONG> m_refs{1};
     std::shared_ptr<const TlbLibrary> m_data;
     std::string m_path;
     int m_pointerSize;
@@ -284,29 +266,12 @@ struct ChainEntry {
     HREFTYPE level = 0;
 };
 
-class TypeInfoObject final : public ITypeInfo {
+class TypeInfoObject final : public CComObject<ITypeInfo> {
 public:
     TypeInfoObject(ComPtr<TypeLibObject> library, std::size_t index, TypeView view)
         : m_lib(std::move(library)), m_index(index), m_view(view) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-            AddRef();
-            *ppv = static_cast<ITypeInfo*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    bool Provides(REFIID riid) const override { return riid == IID_ITypeInfo; }
 
     HRESULT GetTypeAttr(TYPEATTR** ppTypeAttr) override;
     void ReleaseTypeAttr(TYPEATTR* pTypeAttr) override { Forget(pTypeAttr); }
@@ -411,7 +376,6 @@ private:
         }
     }
 
-    std::atomic<ULONG> m_refs{1};
     ComPtr<TypeLibObject> m_lib;
     std::size_t m_index;
     TypeView m_view;
