@@ -201,10 +201,10 @@ void DDX_Control(CDataExchange& dx, int id, CControlRef& control) {
 }
 
 bool CFont::CreatePointFont(int pointTenths, std::string face, CDialogBackend& backend) {
-    FontSpec spec{std::move(face), pointTenths};
-    if (!backend.CreatePointFont(spec))
+    FontSpec fontSpec{std::move(face), pointTenths};
+    if (!backend.CreatePointFont(fontSpec))
         return false;
-    m_font = std::move(spec);
+    m_font = std::move(fontSpec);
     return true;
 }
 

@@ -79,11 +79,11 @@ QFont DialogFont(const DialogTemplate& tmpl) {
     return font;
 }
 
-QFont PointFont(const FontSpec& spec) {
-    QFont font(Q(spec.face));
+QFont PointFont(const FontSpec& fontSpec) {
+    QFont font(Q(fontSpec.face));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPointSizeF(spec.pointTenths / 10.0);
+    font.setPointSizeF(fontSpec.pointTenths / 10.0);
     return font;
 }
 
