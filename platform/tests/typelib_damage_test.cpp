@@ -2,6 +2,7 @@
 // and base interfaces that loop, random corruption; and the stored forms widl cannot write
 // (named DLL entries, 8-byte default values), patched into widl output at their places.
 #include "platform/tests/typelib_test_support.h"
+#include "platform/typelib_loader.h"
 
 #include <bit>
 #include <random>
@@ -367,6 +368,30 @@ TEST_F(DamagedLibrary, ModuleConstantsAreRead) {
     ASSERT_EQ(info->GetFuncDesc(1, &f), S_OK); // the functions are still where they were
     EXPECT_EQ(f->memid, 0x60000001);
     info->ReleaseFuncDesc(f);
+}
+
+} // namespace
+
+namespace {
+
+using namespace typelib_test;
+
+// Inputs the fuzzer once crashed the reader with (a type description whose pointee or array
+// element was missing): each must load and walk cleanly, or fail to load, in both views.
+TEST(FuzzFindings, LoadAndWalkCleanlyInBothViews) {
+    const std::filesystem::path folder = TARVIK_SOURCE_DIR "/fixtures/damaged";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        for (int pointerSize : {8, 4}) {
+            SetTypeLibPointerSize(pointerSize);
+            ComPtr<ITypeLib> lib;
+            if (SUCCEEDED(Load(entry.path().string(), lib)))
+                WalkEverything(lib.Get());
+        }
+        ++seen;
+    }
+    SetTypeLibPointerSize(8);
+    EXPECT_GE(seen, 3);
 }
 
 } // namespace
