@@ -40,16 +40,6 @@ bool IsCollected(const FUNCDESC& fd, TYPEKIND loadKind) {
     }
 }
 
-// The type that an implemented-type index refers to, or null.
-ComPtr<ITypeInfo> ImplementedType(ITypeInfo* typeInfo, UINT index) {
-    HREFTYPE ref = 0;
-    ComPtr<ITypeInfo> implemented;
-    if (FAILED(typeInfo->GetRefTypeOfImplType(index, &ref)) ||
-        FAILED(typeInfo->GetRefTypeInfo(ref, implemented.Put())))
-        return nullptr;
-    return implemented;
-}
-
 GUID ImplementedGuid(ITypeInfo* typeInfo, UINT index) {
     ComPtr<ITypeInfo> implemented = ImplementedType(typeInfo, index);
     UniqueDesc<TYPEATTR> attr;

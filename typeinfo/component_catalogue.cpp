@@ -86,10 +86,8 @@ ReaderResult CTypeInfoReader::ListCoClassInterfaces(LPCOLESTR progId, ITypeInfo*
                                                     ComponentCatalogue& components) {
     ReaderResult result = 0;
     for (UINT i = 0; i < attr.cImplTypes; ++i) {
-        HREFTYPE ref = 0;
-        ComPtr<ITypeInfo> implemented;
-        if (FAILED(coclass->GetRefTypeOfImplType(i, &ref)) ||
-            FAILED(coclass->GetRefTypeInfo(ref, implemented.Put())) || !implemented) {
+        ComPtr<ITypeInfo> implemented = ImplementedType(coclass, i);
+        if (!implemented) {
             result = ReaderFailure(MSG_TYPE_REFERENCE);
             continue;
         }

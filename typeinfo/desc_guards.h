@@ -4,6 +4,7 @@
 // first.
 #pragma once
 
+#include "platform/comptr.h"
 #include "platform/oleauto.h"
 
 #include <utility>
@@ -58,6 +59,16 @@ private:
 // Gets the TYPEATTR of typeInfo into attr; true on success.
 inline bool GetTypeAttr(ITypeInfo* typeInfo, UniqueDesc<TYPEATTR>& attr) {
     return typeInfo && SUCCEEDED(typeInfo->GetTypeAttr(attr.Put(typeInfo))) && attr;
+}
+
+// The type that an implemented-type index refers to, or null.
+inline ComPtr<ITypeInfo> ImplementedType(ITypeInfo* typeInfo, UINT index) {
+    HREFTYPE ref = 0;
+    ComPtr<ITypeInfo> implemented;
+    if (FAILED(typeInfo->GetRefTypeOfImplType(index, &ref)) ||
+        FAILED(typeInfo->GetRefTypeInfo(ref, implemented.Put())))
+        return nullptr;
+    return implemented;
 }
 
 inline bool IsDualDispatch(const TYPEATTR& attr) {
