@@ -55,8 +55,7 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
             ReportFailure(object + ": " + LoadStringResource(ReaderMessage(result)), kExitSource);
             return false;
         }
-        header =
-            "! This module contains the Automation interfaces of the object \n! " + object + "\n";
+        header = tarvik::Fortran90().HeaderLines(tarvik::HeaderSubject::AutomationObject, object);
         return true;
     }
 
@@ -67,16 +66,15 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
     }
     const std::string displayName = testFlag ? FileNameOnly(path) : path;
     TYPEKIND loadKind = TKIND_MODULE;
-    const char* kindText = "! This module contains the APIs of the DLL defined in \n! ";
+    auto subject = tarvik::HeaderSubject::DllRoutines;
     if (encapType == kEncapTlbDisp) {
         loadKind = TKIND_DISPATCH;
-        kindText =
-            "! This module contains the Automation interfaces of the objects defined in \n! ";
+        subject = tarvik::HeaderSubject::AutomationInterfaces;
     } else if (encapType == kEncapTlbCom) {
         loadKind = TKIND_INTERFACE;
-        kindText = "! This module contains the COM interfaces of the objects defined in \n! ";
+        subject = tarvik::HeaderSubject::ComInterfaces;
     }
-    header = kindText + displayName + "\n";
+    header = tarvik::Fortran90().HeaderLines(subject, displayName);
 
     const std::u16string widePath = FromAnsi(ResolveWindowsPath(path));
     const ReaderResult result =
@@ -97,7 +95,7 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
         return;
     const BOOL generateProcedures = Lookup(kGenProcs).has_value();
 
-    CModuleGenerator generator;
+    tarvik::CModuleGenerator generator;
     generator.SetFixedDate(testFlag != 0);
     generator.SetSysKind(table.GetSysKind());
     UniqueFile file(std::fopen(outputPath.c_str(), "w"));

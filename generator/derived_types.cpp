@@ -3,13 +3,12 @@
 #include "generator/module_generator.h"
 
 #include "generator/fortran_text.h"
-#include "generator/module_templates.h"
 #include "symtab/type_desc.h"
 #include "typemap/fortran_type.h"
 
-namespace {
+namespace tarvik {
 
-constexpr const char kPointerSized[] = "INTEGER(INT_PTR_KIND())";
+namespace {
 
 CFortranType MapField(const ELEMDESC& elem) {
     return CFortranType(elem, 3, false, true, true);
@@ -37,7 +36,7 @@ int CModuleGenerator::WriteDerivedType(CModuleEntry* entry, const CSymbolTableRe
     return RunEmitter([&] {
         const std::string typeName = FortranName(ToAnsi(record.m_name.Get()));
         WriteTemplate(
-            tmpl::kTypeHeading,
+            Text().typeHeading,
             {{"docstring", CommentText(ToAnsi(record.m_docString.Get()))}, {"typename", typeName}});
         ULONG offset = 0;
         for (UINT i = 0; i < record.m_fieldCount; ++i) {
@@ -47,7 +46,7 @@ int CModuleGenerator::WriteDerivedType(CModuleEntry* entry, const CSymbolTableRe
         }
         // Up to the structure's own size, so that arrays and nested records keep its layout.
         AddPadding(offset, record.m_instanceSize);
-        WriteTemplate(tmpl::kTypeEnd, {{"typename", typeName}});
+        WriteTemplate(Text().typeEnd, {{"typename", typeName}});
     });
 }
 
@@ -61,7 +60,7 @@ int CModuleGenerator::WriteField(CModuleEntry*, ULONG& offset, const VARDESC& fi
         const bool embeddedArray =
             field.elemdescVar.tdesc.vt == VT_CARRAY && type.m_pointerLevel == 1;
         const bool pointer = type.m_passMech == "REFERENCE" && !embeddedArray;
-        WriteTemplate(tmpl::kField, {{"name", FortranName(ToAnsi(name))},
+        WriteTemplate(Text().field, {{"name", FortranName(ToAnsi(name))},
                                      {"type", TypeText(type)},
                                      {"comment", type.m_comment},
                                      {"pointer", pointer ? "POINTER" : ""}});
@@ -72,7 +71,7 @@ int CModuleGenerator::WriteField(CModuleEntry*, ULONG& offset, const VARDESC& fi
 void CModuleGenerator::AddPadding(ULONG& offset, ULONG upTo) {
     if (upTo <= offset)
         return;
-    WriteTemplate(tmpl::kPadding,
+    WriteTemplate(Text().padding,
                   {{"pad", std::to_string(upTo - offset)}, {"n", std::to_string(offset)}});
     offset = upTo;
 }
@@ -91,9 +90,12 @@ ULONG CModuleGenerator::ItemAdvance(const ELEMDESC& elem, const CFortranType& ma
 ULONG CModuleGenerator::ItemSize(const CFortranType& mapped) const {
     if (m_sysKind != SYS_WIN64)
         return mapped.m_size;
-    if (mapped.m_passMech == "REFERENCE" || mapped.m_fortranType == kPointerSized)
+    if (mapped.m_passMech == "REFERENCE" ||
+        mapped.m_fortranType == m_dialect->PointerSizedInteger())
         return 8;
     if (mapped.m_vt == VT_VARIANT)
         return 24;
     return mapped.m_size;
 }
+
+} // namespace tarvik

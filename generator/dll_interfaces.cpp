@@ -2,9 +2,9 @@
 // with the external name of a DLL routine, and the END line.
 #include "generator/module_generator.h"
 
-#include "generator/module_templates.h"
-
 #include <algorithm>
+
+namespace tarvik {
 
 namespace {
 
@@ -49,16 +49,18 @@ int CModuleGenerator::WriteProcedureEnd(CModuleEntry*, CInterfaceBlock* block,
                 const std::string decorated =
                     "_" + procName +
                     (desc.callconv == CC_CDECL ? "" : "@" + std::to_string(byteCount));
-                WriteTemplate(tmpl::kAliasDirective, {{"cconv", cconv},
+                WriteTemplate(Text().aliasDirective, {{"cconv", cconv},
                                                       {"fname", procName},
                                                       {"alias", procName},
                                                       {"aliaswithdec", decorated}});
             } else {
-                WriteTemplate(tmpl::kPlainDirective, {{"cconv", cconv}, {"fname", procName}});
+                WriteTemplate(Text().plainDirective, {{"cconv", cconv}, {"fname", procName}});
             }
         }
         const VARTYPE vt = desc.elemdescFunc.tdesc.vt;
         const bool subroutine = vt == VT_EMPTY || vt == VT_VOID;
-        WriteTemplate(tmpl::kProcedureEnd, {{subroutine ? "subname" : "funcname", procName}});
+        WriteTemplate(Text().procedureEnd, {{subroutine ? "subname" : "funcname", procName}});
     });
 }
+
+} // namespace tarvik

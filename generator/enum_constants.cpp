@@ -2,12 +2,13 @@
 #include "generator/module_generator.h"
 
 #include "generator/fortran_text.h"
-#include "generator/module_templates.h"
 #include "typemap/fortran_type.h"
+
+namespace tarvik {
 
 int CModuleGenerator::WriteEnum(CModuleEntry* entry, CSymbolTableEnum& enumeration) {
     return RunEmitter([&] {
-        WriteTemplate(tmpl::kEnumHeading,
+        WriteTemplate(Text().enumHeading,
                       {{"enumname", ToAnsi(enumeration.m_name.Get())},
                        {"docstring", CommentText(ToAnsi(enumeration.m_docString.Get()))}});
         for (UINT i = 0; i < enumeration.m_memberCount; ++i) {
@@ -26,7 +27,7 @@ int CModuleGenerator::WriteEnumMember(CModuleEntry*, UINT, VARDESC& member, BSTR
     return RunEmitter([&] {
         const CFortranType type(member.elemdescVar, 3, false, true, true);
         const bool isString = type.m_vt == VT_BSTR;
-        CScopedTemplate line(*this, isString ? tmpl::kEnumStringMember : tmpl::kEnumMember);
+        CScopedTemplate line(*this, isString ? Text().enumStringMember : Text().enumMember);
         // A string constant is a character constant, whatever its raw form would be.
         const std::string typeText = isString ? "CHARACTER(LEN=*)" : TypeText(type);
         line.Set("type", typeText);
@@ -41,3 +42,5 @@ int CModuleGenerator::WriteEnumMember(CModuleEntry*, UINT, VARDESC& member, BSTR
         line.Emit();
     });
 }
+
+} // namespace tarvik

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <optional>
 
+namespace tarvik {
+
 std::string FortranName(std::string name) {
     if (!name.empty() && name[0] == '_')
         name[0] = '$';
@@ -145,3 +147,5 @@ std::string LocalDateText() {
     std::strftime(text, sizeof text, "%m/%d/%y", &local);
     return text;
 }
+
+} // namespace tarvik

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarvik {
+
 class CFortranType;
 
 // A Fortran name cannot start with "_": the first character becomes "$", as the procedure
@@ -35,3 +37,5 @@ std::string FortranConstant(const std::string& valueText, const std::string& typ
 
 // The local date as mm/dd/yy.
 std::string LocalDateText();
+
+} // namespace tarvik

@@ -1,14 +1,14 @@
 // CLSID_ and IID_ constants of the support library's GUID type.
 #include "generator/module_generator.h"
 
-#include "generator/module_templates.h"
+namespace tarvik {
 
 int CModuleGenerator::WriteClsid(CModuleEntry*, const CSymbolTableCoClass& coclass) {
-    return WriteGuidConstant(tmpl::kClsidConstant, coclass.m_clsid, coclass.m_name.Get());
+    return WriteGuidConstant(Text().clsidConstant, coclass.m_clsid, coclass.m_name.Get());
 }
 
 int CModuleGenerator::WriteIid(CModuleEntry*, const CSymbolTableInterface& iface) {
-    return WriteGuidConstant(tmpl::kIidConstant, iface.m_iid, iface.m_name.Get());
+    return WriteGuidConstant(Text().iidConstant, iface.m_iid, iface.m_name.Get());
 }
 
 int CModuleGenerator::WriteGuidConstant(const char* text, const GUID& guid, BSTR name) {
@@ -31,3 +31,5 @@ int CModuleGenerator::WriteGuidConstant(const char* text, const GUID& guid, BSTR
         constant.Emit();
     });
 }
+
+} // namespace tarvik

@@ -3,12 +3,13 @@
 #include "generator/module_generator.h"
 
 #include "generator/fortran_text.h"
-#include "generator/module_templates.h"
 #include "generator/type_walk.h"
 #include "typemap/fortran_type.h"
 
 #include <algorithm>
 #include <unordered_set>
+
+namespace tarvik {
 
 namespace {
 
@@ -129,7 +130,7 @@ int CModuleGenerator::WriteModuleHeader(CModuleEntry* entry, bool implicitNone) 
     if (!IsModule(entry))
         return 0;
     return RunEmitter([&] {
-        WriteTemplate(tmpl::kModuleHeader, {{"modulename", entry->m_name},
+        WriteTemplate(Text().moduleHeader, {{"modulename", entry->m_name},
                                             {"use", entry->m_use},
                                             {"NONE", implicitNone ? "NONE" : ""}});
     });
@@ -138,7 +139,7 @@ int CModuleGenerator::WriteModuleHeader(CModuleEntry* entry, bool implicitNone) 
 int CModuleGenerator::WriteEndModule(CModuleEntry* entry) {
     if (!IsModule(entry))
         return 0;
-    CTemplate* end = CreateTemplate(tmpl::kEndModule);
+    CTemplate* end = CreateTemplate(Text().endModule);
     const int code = Emit(end);
     DeleteTemplate(end);
     return code == kTemplateOk ? 1 : 0;
@@ -200,7 +201,7 @@ void CModuleGenerator::WriteErrorNote() {
         return;
     m_errorNoted = 1;
     try {
-        WriteTemplate(tmpl::kErrorNote);
+        WriteTemplate(Text().errorNote);
     } catch (...) {
         // The note is the last trace of a failure; a failure to write it has nowhere to go.
     }
@@ -208,20 +209,20 @@ void CModuleGenerator::WriteErrorNote() {
 
 int CModuleGenerator::WriteUse(const std::string& moduleName, int level) {
     return RunEmitter([&] {
-        WriteTemplate(tmpl::kUse, {{"pad", Tabs(level - 1)}, {"use", moduleName}});
+        WriteTemplate(Text().use, {{"pad", Tabs(level - 1)}, {"use", moduleName}});
     });
 }
 
 int CModuleGenerator::WriteImplicitNone(const CModuleEntry*, int level) {
-    return RunEmitter([&] { WriteTemplate(tmpl::kImplicitNone, {{"pad", Tabs(level - 1)}}); });
+    return RunEmitter([&] { WriteTemplate(Text().implicitNone, {{"pad", Tabs(level - 1)}}); });
 }
 
 void CModuleGenerator::WriteFileHeader(const std::string& fileBaseName,
                                        const std::string& headerText) {
-    WriteTemplate(tmpl::kFileNameLine, {{"modulename", fileBaseName}});
+    WriteTemplate(Text().fileNameLine, {{"modulename", fileBaseName}});
     if (!headerText.empty())
-        WriteTemplate(tmpl::kVerbatim, {{"text", headerText}});
-    WriteTemplate(tmpl::kDateLine, {{"date", m_fixedDate ? "xx/xx/xx" : LocalDateText()}});
+        WriteTemplate(Text().verbatim, {{"text", headerText}});
+    WriteTemplate(Text().dateLine, {{"date", m_fixedDate ? "xx/xx/xx" : LocalDateText()}});
 }
 
 // Records come in the table's order, except that a record held by value (or as an array) by
@@ -244,7 +245,8 @@ void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,
             needsWindowsTypes = needsWindowsTypes ||
                                 NeedsOfType(record->m_fields[i].elemdescVar.tdesc).windowsTypes;
     }
-    typesModule = AddModule(typesModuleName, needsWindowsTypes ? "KFWINTY" : nullptr, 0);
+    typesModule =
+        AddModule(typesModuleName, needsWindowsTypes ? SupportModules().windowsTypes : nullptr, 0);
     Require(WriteModuleHeader(typesModule, true));
 
     const std::unordered_set<const CSymbolTableRecord*> inTable(records.begin(), records.end());
@@ -290,7 +292,8 @@ void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,
 }
 
 // The support modules the main module's scope needs: the GUID constants and every wrapper
-// need KFWINTY; Automation wrappers KFAUTO; BSTR conversions KFCOM.
+// need the Windows types; Automation wrappers the Automation calls; BSTR conversions the COM
+// conversions.
 void CModuleGenerator::WriteSupportUses(const CSymbolTable& table, CModuleEntry* mainModule) {
     const FunctionCounts counts = CountFunctions(table);
     bool guidConstants = false;
@@ -307,11 +310,11 @@ void CModuleGenerator::WriteSupportUses(const CSymbolTable& table, CModuleEntry*
         }
     }
     if (counts.dispatch || counts.table || guidConstants || dllWrappers)
-        Require(WriteUse("KFWINTY", 2));
+        Require(WriteUse(SupportModules().windowsTypes, 2));
     if (counts.dispatch)
-        Require(WriteUse("KFAUTO", 2));
+        Require(WriteUse(SupportModules().automation, 2));
     if (counts.table || dllBstr)
-        Require(WriteUse("KFCOM", 2));
+        Require(WriteUse(SupportModules().com, 2));
 }
 
 int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::string& fileBaseName,
@@ -342,17 +345,17 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
 
         const SortedKeys keys = CollectSortedKeys(table);
         if (!keys.coclasses.empty()) {
-            WriteTemplate(tmpl::kClsidHeading);
+            WriteTemplate(Text().clsidHeading);
             for (const std::string& key : keys.coclasses)
                 Require(WriteClsid(mainModule, LookupNode<CSymbolTableCoClass>(table, key)));
         }
         if (!keys.interfaces.empty()) {
-            WriteTemplate(tmpl::kIidHeading);
+            WriteTemplate(Text().iidHeading);
             for (const std::string& key : keys.interfaces)
                 Require(WriteIid(mainModule, LookupNode<CSymbolTableInterface>(table, key)));
         }
         if (!keys.enums.empty()) {
-            WriteTemplate(tmpl::kEnumsHeading);
+            WriteTemplate(Text().enumsHeading);
             for (const std::string& key : keys.enums)
                 Require(WriteEnum(mainModule, LookupNode<CSymbolTableEnum>(table, key)));
         }
@@ -365,7 +368,7 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
             if (!NeedsInterface(mainModule, function))
                 continue;
             if (!block) {
-                WriteTemplate(tmpl::kInterfacesHeading);
+                WriteTemplate(Text().interfacesHeading);
                 block = OpenInterfaceBlock(mainModule);
                 if (!block)
                     ThrowModgenExcept();
@@ -380,13 +383,13 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
             if (!NeedsModuleProcedure(mainModule, function))
                 continue;
             if (!moduleProcedures) {
-                WriteTemplate(tmpl::kModuleProceduresHeading);
+                WriteTemplate(Text().moduleProceduresHeading);
                 moduleProcedures = true;
             }
             Require(WriteModuleProcedure(mainModule, function));
         }
         if (!interfaceSection && !moduleProcedures)
-            WriteTemplate(tmpl::kNoInterfaces);
+            WriteTemplate(Text().noInterfaces);
 
         Require(WriteEndModule(mainModule));
         RemoveModule(mainModule);
@@ -396,3 +399,5 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
         RemoveModule(openModule);
     return result;
 }
+
+} // namespace tarvik

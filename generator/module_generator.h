@@ -1,8 +1,12 @@
 // The module generator: turns a filled symbol table into one Fortran source file, through the
-// template writer. Every writer gives 1 on success and 0 on failure; a failure leaves a
-// one-time note in the output and climbs to GenerateModule, which ends the pass.
+// template writer (the emitter) and a dialect (generator/dialect.h), which gives the texts;
+// the Fortran 90 dialect of generator/f90/ unless another is passed in. Every writer gives 1 on
+// success and 0 on failure; a failure leaves a one-time note in the output and climbs to
+// GenerateModule, which ends the pass.
 #pragma once
 
+#include "generator/dialect.h"
+#include "generator/f90/fortran90_dialect.h"
 #include "platform/oleauto.h"
 #include "symtab/symtab.h"
 #include "templates/template_writer.h"
@@ -10,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace tarvik {
 
 class CFortranType;
 
@@ -33,8 +39,10 @@ public:
 
 class CModuleGenerator : public CTemplateWriter {
 public:
-    CModuleGenerator() = default;
+    explicit CModuleGenerator(const Dialect& dialect = Fortran90()) : m_dialect(&dialect) {}
     ~CModuleGenerator() override = default;
+
+    const Dialect& GetDialect() const { return *m_dialect; }
 
     // In test mode the date line reads "xx/xx/xx".
     void SetFixedDate(bool fixed) { m_fixedDate = fixed; }
@@ -109,6 +117,8 @@ public:
                           ULONG byteCount);
 
 private:
+    const ModuleTemplates& Text() const { return m_dialect->Templates(); }
+    const SupportModuleNames& SupportModules() const { return m_dialect->SupportModules(); }
     bool IsModule(const CModuleEntry* entry) const;
     bool IsInterfaceBlock(const CInterfaceBlock* block) const;
     void WriteFileHeader(const std::string& fileBaseName, const std::string& headerText);
@@ -121,9 +131,12 @@ private:
     ULONG ItemAdvance(const ELEMDESC& elem, const CFortranType& mapped) const;
     ULONG ItemSize(const CFortranType& mapped) const;
 
+    const Dialect* m_dialect; // not owned
     std::vector<std::unique_ptr<CModuleEntry>> m_modules;
     std::vector<std::unique_ptr<CInterfaceBlock>> m_interfaceBlocks;
     BOOL m_errorNoted = 0;
     BOOL m_fixedDate = 0;
     SYSKIND m_sysKind = SYS_WIN32;
 };
+
+} // namespace tarvik

@@ -4,14 +4,13 @@
 #include "generator/module_generator.h"
 
 #include "generator/fortran_text.h"
-#include "generator/module_templates.h"
 #include "generator/type_walk.h"
 #include "generator/variant_guard.h"
 #include "typemap/fortran_type.h"
 
-namespace {
+namespace tarvik {
 
-constexpr const char kPointerSized[] = "INTEGER(INT_PTR_KIND())";
+namespace {
 
 bool IsSubroutine(const CSymbolTableFunction& function) {
     const VARTYPE vt = function.m_funcDesc.elemdescFunc.tdesc.vt;
@@ -44,13 +43,13 @@ int CModuleGenerator::WriteInterfaceEntry(CInterfaceBlock* block, CSymbolTableFu
     if (!IsInterfaceBlock(block))
         return 0;
     return RunEmitter([&] {
-        WriteTemplate(tmpl::kInterfaceOpening);
+        WriteTemplate(Text().interfaceOpening);
         Require(WriteProcedure(block->m_module, block, function));
-        WriteTemplate(tmpl::kInterfaceClosing);
+        WriteTemplate(Text().interfaceClosing);
         const FUNCKIND kind = function.m_funcDesc.funckind;
         if (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL) {
             const std::string name = ToAnsi(function.m_procName.Get());
-            WriteTemplate(tmpl::kRoutinePointer, {{"pname", name + "_PTR"}, {"iname", name}});
+            WriteTemplate(Text().routinePointer, {{"pname", name + "_PTR"}, {"iname", name}});
         }
     });
 }
@@ -89,7 +88,7 @@ void CModuleGenerator::WriteInterfaceUses(CModuleEntry* entry, CInterfaceBlock* 
         block->m_hasTypesUse = 1;
     }
     if (windowsTypes && !block->m_hasWindowsTypesUse) {
-        Require(WriteUse("KFWINTY", 4));
+        Require(WriteUse(SupportModules().windowsTypes, 4));
         block->m_hasWindowsTypesUse = 1;
     }
 }
@@ -99,7 +98,7 @@ int CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock*
                                            const std::string& procName) {
     return RunEmitter([&] {
         const FUNCDESC& desc = function.m_funcDesc;
-        CScopedTemplate header(*this, tmpl::kProcedureHeader);
+        CScopedTemplate header(*this, Text().procedureHeader);
         if (function.m_docString)
             header.Set("docstring", CommentText(ToAnsi(function.m_docString.Get())));
         if (function.m_sourceInterface)
@@ -112,7 +111,7 @@ int CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock*
             if (type.m_userNode && type.m_userNode->Is<CSymbolTableRecord>())
                 resultRecord = type.m_userNode;
             if (type.m_passMech == "REFERENCE" && !(type.m_isString && !block)) {
-                header.Set("returntype", kPointerSized);
+                header.Set("returntype", m_dialect->PointerSizedInteger());
                 header.Set("returntypecomment",
                            procName + PointerReturnComment(type, desc.funckind));
             } else if (type.m_vt != VT_VARIANT) {
@@ -123,15 +122,15 @@ int CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock*
         header.Emit();
 
         if (desc.funckind != FUNC_STATIC)
-            WriteTemplate(tmpl::kFirstArgument, {{"argname", "$OBJECT"}});
+            WriteTemplate(Text().firstArgument, {{"argname", "$OBJECT"}});
         for (LONG k = 1; k <= function.m_paramCount; ++k) {
             const bool first = desc.funckind == FUNC_STATIC && k == 1;
-            WriteTemplate(first ? tmpl::kFirstArgument : tmpl::kFurtherArgument,
+            WriteTemplate(first ? Text().firstArgument : Text().furtherArgument,
                           {{"argname", MakeArgName(function, k, false)}});
         }
         if (IsAutomationWrapper(function))
-            WriteTemplate(tmpl::kStatusArgument);
-        WriteTemplate(tmpl::kHeaderEnd);
+            WriteTemplate(Text().statusArgument);
+        WriteTemplate(Text().headerEnd);
 
         if (block) {
             const bool guidResult = IsSupportGuidRecord(resultRecord);
@@ -141,11 +140,11 @@ int CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock*
             }
             if (!block->m_hasWindowsTypesUse &&
                 (desc.elemdescFunc.tdesc.vt == VT_VARIANT || guidResult)) {
-                Require(WriteUse("KFWINTY", 4));
+                Require(WriteUse(SupportModules().windowsTypes, 4));
                 block->m_hasWindowsTypesUse = 1;
             }
         } else {
-            WriteTemplate(tmpl::kExportDirective, {{"fname", procName}});
+            WriteTemplate(Text().exportDirective, {{"fname", procName}});
             Require(WriteImplicitNone(entry, 4));
         }
     });
@@ -167,10 +166,10 @@ int CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock* 
             }
         }
         if (desc.funckind != FUNC_STATIC)
-            WriteTemplate(tmpl::kObjectPointerDeclaration, {{"passmech", "VALUE"}});
+            WriteTemplate(Text().objectPointerDeclaration, {{"passmech", "VALUE"}});
 
         for (LONG i = 0; i < function.m_paramCount; ++i) {
-            CScopedTemplate declaration(*this, tmpl::kArgumentDeclaration);
+            CScopedTemplate declaration(*this, Text().argumentDeclaration);
             declaration.Set("argname", MakeArgName(function, i + 1, false));
             const CFortranType type(desc.lprgelemdescParam[i], desc.funckind, false, false,
                                     block != nullptr);
@@ -183,12 +182,12 @@ int CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock* 
                 } else {
                     comment += " - Unsupported type - too many levels of indirection";
                 }
-                argType = kPointerSized;
+                argType = m_dialect->PointerSizedInteger();
             } else if (!block && desc.funckind != FUNC_DISPATCH && type.m_pointerLevel >= 2 &&
                        !type.m_isString) {
                 // The wrapper passes the argument on to the interface body, which takes an
                 // address at this level.
-                argType = kPointerSized;
+                argType = m_dialect->PointerSizedInteger();
             }
             declaration.Set("argtype", argType);
             if (!type.m_passMech.empty())
@@ -218,19 +217,19 @@ int CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock* 
         }
 
         if (IsAutomationWrapper(function))
-            WriteTemplate(tmpl::kStatusDeclaration, {{"passmech", "REFERENCE"}});
+            WriteTemplate(Text().statusDeclaration, {{"passmech", "REFERENCE"}});
         if (IsSubroutine(function))
             return;
         const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
         if (!block) {
             const std::string value = result.m_passMech != "REFERENCE" || result.m_isString
                                           ? TypeText(result)
-                                          : std::string(kPointerSized);
-            WriteTemplate(tmpl::kResultVariable,
+                                          : std::string(m_dialect->PointerSizedInteger());
+            WriteTemplate(Text().resultVariable,
                           {{desc.funckind == FUNC_DISPATCH ? "returntyped" : "returntype", value}});
         }
         if (result.m_vt == VT_VARIANT && result.m_passMech != "REFERENCE")
-            WriteTemplate(tmpl::kFunctionResultDeclaration,
+            WriteTemplate(Text().functionResultDeclaration,
                           {{"returntype2", TypeText(result)}, {"fname", procName}});
     });
 }
@@ -241,6 +240,16 @@ int CModuleGenerator::WriteProcedureBody(CModuleEntry* entry, const CSymbolTable
     if (function.m_funcDesc.funckind == FUNC_DISPATCH)
         return WriteAutomationBody(entry, function, procName, hasResult);
     return WriteComBody(entry, function, procName, hasResult);
+}
+
+int CModuleGenerator::WriteAutomationBody(CModuleEntry* entry, const CSymbolTableFunction& function,
+                                          const std::string& procName, bool hasResult) {
+    return m_dialect->WriteAutomationBody(*this, entry, function, procName, hasResult);
+}
+
+int CModuleGenerator::WriteComBody(CModuleEntry* entry, const CSymbolTableFunction& function,
+                                   const std::string& procName, bool hasResult) {
+    return m_dialect->WriteComBody(*this, entry, function, procName, hasResult);
 }
 
 std::string CModuleGenerator::MakeArgName(const CSymbolTableFunction& function, LONG nameIndex,
@@ -300,3 +309,5 @@ bool CModuleGenerator::GetParamDefault(const CSymbolTableFunction& function, LON
     }
     return optional;
 }
+
+} // namespace tarvik

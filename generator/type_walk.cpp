@@ -2,6 +2,8 @@
 
 #include "symtab/type_desc.h"
 
+namespace tarvik {
+
 bool IsSupportGuidRecord(const CSymbolTableNode* node) {
     const auto* record = node ? node->As<CSymbolTableRecord>() : nullptr;
     return record && ToAnsi(record->m_name.Get()) == "GUID";
@@ -52,3 +54,5 @@ void ForEachRecordByValue(const TYPEDESC& type,
     if (const auto* record = node ? node->As<CSymbolTableRecord>() : nullptr)
         visit(*record);
 }
+
+} // namespace tarvik

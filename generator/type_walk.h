@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace tarvik {
+
 // The support library's GUID: a record of this name is never written as a derived type,
 // and references to it name the support library's type.
 bool IsSupportGuidRecord(const CSymbolTableNode* node);
@@ -22,3 +24,5 @@ TypeNeeds NeedsOfType(const TYPEDESC& type);
 // Calls visit for each record held by value: directly or as the element of fixed-size arrays.
 void ForEachRecordByValue(const TYPEDESC& type,
                           const std::function<void(const CSymbolTableRecord&)>& visit);
+
+} // namespace tarvik

@@ -3,6 +3,8 @@
 
 #include "platform/oleauto.h"
 
+namespace tarvik {
+
 class CVariantGuard {
 public:
     CVariantGuard() { VariantInit(&m_value); }
@@ -16,3 +18,5 @@ public:
 private:
     VARIANT m_value;
 };
+
+} // namespace tarvik

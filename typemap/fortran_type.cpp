@@ -1,13 +1,16 @@
 #include "typemap/fortran_type.h"
 
+#include "generator/f90/spellings.h"
 #include "platform/comptr.h"
 #include "symtab/symtab.h"
 
 #include <string>
 
+namespace tarvik {
+
 namespace {
 
-const char kPointerSized[] = "INTEGER(INT_PTR_KIND())";
+constexpr const char* kPointerSized = f90::kPointerSizedInteger;
 const char kUnsupported[] = "Unsupported type";
 const char kReference[] = "REFERENCE";
 const char kValue[] = "VALUE";
@@ -249,3 +252,5 @@ void CFortranType::CompleteSafeArray(const std::string& savedPassMech, LONG save
     }
     m_comment += "(SafeArray)";
 }
+
+} // namespace tarvik

@@ -10,6 +10,8 @@
 
 class CSymbolTableNode;
 
+namespace tarvik {
+
 class CFortranType {
 public:
     // funcKind is a FUNCKIND value or 3; only FUNC_DISPATCH (4) is told apart.
@@ -44,3 +46,5 @@ private:
     void CompleteSafeArray(const std::string& savedPassMech, LONG savedPointerLevel, int funcKind,
                            bool rawForm);
 };
+
+} // namespace tarvik

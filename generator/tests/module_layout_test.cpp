@@ -6,6 +6,8 @@
 
 #include <cctype>
 
+using namespace tarvik;
+
 using namespace gentest;
 
 namespace {

@@ -15,6 +15,8 @@
 
 namespace gentest {
 
+using namespace tarvik;
+
 // A type tree, turned into an owned resolved chain when it is stored in a node.
 struct Type {
     VARTYPE vt = VT_EMPTY;

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
             OleUninitialize();
             return 2;
         }
-        CModuleGenerator generator;
+        tarvik::CModuleGenerator generator;
         generator.SetFixedDate(true);
         generator.SetSysKind(table.GetSysKind());
         generator.SetOutput(FileSink, file.get());

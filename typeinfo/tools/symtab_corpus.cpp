@@ -23,6 +23,8 @@ bool HasTypeLibExtension(const std::filesystem::path& path) {
     return ext == ".tlb" || ext == ".olb" || ext == ".dll" || ext == ".ocx" || ext == ".exe";
 }
 
+using tarvik::CFortranType;
+
 // Maps every stored type the way the generator's callers do, so that the mapping meets
 // every description the reader built.
 std::size_t MapEveryType(const CSymbolTable& table) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace tarvik;
+
 namespace {
 
 TYPEDESC Base(VARTYPE vt) {

@@ -1,17 +1,18 @@
 // Bodies of COM method wrappers (a call through the object's function table) and of DLL
 // routine wrappers: strings, optional arguments and the result are converted on the way.
-#include "generator/module_generator.h"
-
+#include "generator/f90/fortran90_dialect.h"
+#include "generator/f90/spellings.h"
+#include "generator/f90/templates.h"
 #include "generator/fortran_text.h"
-#include "generator/module_templates.h"
+#include "generator/module_generator.h"
 #include "generator/variant_guard.h"
 #include "typemap/fortran_type.h"
 
 #include <memory>
 
-namespace {
+namespace tarvik {
 
-constexpr const char kPointerSized[] = "INTEGER(INT_PTR_KIND())";
+namespace {
 
 // One parameter as the wrapper body sees it.
 struct BodyArgument {
@@ -58,15 +59,16 @@ std::string DefaultValueText(VARIANT& value, const std::string& localType) {
 
 std::string LocalTypeText(const CFortranType& type) {
     if (type.m_pointerLevel >= 2 && !type.m_isString)
-        return kPointerSized;
+        return f90::kPointerSizedInteger;
     return TypeText(type);
 }
 
 } // namespace
 
-int CModuleGenerator::WriteComBody(CModuleEntry*, const CSymbolTableFunction& function,
-                                   const std::string& procName, bool hasResult) {
-    return RunEmitter([&] {
+int Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
+                                   const CSymbolTableFunction& function,
+                                   const std::string& procName, bool hasResult) const {
+    return generator.RunEmitter([&] {
         const FUNCDESC& desc = function.m_funcDesc;
         const bool tableMethod = desc.funckind == FUNC_VIRTUAL || desc.funckind == FUNC_PUREVIRTUAL;
         const std::string target = procName.empty() ? procName : procName.substr(1);
@@ -83,83 +85,87 @@ int CModuleGenerator::WriteComBody(CModuleEntry*, const CSymbolTableFunction& fu
 
         // 1. Result locals.
         if (bstrResult && resultLevel == 0) {
-            WriteTemplate(tmpl::kReturnBstrLocal);
+            generator.WriteTemplate(f90::kReturnBstrLocal);
         } else if (resultIsString) {
             // A BSTR behind a pointer: the pointee is the BSTR, converted after the call.
-            WriteTemplate(bstrResult ? tmpl::kPointedBstrLocals : tmpl::kReturnPointerLocal);
+            generator.WriteTemplate(bstrResult ? f90::kPointedBstrLocals
+                                               : f90::kReturnPointerLocal);
             if (resultLevel >= 2)
-                WriteTemplate(tmpl::kReturnPointer2Locals);
+                generator.WriteTemplate(f90::kReturnPointer2Locals);
         }
         // 2. Table locals.
         if (tableMethod)
-            WriteTemplate(tmpl::kTableLocals);
+            generator.WriteTemplate(f90::kTableLocals);
         // 3. String locals.
         for (const auto& a : args) {
             if (!a->IsString())
                 continue;
             const std::string cell = a->AtLevel2() ? a->name + "_PTR" : "";
             if (a->IsBstr()) {
-                WriteTemplate(tmpl::kStringLocals, {{"barg", a->name}, {"barg2", cell}});
+                generator.WriteTemplate(f90::kStringLocals, {{"barg", a->name}, {"barg2", cell}});
                 needsStatus = needsStatus || a->output;
             } else {
-                WriteTemplate(a->IsDefaultedString() ? tmpl::kDefaultedCopyLocals
-                                                     : tmpl::kStringLocals,
-                              {{"arg", a->name}, {"arg2", cell}});
+                generator.WriteTemplate(a->IsDefaultedString() ? f90::kDefaultedCopyLocals
+                                                               : f90::kStringLocals,
+                                        {{"arg", a->name}, {"arg2", cell}});
                 needsLength = true;
             }
         }
         // 4. Optional locals.
         for (const auto& a : args) {
             if (a->defaulted)
-                WriteTemplate(tmpl::kDefaultValueLocal,
-                              {{"type", LocalTypeText(a->localType)}, {"arg", a->name}});
+                generator.WriteTemplate(f90::kDefaultValueLocal,
+                                        {{"type", LocalTypeText(a->localType)}, {"arg", a->name}});
             else if (a->optionalVariant)
-                WriteTemplate(tmpl::kOptionalVariantLocal, {{"arg", a->name}});
+                generator.WriteTemplate(f90::kOptionalVariantLocal, {{"arg", a->name}});
         }
         // 5, 6.
         if (needsLength)
-            WriteTemplate(tmpl::kLengthLocal);
+            generator.WriteTemplate(f90::kLengthLocal);
         if (needsStatus)
-            WriteTemplate(tmpl::kStatusLocal);
+            generator.WriteTemplate(f90::kStatusLocal);
 
         const auto writeStringInput = [&](const BodyArgument& a, const char* allocation,
                                           const char* conversion) {
             if (a.AtLevel2()) {
                 if (a.IsBstr())
-                    WriteTemplate(allocation, {{"bargp", a.name + "_PTR"}});
+                    generator.WriteTemplate(allocation, {{"bargp", a.name + "_PTR"}});
                 else
-                    WriteTemplate(allocation, {{"arg", a.name}, {"argp", a.name + "_PTR"}});
+                    generator.WriteTemplate(allocation,
+                                            {{"arg", a.name}, {"argp", a.name + "_PTR"}});
             }
             if (a.input)
-                WriteTemplate(conversion, {{a.IsBstr() ? "barg" : "arg", a.name}});
+                generator.WriteTemplate(conversion, {{a.IsBstr() ? "barg" : "arg", a.name}});
         };
         // 7. String input.
         for (const auto& a : args) {
             if (a->IsString() && !a->IsDefaultedString() && (a->input || a->AtLevel2()))
-                writeStringInput(*a, tmpl::kStringAllocation, tmpl::kStringInput);
+                writeStringInput(*a, f90::kStringAllocation, f90::kStringInput);
         }
         // 8. Optional values; a defaulted string is converted once its $VAL_ is set.
         for (const auto& a : args) {
             if (a->defaulted) {
                 VARIANT& value = *a->defaultValue.Get();
                 if (value.vt == VT_BSTR)
-                    WriteTemplate(tmpl::kStringDefaultValue,
-                                  {{"arg", a->name}, {"val", QuotedText(ToAnsi(value.bstrVal))}});
+                    generator.WriteTemplate(
+                        f90::kStringDefaultValue,
+                        {{"arg", a->name}, {"val", QuotedText(ToAnsi(value.bstrVal))}});
                 else
-                    WriteTemplate(tmpl::kDefaultValue,
-                                  {{"arg", a->name},
-                                   {"val", DefaultValueText(value, LocalTypeText(a->localType))}});
+                    generator.WriteTemplate(
+                        f90::kDefaultValue,
+                        {{"arg", a->name},
+                         {"val", DefaultValueText(value, LocalTypeText(a->localType))}});
                 if (a->IsString() && (a->input || a->AtLevel2()))
-                    writeStringInput(*a, tmpl::kDefaultedStringAllocation,
-                                     tmpl::kDefaultedStringInput);
+                    writeStringInput(*a, f90::kDefaultedStringAllocation,
+                                     f90::kDefaultedStringInput);
             } else if (a->optionalVariant) {
-                WriteTemplate(tmpl::kOptionalVariantValue, {{"arg", a->name}});
+                generator.WriteTemplate(f90::kOptionalVariantValue, {{"arg", a->name}});
             }
         }
         // 9. Table lookup.
         if (tableMethod)
-            WriteTemplate(tmpl::kTableLookup,
-                          {{"pname", target + "_PTR"}, {"offset", std::to_string(desc.oVft)}});
+            generator.WriteTemplate(f90::kTableLookup, {{"pname", target + "_PTR"},
+                                                        {"offset", std::to_string(desc.oVft)}});
         // 10, 11. The call.
         std::string ptr;
         if (resultIsString) {
@@ -170,62 +176,66 @@ int CModuleGenerator::WriteComBody(CModuleEntry*, const CSymbolTableFunction& fu
             else
                 ptr = bstrResult ? "_BSTR" : "_PTR2";
         }
-        WriteTemplate(
-            tmpl::kCallStart,
+        generator.WriteTemplate(
+            f90::kCallStart,
             {{"rname", hasResult ? target : ""}, {"sname", hasResult ? "" : target}, {"ptr", ptr}});
         if (tableMethod)
-            WriteTemplate(tmpl::kCallObject);
+            generator.WriteTemplate(f90::kCallObject);
         for (std::size_t i = 0; i < args.size(); ++i) {
             const BodyArgument& a = *args[i];
             const bool first = !tableMethod && i == 0;
             if (a.IsString()) {
-                const char* text = a.IsBstr() ? (first ? tmpl::kCallFirstBstr : tmpl::kCallBstr)
-                                              : (first ? tmpl::kCallFirstCopy : tmpl::kCallCopy);
-                WriteTemplate(text, {{"arg", a.name}, {"ptr", a.AtLevel2() ? "_PTR" : ""}});
+                const char* text = a.IsBstr() ? (first ? f90::kCallFirstBstr : f90::kCallBstr)
+                                              : (first ? f90::kCallFirstCopy : f90::kCallCopy);
+                generator.WriteTemplate(text,
+                                        {{"arg", a.name}, {"ptr", a.AtLevel2() ? "_PTR" : ""}});
             } else if (first) {
-                WriteTemplate(tmpl::kCallFirstArgument, {{"arg", a.name}});
+                generator.WriteTemplate(f90::kCallFirstArgument, {{"arg", a.name}});
             } else if (a.defaulted) {
-                WriteTemplate(tmpl::kCallDefaultValue, {{"arg", a.name}});
+                generator.WriteTemplate(f90::kCallDefaultValue, {{"arg", a.name}});
             } else if (a.optionalVariant) {
-                WriteTemplate(tmpl::kCallOptionalVariant, {{"arg", a.name}});
+                generator.WriteTemplate(f90::kCallOptionalVariant, {{"arg", a.name}});
             } else {
-                WriteTemplate(tmpl::kCallArgument, {{"arg", a.name}});
+                generator.WriteTemplate(f90::kCallArgument, {{"arg", a.name}});
             }
         }
-        WriteTemplate(tmpl::kCallEnd);
+        generator.WriteTemplate(f90::kCallEnd);
         // 12.
         if (resultIsString && resultLevel >= 2)
-            WriteTemplate(tmpl::kReturnPointerCopy);
+            generator.WriteTemplate(f90::kReturnPointerCopy);
         // 13. String output and release.
         for (const auto& a : args) {
             if (!a->IsString())
                 continue;
             const char* key = a->IsBstr() ? "barg" : "arg";
             if (a->output)
-                WriteTemplate(a->IsDefaultedString() ? tmpl::kDefaultedStringOutput
-                                                     : tmpl::kStringOutput,
-                              {{key, a->name}});
+                generator.WriteTemplate(a->IsDefaultedString() ? f90::kDefaultedStringOutput
+                                                               : f90::kStringOutput,
+                                        {{key, a->name}});
             if (!a->output && a->IsBstr())
-                WriteTemplate(tmpl::kBstrRelease, {{"barg", a->name}});
+                generator.WriteTemplate(f90::kBstrRelease, {{"barg", a->name}});
             if (a->AtLevel2())
-                WriteTemplate(a->IsBstr() ? tmpl::kBstrCellRelease : tmpl::kCopyCellRelease,
-                              {{"arg2", a->name + "_PTR"}});
+                generator.WriteTemplate(a->IsBstr() ? f90::kBstrCellRelease : f90::kCopyCellRelease,
+                                        {{"arg2", a->name + "_PTR"}});
         }
         // 14. Optional output and result.
         for (const auto& a : args) {
             if (!a->output)
                 continue;
             if (a->defaulted)
-                WriteTemplate(tmpl::kOptionalDefaultOutput, {{"arg", a->name}});
+                generator.WriteTemplate(f90::kOptionalDefaultOutput, {{"arg", a->name}});
             else if (a->optionalVariant)
-                WriteTemplate(tmpl::kOptionalVariantOutput, {{"arg", a->name}});
+                generator.WriteTemplate(f90::kOptionalVariantOutput, {{"arg", a->name}});
         }
         if (hasResult) {
             if (bstrResult)
-                WriteTemplate(resultLevel == 0 ? tmpl::kBstrResult : tmpl::kPointedBstrResult);
+                generator.WriteTemplate(resultLevel == 0 ? f90::kBstrResult
+                                                         : f90::kPointedBstrResult);
             else if (resultIsString)
-                WriteTemplate(tmpl::kCStringResult);
-            WriteTemplate(tmpl::kResultAssignment, {{"fname", procName}});
+                generator.WriteTemplate(f90::kCStringResult);
+            generator.WriteTemplate(f90::kResultAssignment, {{"fname", procName}});
         }
     });
 }
+
+} // namespace tarvik

@@ -1,8 +1,10 @@
-// The constant texts from which every line of a generated module is expanded, grouped by the
-// writer that uses them. \t and \n are kept in view: every blank and tab is part of the output.
+// The Fortran 90 dialect's constant texts, from which every line of its modules is expanded,
+// grouped by the writer that uses them. \t and \n are kept in view: every blank and tab is part
+// of the output. The shared writers reach the first groups through ModuleTemplates
+// (generator/dialect.h); the wrapper bodies are this dialect's own.
 #pragma once
 
-namespace tmpl {
+namespace tarvik::f90 {
 
 // ---- Module layout and generation pass ---------------------------------------------------
 
@@ -208,4 +210,4 @@ constexpr const char kAliasDirective[] =
     "\t\t\t!KVR$ ENDIF\n";
 constexpr const char kProcedureEnd[] = "\t\t\tEND {FUNCTION @funcname|SUBROUTINE @subname}\n";
 
-} // namespace tmpl
+} // namespace tarvik::f90

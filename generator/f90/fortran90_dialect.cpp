@@ -1,0 +1,98 @@
+#include "generator/f90/fortran90_dialect.h"
+
+#include "generator/f90/spellings.h"
+#include "generator/f90/templates.h"
+
+namespace tarvik {
+
+namespace {
+
+using namespace f90;
+
+constexpr ModuleTemplates kTemplates = {
+    .fileNameLine = kFileNameLine,
+    .verbatim = kVerbatim,
+    .dateLine = kDateLine,
+    .moduleHeader = kModuleHeader,
+    .endModule = kEndModule,
+    .use = kUse,
+    .implicitNone = kImplicitNone,
+    .clsidHeading = kClsidHeading,
+    .iidHeading = kIidHeading,
+    .enumsHeading = kEnumsHeading,
+    .interfacesHeading = kInterfacesHeading,
+    .moduleProceduresHeading = kModuleProceduresHeading,
+    .noInterfaces = kNoInterfaces,
+    .errorNote = kErrorNote,
+    .iidConstant = kIidConstant,
+    .clsidConstant = kClsidConstant,
+    .enumHeading = kEnumHeading,
+    .enumMember = kEnumMember,
+    .enumStringMember = kEnumStringMember,
+    .typeHeading = kTypeHeading,
+    .padding = kPadding,
+    .field = kField,
+    .typeEnd = kTypeEnd,
+    .interfaceOpening = kInterfaceOpening,
+    .interfaceClosing = kInterfaceClosing,
+    .routinePointer = kRoutinePointer,
+    .procedureHeader = kProcedureHeader,
+    .firstArgument = kFirstArgument,
+    .furtherArgument = kFurtherArgument,
+    .statusArgument = kStatusArgument,
+    .headerEnd = kHeaderEnd,
+    .exportDirective = kExportDirective,
+    .objectPointerDeclaration = kObjectPointerDeclaration,
+    .argumentDeclaration = kArgumentDeclaration,
+    .statusDeclaration = kStatusDeclaration,
+    .resultVariable = kResultVariable,
+    .functionResultDeclaration = kFunctionResultDeclaration,
+    .plainDirective = kPlainDirective,
+    .aliasDirective = kAliasDirective,
+    .procedureEnd = kProcedureEnd,
+};
+
+constexpr SupportModuleNames kSupportModules = {
+    .windowsTypes = kWindowsTypesModule,
+    .com = kComModule,
+    .automation = kAutomationModule,
+};
+
+const char* HeaderLead(HeaderSubject subject) {
+    switch (subject) {
+    case HeaderSubject::AutomationObject:
+        return "! This module contains the Automation interfaces of the object \n! ";
+    case HeaderSubject::AutomationInterfaces:
+        return "! This module contains the Automation interfaces of the objects defined in \n! ";
+    case HeaderSubject::ComInterfaces:
+        return "! This module contains the COM interfaces of the objects defined in \n! ";
+    case HeaderSubject::DllRoutines:
+        break;
+    }
+    return "! This module contains the APIs of the DLL defined in \n! ";
+}
+
+} // namespace
+
+const ModuleTemplates& Fortran90Dialect::Templates() const {
+    return kTemplates;
+}
+
+const SupportModuleNames& Fortran90Dialect::SupportModules() const {
+    return kSupportModules;
+}
+
+const char* Fortran90Dialect::PointerSizedInteger() const {
+    return kPointerSizedInteger;
+}
+
+std::string Fortran90Dialect::HeaderLines(HeaderSubject subject, std::string_view source) const {
+    return HeaderLead(subject) + std::string(source) + "\n";
+}
+
+const Dialect& Fortran90() {
+    static const Fortran90Dialect dialect;
+    return dialect;
+}
+
+} // namespace tarvik

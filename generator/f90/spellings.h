@@ -1,0 +1,15 @@
+// The Fortran 90 dialect's spellings that more than one writer, and the type mapping, use.
+#pragma once
+
+namespace tarvik::f90 {
+
+// An integer as wide as an address, on either platform.
+inline constexpr char kPointerSizedInteger[] = "INTEGER(INT_PTR_KIND())";
+
+// The support modules: the Windows types (GUID, VARIANT), the COM conversions and the
+// Automation calls.
+inline constexpr char kWindowsTypesModule[] = "KFWINTY";
+inline constexpr char kComModule[] = "KFCOM";
+inline constexpr char kAutomationModule[] = "KFAUTO";
+
+} // namespace tarvik::f90
