@@ -4,8 +4,8 @@
 
 #include "app/tarvik_app.h"
 #include "app/text_util.h"
-#include "platform/registry.h"
-#include "platform/winpath.h"
+#include "platform/api/registry.h"
+#include "platform/api/winpath.h"
 #include "resources/string_table.h"
 #include "typeinfo/typelib_registry.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/tarvik_app.h"
 #include "app/text_util.h"
-#include "platform/comptr.h"
+#include "platform/api/comptr.h"
 #include "resources/string_table.h"
 #include "typeinfo/component_catalogue.h"
 

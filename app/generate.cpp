@@ -3,7 +3,7 @@
 
 #include "app/text_util.h"
 #include "generator/module_generator.h"
-#include "platform/winpath.h"
+#include "platform/api/winpath.h"
 #include "resources/string_table.h"
 #include "templates/template_writer.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #ifdef TARVIK_HAVE_WIZARD
-#include "platform/qt/qt_dialog_backend.h"
+#include "platform/dialog/qt/qt_dialog_backend.h"
 #include "wizard/wizard_interface.h"
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "app/tarvik_app.h"
 
 #include "app/command_line_info.h"
-#include "platform/registry_typelib.h"
+#include "platform/api/registry_typelib.h"
 #include "resources/string_table.h"
 
 #include <filesystem>

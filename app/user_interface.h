@@ -2,7 +2,7 @@
 // standard error, the help text and the banner to standard output.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,7 +1,7 @@
 // Loading a large type library and walking every description it has, as tlbdump does.
 // The library is mshtml.tlb of Wine unless TARVIK_BENCH_TLB names another file.
-#include "platform/comptr.h"
-#include "platform/oleauto.h"
+#include "platform/api/comptr.h"
+#include "platform/api/oleauto.h"
 #include "tools/typelib_dump.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // through everything ITypeLib and ITypeInfo show, in the views of a 64-bit and of a 32-bit
 // process. The walk writes its text nowhere; what counts is that nothing crashes, leaks,
 // hangs or allocates without bound.
-#include "platform/comptr.h"
-#include "platform/oleauto.h"
-#include "platform/typelib_loader.h"
+#include "platform/api/comptr.h"
+#include "platform/api/oleauto.h"
+#include "platform/api/typelib_loader.h"
 #include "tools/typelib_dump.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Small text rules of the generated Fortran: names, comments, constants.
 #pragma once
 
-#include "platform/oleauto.h"
+#include "platform/api/oleauto.h"
 
 #include <string>
 #include <string_view>

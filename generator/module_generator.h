@@ -7,7 +7,7 @@
 
 #include "generator/dialect.h"
 #include "generator/f90/fortran90_dialect.h"
-#include "platform/oleauto.h"
+#include "platform/api/oleauto.h"
 #include "symtab/symtab.h"
 #include "templates/template_writer.h"
 

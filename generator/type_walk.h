@@ -2,7 +2,7 @@
 // records and support-library types that a declaration of it needs in scope.
 #pragma once
 
-#include "platform/oleauto.h"
+#include "platform/api/oleauto.h"
 #include "symtab/symtab.h"
 
 #include <functional>

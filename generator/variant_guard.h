@@ -1,7 +1,7 @@
 // A VARIANT that is cleared when it goes out of scope.
 #pragma once
 
-#include "platform/oleauto.h"
+#include "platform/api/oleauto.h"
 
 namespace tarvik {
 

@@ -2,7 +2,7 @@
 // template and control ids.
 #pragma once
 
-#include "platform/dialog_template.h"
+#include "platform/dialog/dialog_template.h"
 
 // The application's icon.
 inline constexpr int IDR_MAINFRAME = 1;

@@ -7,8 +7,8 @@
 // (Allocate...), and never grow afterwards, so pointers into them stay valid.
 #pragma once
 
-#include "platform/comptr.h"
-#include "platform/oleauto.h"
+#include "platform/api/comptr.h"
+#include "platform/api/oleauto.h"
 #include "symtab/string_map.h"
 #include "symtab/type_desc.h"
 

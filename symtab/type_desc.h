@@ -8,7 +8,7 @@
 // The first level is always embedded in its owner; FreeTypeDescChain frees the levels below.
 #pragma once
 
-#include "platform/oleauto.h"
+#include "platform/api/oleauto.h"
 
 class CSymbolTableNode;
 

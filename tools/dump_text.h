@@ -3,7 +3,7 @@
 // Every function appends to the given string.
 #pragma once
 
-#include "platform/oleauto.h"
+#include "platform/api/oleauto.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // tlbdump [-32] FILE[\N]: loads a type library with the platform layer's LoadTypeLib and
 // prints everything its ITypeLib and ITypeInfo objects show, one fact per line.
 // Exit status: 0 loaded, 2 load failed (the dump says why), 1 usage or output error.
-#include "platform/comptr.h"
-#include "platform/oleauto.h"
-#include "platform/registry_typelib.h"
-#include "platform/typelib_loader.h"
+#include "platform/api/comptr.h"
+#include "platform/api/oleauto.h"
+#include "platform/api/registry_typelib.h"
+#include "platform/api/typelib_loader.h"
 #include "tools/typelib_dump.h"
 
 #include <cstdio>

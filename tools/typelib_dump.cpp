@@ -1,6 +1,6 @@
 #include "tools/typelib_dump.h"
 
-#include "platform/comptr.h"
+#include "platform/api/comptr.h"
 #include "tools/dump_text.h"
 
 #include <algorithm>

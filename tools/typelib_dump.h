@@ -3,7 +3,7 @@
 // byte for byte.
 #pragma once
 
-#include "platform/oleauto.h"
+#include "platform/api/oleauto.h"
 
 #include <cstdio>
 #include <string>

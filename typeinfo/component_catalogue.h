@@ -3,8 +3,8 @@
 // the library again (its GUID, or its index). Filled by CTypeInfoReader::ListComponents.
 #pragma once
 
-#include "platform/comptr.h"
-#include "platform/oleauto.h"
+#include "platform/api/comptr.h"
+#include "platform/api/oleauto.h"
 #include "symtab/string_map.h"
 
 #include <memory>

@@ -4,8 +4,8 @@
 // first.
 #pragma once
 
-#include "platform/comptr.h"
-#include "platform/oleauto.h"
+#include "platform/api/comptr.h"
+#include "platform/api/oleauto.h"
 
 #include <utility>
 

@@ -6,8 +6,8 @@
 // of the string-table message (ReaderFailure / ReaderMessage).
 #pragma once
 
-#include "platform/comptr.h"
-#include "platform/oleauto.h"
+#include "platform/api/comptr.h"
+#include "platform/api/oleauto.h"
 #include "symtab/symtab.h"
 #include "typeinfo/component_catalogue.h"
 

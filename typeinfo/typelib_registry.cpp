@@ -1,8 +1,8 @@
 // The registered versions of a type library, read from HKEY_CLASSES_ROOT\Typelib.
 #include "typeinfo/typelib_registry.h"
-#include "platform/comptr.h"
-#include "platform/registry_typelib.h"
-#include "platform/winpath.h"
+#include "platform/api/comptr.h"
+#include "platform/api/registry_typelib.h"
+#include "platform/api/winpath.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // description. Version key names are hexadecimal (version 2.12 is the key "2.c").
 #pragma once
 
-#include "platform/oleauto.h"
-#include "platform/registry.h"
+#include "platform/api/oleauto.h"
+#include "platform/api/registry.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@ public:
     int m_major;
     int m_minor;
     // The library's file as a Linux path (the registered Windows path resolved through the
-    // prefix; see platform/winpath.h).
+    // prefix; see platform/api/winpath.h).
     std::string m_path;
     std::string m_description;
 };

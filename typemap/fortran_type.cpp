@@ -1,7 +1,7 @@
 #include "typemap/fortran_type.h"
 
 #include "generator/f90/spellings.h"
-#include "platform/comptr.h"
+#include "platform/api/comptr.h"
 #include "symtab/symtab.h"
 
 #include <string>

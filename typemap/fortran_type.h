@@ -4,7 +4,7 @@
 // pointer-sized integer with an "Unsupported type" comment.
 #pragma once
 
-#include "platform/oleauto.h"
+#include "platform/api/oleauto.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Messages of the wizard's pages: a message box with an OK button and the program's title.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "resources/string_table.h"
 
 #include <string>

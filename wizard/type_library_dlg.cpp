@@ -1,9 +1,9 @@
 #include "wizard/type_library_dlg.h"
 
 #include "app/tarvik_app.h"
-#include "platform/comptr.h"
-#include "platform/registry.h"
-#include "platform/winpath.h"
+#include "platform/api/comptr.h"
+#include "platform/api/registry.h"
+#include "platform/api/winpath.h"
 #include "resources/dialogs.h"
 #include "typeinfo/typelib_registry.h"
 #include "wizard/page_message.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/user_interface.h"
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "app/command_line_info.h"
 #include "app/tarvik_app.h"
 #include "app/user_interface.h"
-#include "platform/tests/registry_test_support.h"
+#include "platform/linux/registry/tests/registry_test_support.h"
 
 #include <filesystem>
 #include <string>

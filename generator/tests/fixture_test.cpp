@@ -1,7 +1,7 @@
 // A whole generation from a widl-built library, read by the type-information reader: the
 // record order, the support modules and the record layout of each platform.
 #include "generator/tests/table_builder.h"
-#include "platform/typelib_loader.h"
+#include "platform/api/typelib_loader.h"
 #include "typeinfo/type_info_reader.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "generator/module_generator.h"
-#include "platform/comptr.h"
+#include "platform/api/comptr.h"
 #include "symtab/symtab.h"
 #include "symtab/type_desc.h"
 

@@ -4,8 +4,8 @@
 // component of the library is generated, with procedures, in test mode (fixed date).
 // Exit status: 0 written, 1 the generation pass failed, 2 usage, load or output error.
 #include "generator/module_generator.h"
-#include "platform/comptr.h"
-#include "platform/registry_typelib.h"
+#include "platform/api/comptr.h"
+#include "platform/api/registry_typelib.h"
 #include "templates/template_writer.h"
 #include "typeinfo/type_info_reader.h"
 

@@ -1,6 +1,6 @@
 #include "tools/dump_text.h"
 
-#include "platform/comptr.h"
+#include "platform/api/comptr.h"
 
 #include <gtest/gtest.h>
 

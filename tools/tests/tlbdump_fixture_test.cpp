@@ -1,8 +1,8 @@
 // The dump of real type libraries (the widl-built fixtures) through the platform's reader,
 // and the tlbdump program's exit statuses.
-#include "platform/comptr.h"
-#include "platform/registry_typelib.h"
-#include "platform/typelib_loader.h"
+#include "platform/api/comptr.h"
+#include "platform/api/registry_typelib.h"
+#include "platform/api/typelib_loader.h"
 #include "tools/typelib_dump.h"
 
 #include <gtest/gtest.h>

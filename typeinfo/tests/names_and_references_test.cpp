@@ -1,6 +1,6 @@
 #include "reader_fixture.h"
 
-#include "platform/typelib_loader.h"
+#include "platform/api/typelib_loader.h"
 #include "typeinfo/desc_guards.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // typed lookups in a symbol table.
 #pragma once
 
-#include "platform/typelib_loader.h"
+#include "platform/api/typelib_loader.h"
 #include "typeinfo/type_info_reader.h"
 
 #include <gtest/gtest.h>

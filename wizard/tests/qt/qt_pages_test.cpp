@@ -2,8 +2,8 @@
 // every control of each template exists with its text and state, a screenshot of each page,
 // and one whole wizard run driven through the widgets, compared with the command line.
 #include "app/tarvik_app.h"
-#include "platform/qt/qt_dialog_backend.h"
-#include "platform/tests/registry_test_support.h"
+#include "platform/dialog/qt/qt_dialog_backend.h"
+#include "platform/linux/registry/tests/registry_test_support.h"
 #include "resources/dialogs.h"
 #include "wizard/about_dlg.h"
 #include "wizard/app_object_dlg.h"

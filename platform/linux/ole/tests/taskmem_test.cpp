@@ -1,0 +1,41 @@
+#include "platform/api/comptr.h"
+#include "platform/api/oleauto.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TaskAllocator, GivesTheTaskAllocatorOnly) {
+    IMalloc* allocator = nullptr;
+    EXPECT_EQ(CoGetMalloc(0, &allocator), E_INVALIDARG);
+    EXPECT_EQ(allocator, nullptr);
+    ASSERT_EQ(CoGetMalloc(MEMCTX_TASK, &allocator), S_OK);
+    ComPtr<IMalloc> held(allocator);
+    void* block = held->Alloc(16);
+    ASSERT_NE(block, nullptr);
+    block = held->Realloc(block, 64);
+    ASSERT_NE(block, nullptr);
+    FreeTaskMemory(block);
+    CoTaskMemFree(CoTaskMemAlloc(0));
+    CoTaskMemFree(nullptr);
+}
+
+TEST(TaskAllocator, AnswersForItsInterfacesOnly) {
+    IMalloc* allocator = nullptr;
+    ASSERT_EQ(CoGetMalloc(MEMCTX_TASK, &allocator), S_OK);
+    void* unknown = nullptr;
+    EXPECT_EQ(allocator->QueryInterface(IID_IUnknown, &unknown), S_OK);
+    EXPECT_EQ(unknown, static_cast<IUnknown*>(allocator));
+    void* other = &unknown;
+    EXPECT_EQ(allocator->QueryInterface(IID_IDispatch, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    static_cast<IUnknown*>(unknown)->Release();
+    allocator->Release();
+}
+
+TEST(Ole, InitializeAndUninitializeNeedNoWork) {
+    EXPECT_EQ(OleInitialize(nullptr), S_OK);
+    OleUninitialize();
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// The registry calls over the in-memory tree, and the loading of that tree from the Wine
+// prefix and the .reg files of TARVIK_REGFILES.
+#include "platform/api/registry.h"
+#include "platform/linux/registry/registry_store.h"
+#include "platform/api/winpath.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using registry_store::Node;
+using registry_store::ParsedFile;
+using registry_store::Value;
+
+struct RegistryKeyHandle {
+    std::shared_ptr<const Node> tree; // keeps the registry alive while the key is open
+    const Node* node;
+};
+
+namespace {
+
+// Registry files larger than this are refused rather than read into memory.
+constexpr std::uintmax_t kMaxRegistryFileSize = 256u * 1024 * 1024;
+
+std::shared_ptr<const Node>& LoadedTree() {
+    static std::shared_ptr<const Node> tree;
+    return tree;
+}
+
+void Warn(const std::string& path, const std::string& what) {
+    std::fprintf(stderr, "tarvik: warning: registry file %s ignored: %s\n", path.c_str(),
+                 what.c_str());
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        error = "cannot be opened";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxRegistryFileSize) {
+        error = "too large";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot be opened";
+        return false;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) {
+        error = "read error";
+        return false;
+    }
+    bytes = std::move(content).str();
+    return true;
+}
+
+using ParseFunction = ParsedFile (*)(std::string_view);
+
+void ApplyFile(Node& root, const std::string& path, ParseFunction parse, bool mustExist) {
+    struct stat st {};
+    if (!mustExist && stat(path.c_str(), &st) != 0)
+        return;
+    std::string bytes;
+    std::string error;
+    if (!ReadWholeFile(path, bytes, error))
+        return Warn(path, error);
+    const ParsedFile parsed = parse(bytes);
+    if (!parsed.error.empty()) {
+        const std::string where =
+            parsed.errorLine > 0 ? " (line " + std::to_string(parsed.errorLine) + ")" : "";
+        return Warn(path, parsed.error + where);
+    }
+    registry_store::ApplySections(root, parsed);
+}
+
+std::vector<std::string> RegFilesSetting() {
+    std::vector<std::string> files;
+    const char* setting = std::getenv("TARVIK_REGFILES");
+    if (!setting)
+        return files;
+    std::string_view rest(setting);
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view item = rest.substr(0, colon);
+        if (!item.empty())
+            files.emplace_back(item);
+        if (colon == std::string_view::npos)
+            break;
+        rest.remove_prefix(colon + 1);
+    }
+    return files;
+}
+
+// Lowest precedence first, so that each later file overrides what came before.
+std::shared_ptr<const Node> LoadTree() {
+    auto root = std::make_shared<Node>();
+    const std::string prefix = WinePrefixDirectory();
+    ApplyFile(*root, prefix + "/system.reg", registry_store::ParseWineRegistry, false);
+    ApplyFile(*root, prefix + "/user.reg", registry_store::ParseWineRegistry, false);
+    const std::vector<std::string> regFiles = RegFilesSetting();
+    for (auto it = regFiles.rbegin(); it != regFiles.rend(); ++it)
+        ApplyFile(*root, *it, registry_store::ParseRegFile, true);
+    registry_store::FinishTree(*root);
+    return root;
+}
+
+const std::shared_ptr<const Node>& Tree() {
+    std::shared_ptr<const Node>& tree = LoadedTree();
+    if (!tree)
+        tree = LoadTree();
+    return tree;
+}
+
+bool IsRoot(HKEY key) {
+    return key == HKEY_CLASSES_ROOT;
+}
+
+// The tree and node an open key stands for; false for an invalid handle.
+bool Resolve(HKEY key, std::shared_ptr<const Node>& tree, const Node*& node) {
+    if (!key)
+        return false;
+    if (IsRoot(key)) {
+        tree = Tree();
+        node = tree.get();
+        return true;
+    }
+    tree = key->tree;
+    node = key->node;
+    return node != nullptr;
+}
+
+const Node* FindSubkey(const Node* node, const char* path) {
+    if (!path)
+        return node;
+    std::string_view rest(path);
+    while (node && !rest.empty()) {
+        const std::size_t sep = rest.find('\\');
+        const std::string_view part = rest.substr(0, sep);
+        if (!part.empty()) {
+            auto it = node->children.find(registry_store::FoldName(part));
+            node = it == node->children.end() ? nullptr : it->second.get();
+        }
+        if (sep == std::string_view::npos)
+            break;
+        rest.remove_prefix(sep + 1);
+    }
+    return node;
+}
+
+const Value* FindValue(const Node* node, const char* name) {
+    auto it = node->values.find(registry_store::FoldName(name ? name : ""));
+    return it == node->values.end() ? nullptr : &it->second;
+}
+
+bool IsText(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+} // namespace
+
+LONG RegOpenKey(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
+    if (!phkResult)
+        return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    std::shared_ptr<const Node> tree;
+    const Node* node = nullptr;
+    if (!Resolve(hKey, tree, node))
+        return ERROR_INVALID_HANDLE;
+    const Node* found = FindSubkey(node, lpSubKey);
+    if (!found)
+        return ERROR_FILE_NOT_FOUND;
+    *phkResult = new RegistryKeyHandle{std::move(tree), found};
+    return ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
+    return RegOpenKey(hKey, lpSubKey, phkResult);
+}
+
+LONG RegEnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
+    std::shared_ptr<const Node> tree;
+    const Node* node = nullptr;
+    if (!Resolve(hKey, tree, node))
+        return ERROR_INVALID_HANDLE;
+    if (dwIndex >= node->ordered.size())
+        return ERROR_NO_MORE_ITEMS;
+    const std::string& name = node->ordered[dwIndex]->name;
+    if (!lpName || name.size() + 1 > cchName)
+        return ERROR_MORE_DATA;
+    std::memcpy(lpName, name.c_str(), name.size() + 1);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValue(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
+    std::shared_ptr<const Node> tree;
+    const Node* node = nullptr;
+    if (!Resolve(hKey, tree, node))
+        return ERROR_INVALID_HANDLE;
+    node = FindSubkey(node, lpSubKey);
+    if (!node)
+        return ERROR_FILE_NOT_FOUND;
+    const Value* value = FindValue(node, nullptr);
+    if (value && !IsText(value->type))
+        return ERROR_INVALID_DATA;
+    const std::string empty;
+    const std::string& text = value ? value->data : empty;
+    const auto needed = static_cast<LONG>(text.size() + 1);
+    if (!lpcbData)
+        return lpData ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    if (!lpData) {
+        *lpcbData = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*lpcbData < needed) {
+        *lpcbData = needed;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(lpData, text.c_str(), text.size() + 1);
+    *lpcbData = needed;
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
+                     LPDWORD lpcbData) {
+    std::shared_ptr<const Node> tree;
+    const Node* node = nullptr;
+    if (!Resolve(hKey, tree, node))
+        return ERROR_INVALID_HANDLE;
+    const Value* value = FindValue(node, lpValueName);
+    if (!value)
+        return ERROR_FILE_NOT_FOUND;
+    if (lpType)
+        *lpType = value->type;
+    const std::size_t size = value->data.size() + (IsText(value->type) ? 1 : 0);
+    if (!lpcbData)
+        return lpData ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    if (!lpData) {
+        *lpcbData = static_cast<DWORD>(size);
+        return ERROR_SUCCESS;
+    }
+    if (*lpcbData < size) {
+        *lpcbData = static_cast<DWORD>(size);
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(lpData, value->data.data(), value->data.size());
+    if (IsText(value->type))
+        lpData[value->data.size()] = 0;
+    *lpcbData = static_cast<DWORD>(size);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY hKey) {
+    if (!hKey)
+        return ERROR_INVALID_HANDLE;
+    if (!IsRoot(hKey))
+        delete hKey;
+    return ERROR_SUCCESS;
+}
+
+void ReloadRegistry() {
+    LoadedTree().reset();
+}

@@ -1,0 +1,207 @@
+// Loading: path forms with resource numbers, PE32 and PE32+ images with TYPELIB resources,
+// plain files, and the failures a client sees for files that hold no type library.
+#include "platform/linux/typelib/tests/typelib_test_support.h"
+#include "platform/api/typelib_loader.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace typelib_test;
+
+// A minimal PE image whose only section holds a resource directory with the given
+// TYPELIB resources, numbered 1, 2, ... (language 0).
+Bytes BuildPeImage(bool pe32Plus, const std::vector<Bytes>& libraries,
+                   const char16_t* typeName = u"TYPELIB") {
+    const std::uint32_t sectionRva = 0x1000;
+    const std::size_t sectionFile = 0x200;
+    Bytes rsrc;
+    const auto put32 = [&](std::size_t at, std::uint32_t v) { PutU32(rsrc, at, v); };
+    const auto dir = [&](std::uint16_t named, std::uint16_t ids) {
+        const std::size_t at = rsrc.size();
+        rsrc.resize(at + 16 + 8 * (named + ids));
+        PutU16(rsrc, at + 12, named);
+        PutU16(rsrc, at + 14, ids);
+        return at;
+    };
+    const std::size_t n = libraries.size();
+    const std::size_t root = dir(1, 0);
+    const std::size_t names = dir(0, static_cast<std::uint16_t>(n));
+    std::vector<std::size_t> languages, entries;
+    for (std::size_t i = 0; i < n; ++i)
+        languages.push_back(dir(0, 1));
+    for (std::size_t i = 0; i < n; ++i) {
+        entries.push_back(rsrc.size());
+        rsrc.resize(rsrc.size() + 16);
+    }
+    const std::size_t typeNameAt = rsrc.size();
+    const std::size_t nameLength = std::char_traits<char16_t>::length(typeName);
+    rsrc.resize(typeNameAt + 2 + 2 * nameLength);
+    PutU16(rsrc, typeNameAt, static_cast<std::uint16_t>(nameLength));
+    for (std::size_t i = 0; i < nameLength; ++i)
+        PutU16(rsrc, typeNameAt + 2 + 2 * i, typeName[i]);
+    put32(root + 16, 0x80000000u | static_cast<std::uint32_t>(typeNameAt));
+    put32(root + 20, 0x80000000u | static_cast<std::uint32_t>(names));
+    for (std::size_t i = 0; i < n; ++i) {
+        put32(names + 16 + 8 * i, static_cast<std::uint32_t>(i + 1));
+        put32(names + 20 + 8 * i, 0x80000000u | static_cast<std::uint32_t>(languages[i]));
+        put32(languages[i] + 16, 0);
+        put32(languages[i] + 20, static_cast<std::uint32_t>(entries[i]));
+        rsrc.resize((rsrc.size() + 7) & ~std::size_t(7));
+        put32(entries[i], sectionRva + static_cast<std::uint32_t>(rsrc.size()));
+        put32(entries[i] + 4, static_cast<std::uint32_t>(libraries[i].size()));
+        rsrc.insert(rsrc.end(), libraries[i].begin(), libraries[i].end());
+    }
+    Bytes image(sectionFile);
+    image[0] = 'M';
+    image[1] = 'Z';
+    PutU32(image, 0x3C, 0x40);
+    PutU32(image, 0x40, 0x00004550);
+    const std::uint16_t optionalSize = pe32Plus ? 240 : 224;
+    PutU16(image, 0x44 + 2, 1);
+    PutU16(image, 0x44 + 16, optionalSize);
+    const std::size_t opt = 0x58;
+    PutU16(image, opt, pe32Plus ? 0x20B : 0x10B);
+    const std::size_t dirs = opt + (pe32Plus ? 112 : 96);
+    PutU32(image, dirs - 4, 16);
+    PutU32(image, dirs + 16, sectionRva);
+    PutU32(image, dirs + 20, static_cast<std::uint32_t>(rsrc.size()));
+    const std::size_t section = opt + optionalSize;
+    std::memcpy(&image[section], ".rsrc", 5);
+    PutU32(image, section + 8, static_cast<std::uint32_t>(rsrc.size()));
+    PutU32(image, section + 12, sectionRva);
+    PutU32(image, section + 16, static_cast<std::uint32_t>(rsrc.size()));
+    PutU32(image, section + 20, static_cast<std::uint32_t>(sectionFile));
+    image.insert(image.end(), rsrc.begin(), rsrc.end());
+    return image;
+}
+
+std::string LibraryName(ITypeLib* lib) {
+    UniqueBstr name;
+    lib->GetDocumentation(-1, name.Put(), nullptr, nullptr, nullptr);
+    return Narrow(name.Get());
+}
+
+class TypeLibLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shapes = ReadBytes(FixturePath("win64", "reader_shapes"));
+        ASSERT_FALSE(shapes.empty());
+        other = ReadBytes(FixturePath("win32", "reader_shapes"));
+        ASSERT_FALSE(other.empty());
+    }
+    Bytes shapes, other;
+    TempDir dir;
+};
+
+TEST_F(TypeLibLoad, PlainFileWithAndWithoutResourceNumber) {
+    const std::string path = dir.Write("a.tlb", shapes);
+    for (const std::string& text : {path, path + "\\1", path + "\\5"}) {
+        ComPtr<ITypeLib> lib;
+        ASSERT_EQ(Load(text, lib), S_OK) << text;
+        EXPECT_EQ(LibraryName(lib.Get()), "ReaderShapes");
+    }
+}
+
+TEST_F(TypeLibLoad, ResourceNumberSelectsTheTypeLibOfAnImage) {
+    for (bool pe32Plus : {false, true}) {
+        SCOPED_TRACE(pe32Plus ? "PE32+" : "PE32");
+        const std::string path = dir.Write("two.dll", BuildPeImage(pe32Plus, {shapes, other}));
+        const struct {
+            std::string suffix;
+            HRESULT hr;
+            SYSKIND syskind;
+        } cases[] = {{"", S_OK, SYS_WIN64},
+                     {"\\1", S_OK, SYS_WIN64},
+                     {"\\2", S_OK, SYS_WIN32},
+                     {"\\3", TYPE_E_CANTLOADLIBRARY, SYS_WIN32},
+                     {"\\0", TYPE_E_CANTLOADLIBRARY, SYS_WIN32},
+                     {"\\99999999999999999999", TYPE_E_CANTLOADLIBRARY, SYS_WIN32}};
+        for (const auto& c : cases) {
+            ComPtr<ITypeLib> lib;
+            ASSERT_EQ(Load(path + c.suffix, lib), c.hr) << c.suffix;
+            if (FAILED(c.hr))
+                continue;
+            TLIBATTR* attr = nullptr;
+            ASSERT_EQ(lib->GetLibAttr(&attr), S_OK);
+            EXPECT_EQ(attr->syskind, c.syskind) << c.suffix;
+            lib->ReleaseTLibAttr(attr);
+        }
+    }
+}
+
+TEST_F(TypeLibLoad, TypeNameOfTheResourceIsMatchedIgnoringCase) {
+    ComPtr<ITypeLib> lib;
+    EXPECT_EQ(Load(dir.Write("lower.dll", BuildPeImage(true, {shapes}, u"typelib")), lib), S_OK);
+    EXPECT_EQ(Load(dir.Write("other.dll", BuildPeImage(true, {shapes}, u"REGINST")), lib),
+              TYPE_E_CANTLOADLIBRARY);
+}
+
+TEST_F(TypeLibLoad, FilesWithoutATypeLibFail) {
+    Bytes msftInText = {'x', 'M', 'S', 'F', 'T', 0, 0, 0};
+    Bytes sltg = {'S', 'L', 'T', 'G', 0, 0, 0, 0};
+    Bytes imageOfText = BuildPeImage(true, {{'h', 'e', 'l', 'l', 'o'}});
+    const struct {
+        const char* name;
+        Bytes bytes;
+        HRESULT hr;
+    } cases[] = {{"empty.tlb", {}, TYPE_E_CANTLOADLIBRARY},
+                 {"text.tlb", msftInText, TYPE_E_CANTLOADLIBRARY},
+                 {"old.tlb", sltg, TYPE_E_UNSUPFORMAT},
+                 {"text.dll", imageOfText, TYPE_E_CANTLOADLIBRARY},
+                 {"none.dll", BuildPeImage(false, {}), TYPE_E_CANTLOADLIBRARY}};
+    for (const auto& c : cases) {
+        ComPtr<ITypeLib> lib;
+        EXPECT_EQ(Load(dir.Write(c.name, c.bytes), lib), c.hr) << c.name;
+        EXPECT_FALSE(lib);
+    }
+    ComPtr<ITypeLib> lib;
+    EXPECT_EQ(Load(dir.Path() + "/missing.tlb", lib), TYPE_E_CANTLOADLIBRARY);
+    EXPECT_EQ(Load(dir.Path(), lib), TYPE_E_CANTLOADLIBRARY);
+    const std::string pipe = dir.Path() + "/pipe.tlb";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(Load(pipe, lib), TYPE_E_CANTLOADLIBRARY); // refused, not waited on
+    EXPECT_EQ(LoadTypeLib(nullptr, lib.Put()), E_INVALIDARG);
+}
+
+TEST_F(TypeLibLoad, PathResolverMapsTheFilePartOnly) {
+    const std::string path = dir.Write("real.tlb", shapes);
+    std::string seen;
+    SetTypeLibPathResolver([&](const std::string& p) {
+        seen = p;
+        return path;
+    });
+    ComPtr<ITypeLib> lib;
+    const HRESULT hr = Load("C:\\libs\\shapes.tlb\\1", lib);
+    SetTypeLibPathResolver(nullptr);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(seen, "C:\\libs\\shapes.tlb");
+}
+
+TEST_F(TypeLibLoad, PointerSizeSettingAcceptsOnlyFourAndEight) {
+    EXPECT_EQ(TypeLibPointerSize(), 8);
+    SetTypeLibPointerSize(4);
+    EXPECT_EQ(TypeLibPointerSize(), 4);
+    SetTypeLibPointerSize(6);
+    EXPECT_EQ(TypeLibPointerSize(), 4);
+    SetTypeLibPointerSize(8);
+    EXPECT_EQ(TypeLibPointerSize(), 8);
+}
+
+TEST_F(TypeLibLoad, TheLibraryOutlivesItsFileAndItsOwnReference) {
+    const std::string path = dir.Write("gone.tlb", shapes);
+    ComPtr<ITypeInfo> info;
+    {
+        ComPtr<ITypeLib> lib;
+        ASSERT_EQ(Load(path, lib), S_OK);
+        std::filesystem::remove(path);
+        info = TypeByName(lib.Get(), "IShapeCalls");
+    }
+    ComPtr<ITypeLib> container;
+    UINT index = 0;
+    ASSERT_EQ(info->GetContainingTypeLib(container.Put(), &index), S_OK);
+    EXPECT_EQ(LibraryName(container.Get()), "ReaderShapes");
+    EXPECT_EQ(index, 9u);
+}
+
+} // namespace

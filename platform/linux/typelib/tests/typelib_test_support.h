@@ -1,0 +1,229 @@
+// Shared helpers of the type-library reader tests: fixture files, temporary copies,
+// locating records in MSFT bytes for patching, and a walk over everything the API shows.
+#pragma once
+
+#include "platform/api/comptr.h"
+#include "platform/api/oleauto.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace typelib_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline std::string FixturePath(const char* arch, const char* name) {
+    return std::string(TARVIK_FIXTURE_DIR) + "/" + arch + "/" + name + ".tlb";
+}
+
+inline std::string SystemStdole2() {
+    for (const char* p : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/stdole2.tlb",
+                          "/usr/lib/wine/x86_64-windows/stdole2.tlb"}) {
+        if (std::filesystem::exists(p))
+            return p;
+    }
+    return {};
+}
+
+inline Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A directory of its own per test, removed at the end.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvik-tlb-XXXXXX").string();
+        m_path = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string Write(const std::string& name, const Bytes& bytes) const {
+        const std::string path = m_path + "/" + name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+inline HRESULT Load(const std::string& path, ComPtr<ITypeLib>& lib) {
+    return LoadTypeLib(FromAnsi(path).c_str(), lib.Put());
+}
+
+inline std::string Narrow(BSTR s) {
+    return s ? ToAnsi(s) : std::string("(null)");
+}
+
+inline std::uint32_t GetU32(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b.at(at)) | static_cast<std::uint32_t>(b.at(at + 1)) << 8 |
+           static_cast<std::uint32_t>(b.at(at + 2)) << 16 |
+           static_cast<std::uint32_t>(b.at(at + 3)) << 24;
+}
+inline void PutU32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline void PutU16(Bytes& b, std::size_t at, std::uint16_t v) {
+    b.at(at) = static_cast<std::uint8_t>(v);
+    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+
+// Where things are in an MSFT file, from its header and segment directory.
+struct MsftLayout {
+    explicit MsftLayout(const Bytes& b) : bytes(b) {
+        const std::uint32_t varflags = GetU32(b, 0x14);
+        typeCount = GetU32(b, 0x20);
+        typeOffsetsAt = 0x54 + ((varflags & 0x100) ? 4 : 0);
+        segmentsAt = typeOffsetsAt + 4 * typeCount;
+    }
+    std::size_t SegmentEntry(int segment) const { return segmentsAt + 16 * segment; }
+    std::size_t SegmentOffset(int segment) const { return GetU32(bytes, SegmentEntry(segment)); }
+    std::size_t SegmentLength(int segment) const {
+        return GetU32(bytes, SegmentEntry(segment) + 4);
+    }
+    std::size_t TypeRecord(std::size_t index) const {
+        return SegmentOffset(0) + GetU32(bytes, typeOffsetsAt + 4 * index);
+    }
+    // File offset of function k's record in type `index` (records are sequential).
+    std::size_t FuncRecord(std::size_t index, std::size_t k) const {
+        std::size_t at = GetU32(bytes, TypeRecord(index) + 4) + 4;
+        for (std::size_t i = 0; i < k; ++i)
+            at += GetU32(bytes, at) & 0xFFFF;
+        return at;
+    }
+
+    const Bytes& bytes;
+    std::size_t typeCount = 0;
+    std::size_t typeOffsetsAt = 0;
+    std::size_t segmentsAt = 0;
+};
+
+inline std::size_t TypeIndexByName(ITypeLib* lib, const char* name) {
+    for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
+        UniqueBstr n;
+        if (SUCCEEDED(
+                lib->GetDocumentation(static_cast<INT>(i), n.Put(), nullptr, nullptr, nullptr)) &&
+            Narrow(n.Get()) == name)
+            return i;
+    }
+    ADD_FAILURE() << "no type " << name;
+    return 0;
+}
+
+inline ComPtr<ITypeInfo> TypeByName(ITypeLib* lib, const char* name) {
+    ComPtr<ITypeInfo> info;
+    EXPECT_EQ(lib->GetTypeInfo(static_cast<UINT>(TypeIndexByName(lib, name)), info.Put()), S_OK);
+    return info;
+}
+
+inline ComPtr<ITypeInfo> OtherView(ITypeInfo* info) {
+    HREFTYPE href = 0;
+    ComPtr<ITypeInfo> other;
+    if (SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &href)))
+        info->GetRefTypeInfo(href, other.Put());
+    return other;
+}
+
+inline void WalkTypeDesc(ITypeInfo* info, const TYPEDESC& t, int depth) {
+    ASSERT_LT(depth, 200);
+    if (t.vt == VT_PTR || t.vt == VT_SAFEARRAY)
+        WalkTypeDesc(info, *t.lptdesc, depth + 1);
+    else if (t.vt == VT_CARRAY)
+        WalkTypeDesc(info, t.lpadesc->tdescElem, depth + 1);
+    else if (t.vt == VT_USERDEFINED) {
+        ComPtr<ITypeInfo> ref;
+        if (SUCCEEDED(info->GetRefTypeInfo(t.hreftype, ref.Put()))) {
+            TYPEATTR* attr = nullptr;
+            if (SUCCEEDED(ref->GetTypeAttr(&attr)))
+                ref->ReleaseTypeAttr(attr);
+        }
+    }
+}
+
+inline void WalkMembers(ITypeInfo* info, const TYPEATTR& a) {
+    for (UINT k = 0; k < a.cFuncs; ++k) {
+        FUNCDESC* f = nullptr;
+        if (FAILED(info->GetFuncDesc(k, &f)))
+            continue;
+        WalkTypeDesc(info, f->elemdescFunc.tdesc, 0);
+        for (SHORT p = 0; p < f->cParams; ++p)
+            WalkTypeDesc(info, f->lprgelemdescParam[p].tdesc, 0);
+        BSTR names[40] = {};
+        UINT count = 0;
+        if (SUCCEEDED(info->GetNames(f->memid, names, 40, &count))) {
+            MEMBERID ids[40];
+            info->GetIDsOfNames(names, count, ids);
+            for (UINT i = 0; i < count; ++i)
+                SysFreeString(names[i]);
+        }
+        UniqueBstr n, d, h, dll, entry;
+        info->GetDocumentation(f->memid, n.Put(), d.Put(), nullptr, h.Put());
+        WORD ordinal = 0;
+        info->GetDllEntry(f->memid, f->invkind, dll.Put(), entry.Put(), &ordinal);
+        info->ReleaseFuncDesc(f);
+    }
+    for (UINT k = 0; k < a.cVars; ++k) {
+        VARDESC* v = nullptr;
+        if (FAILED(info->GetVarDesc(k, &v)))
+            continue;
+        WalkTypeDesc(info, v->elemdescVar.tdesc, 0);
+        BSTR name = nullptr;
+        UINT count = 0;
+        if (SUCCEEDED(info->GetNames(v->memid, &name, 1, &count)) && count)
+            SysFreeString(name);
+        info->ReleaseVarDesc(v);
+    }
+}
+
+// Calls everything on every type, as a client would; for damaged input it must neither
+// crash nor leak.
+inline void WalkEverything(ITypeLib* lib) {
+    TLIBATTR* la = nullptr;
+    if (SUCCEEDED(lib->GetLibAttr(&la)))
+        lib->ReleaseTLibAttr(la);
+    for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
+        ComPtr<ITypeInfo> info;
+        if (FAILED(lib->GetTypeInfo(i, info.Put())))
+            continue;
+        for (int view = 0; view < 2 && info; ++view) {
+            TYPEATTR* a = nullptr;
+            if (FAILED(info->GetTypeAttr(&a)))
+                break;
+            if (a->typekind == TKIND_ALIAS)
+                WalkTypeDesc(info.Get(), a->tdescAlias, 0);
+            for (UINT j = 0; j < a->cImplTypes; ++j) {
+                HREFTYPE href = 0;
+                INT flags = 0;
+                ComPtr<ITypeInfo> ref;
+                info->GetImplTypeFlags(j, &flags);
+                if (SUCCEEDED(info->GetRefTypeOfImplType(j, &href)))
+                    info->GetRefTypeInfo(href, ref.Put());
+            }
+            WalkMembers(info.Get(), *a);
+            info->ReleaseTypeAttr(a);
+            info = OtherView(info.Get());
+        }
+    }
+}
+
+} // namespace typelib_test

@@ -1,0 +1,179 @@
+// LoadTypeLib: the path text (with an optional "\N" resource number), the file read once
+// into memory, the TYPELIB resource of a PE image or the whole file, then the decoder.
+#include "platform/api/typelib_loader.h"
+#include "platform/linux/typelib/pe_resources.h"
+#include "platform/linux/typelib/typelib_objects.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kMsftMagic = 0x5446534D;
+constexpr std::uint32_t kSltgMagic = 0x47544C53;
+constexpr std::uintmax_t kMaxFileBytes = 1u << 30;
+
+int g_pointerSize = 8;
+ITypeLibRegistryLookup* g_registryLookup = nullptr;
+TypeLibPathResolver g_pathResolver;
+std::optional<std::vector<std::string>> g_systemDirectories;
+
+std::vector<std::string> DefaultSystemDirectories() {
+    std::vector<std::string> directories;
+    if (const char* configured = std::getenv("TARVIK_TYPELIB_PATH")) {
+        std::string list = configured;
+        for (std::size_t start = 0; start <= list.size();) {
+            const std::size_t end = std::min(list.find(':', start), list.size());
+            if (end > start)
+                directories.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    if (g_pathResolver)
+        directories.push_back(g_pathResolver("C:\\windows\\system32"));
+    for (const char* wine : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows",
+                             "/usr/lib/i386-linux-gnu/wine/i386-windows",
+                             "/usr/lib/wine/x86_64-windows", "/usr/lib/wine/i386-windows"})
+        directories.emplace_back(wine);
+    return directories;
+}
+
+bool HasDirectory(const std::string& path) {
+    return path.find_first_of("/\\") != std::string::npos;
+}
+
+struct PathAndResource {
+    std::string path;
+    unsigned resource = 1;
+    bool resourceValid = true;
+};
+
+// "x.dll\2": the digits after the last backslash name the resource.
+PathAndResource SplitResourceNumber(const std::string& text) {
+    PathAndResource result{text};
+    const auto cut = text.find_last_of('\\');
+    if (cut == std::string::npos || cut + 1 == text.size())
+        return result;
+    unsigned long long number = 0;
+    for (std::size_t i = cut + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return result;
+        if (number <= 0xFFFF)
+            number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    result.path = text.substr(0, cut);
+    result.resource = static_cast<unsigned>(number & 0xFFFFF);
+    result.resourceValid = number > 0 && number <= 0xFFFF;
+    return result;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    // Only regular files: a pipe or a device could block or never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileBytes)
+        return false;
+    in.seekg(0, std::ios::beg);
+    bytes.resize(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return false;
+    return true;
+}
+
+HRESULT DecodeLibrary(const ByteView& bytes, const std::string& path, ComPtr<ITypeLib>& out) {
+    const auto magic = bytes.U32(0);
+    if (magic && *magic == kSltgMagic)
+        return TYPE_E_UNSUPFORMAT;
+    if (!magic || *magic != kMsftMagic)
+        return TYPE_E_CANTLOADLIBRARY;
+    auto library = std::make_shared<TlbLibrary>();
+    const HRESULT hr = ParseMsftLibrary(bytes, *library);
+    if (FAILED(hr))
+        return hr;
+    out = CreateTypeLibObject(std::move(library), path, g_pointerSize);
+    return S_OK;
+}
+
+} // namespace
+
+void SetTypeLibRegistryLookup(ITypeLibRegistryLookup* lookup) {
+    g_registryLookup = lookup;
+}
+ITypeLibRegistryLookup* CurrentTypeLibRegistryLookup() {
+    return g_registryLookup;
+}
+
+void SetTypeLibPointerSize(int bytes) {
+    if (bytes == 4 || bytes == 8)
+        g_pointerSize = bytes;
+}
+int TypeLibPointerSize() {
+    return g_pointerSize;
+}
+
+void SetTypeLibPathResolver(TypeLibPathResolver resolver) {
+    g_pathResolver = std::move(resolver);
+}
+
+void SetTypeLibSystemDirectories(std::optional<std::vector<std::string>> directories) {
+    g_systemDirectories = std::move(directories);
+}
+std::vector<std::string> TypeLibSystemDirectories() {
+    return g_systemDirectories ? *g_systemDirectories : DefaultSystemDirectories();
+}
+
+HRESULT LoadTypeLibFromText(const std::string& pathText, ComPtr<ITypeLib>& library) {
+    const PathAndResource target = SplitResourceNumber(pathText);
+    if (target.path.empty())
+        return TYPE_E_CANTLOADLIBRARY;
+    const std::string file = g_pathResolver ? g_pathResolver(target.path) : target.path;
+    std::vector<std::uint8_t> bytes;
+    std::string found = file;
+    bool read = ReadWholeFile(file, bytes);
+    if (!read && !HasDirectory(target.path)) {
+        for (const std::string& directory : TypeLibSystemDirectories()) {
+            found = directory + "/" + target.path;
+            if ((read = ReadWholeFile(found, bytes)))
+                break;
+        }
+    }
+    if (!read)
+        return TYPE_E_CANTLOADLIBRARY;
+    const ByteView whole(bytes);
+    const PeResource resource = FindTypeLibResource(whole, target.resource);
+    switch (resource.result) {
+    case PeResourceResult::NotAnImage:
+        return DecodeLibrary(whole, found, library);
+    case PeResourceResult::Found:
+        if (!target.resourceValid)
+            return TYPE_E_CANTLOADLIBRARY;
+        return DecodeLibrary(resource.bytes, found, library);
+    case PeResourceResult::Missing:
+        break;
+    }
+    return TYPE_E_CANTLOADLIBRARY;
+}
+
+HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
+    if (!pptlib)
+        return E_INVALIDARG;
+    *pptlib = nullptr;
+    if (!szFile)
+        return E_INVALIDARG;
+    ComPtr<ITypeLib> library;
+    const HRESULT hr = LoadTypeLibFromText(ToAnsi(szFile), library);
+    if (SUCCEEDED(hr))
+        *pptlib = library.Detach();
+    return hr;
+}

@@ -1,0 +1,946 @@
+// ITypeLib and ITypeInfo over the decoded model. A dual interface is stored once and shown
+// in two views: the dispatch view (every function of the interface chain, rewritten as
+// dispatch members) and the interface view (the own vtable functions as stored).
+#include "platform/linux/typelib/typelib_objects.h"
+#include "platform/linux/ole/com_object.h"
+#include "platform/api/typelib_loader.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+constexpr HREFTYPE kOtherViewHref = 0xFFFFFFFE;
+constexpr HREFTYPE kInterfaceViewBit = 0x2;
+constexpr HREFTYPE kLevelUnit = 0x01000000;
+constexpr int kMaxChainDepth = 32;
+
+enum class TypeView { Plain, DispatchOfDual, InterfaceOfDual };
+
+BSTR AllocBstr(const OptString& s) {
+    if (!s)
+        return nullptr;
+    return SysAllocStringLen(s->data(), static_cast<UINT>(s->size()));
+}
+
+void SetBstr(BSTR* out, const OptString& s) {
+    if (out)
+        *out = AllocBstr(s);
+}
+
+char16_t FoldCase(char16_t c) {
+    if (c >= u'a' && c <= u'z')
+        return static_cast<char16_t>(c - 0x20);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return static_cast<char16_t>(c - 0x20);
+    return c;
+}
+
+bool SameNameIgnoringCase(const OptString& stored, LPCOLESTR wanted) {
+    if (!stored || !wanted)
+        return false;
+    std::size_t i = 0;
+    for (; i < stored->size(); ++i) {
+        if (wanted[i] == 0 || FoldCase((*stored)[i]) != FoldCase(wanted[i]))
+            return false;
+    }
+    return wanted[i] == 0;
+}
+
+bool IsPointerLike(VARTYPE vt) {
+    switch (vt) {
+    case VT_PTR:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case VT_SAFEARRAY:
+    case VT_LPSTR:
+    case VT_LPWSTR:
+    case VT_INT_PTR:
+    case VT_UINT_PTR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Layout {
+    ULONG size = 0;
+    WORD alignment = 0;
+};
+
+HRESULT MakeVariant(const TlbValue& value, VARIANT& out) {
+    VariantInit(&out);
+    if (value.bad)
+        return DISP_E_BADVARTYPE;
+    out.vt = value.vt;
+    if (value.vt == VT_BSTR) {
+        out.bstrVal = AllocBstr(value.text);
+        if (value.text && !out.bstrVal)
+            return E_OUTOFMEMORY;
+        return S_OK;
+    }
+    out.ullVal = value.bits;
+    return S_OK;
+}
+
+// Owns everything a handed-out description points to.
+class DescStorage {
+public:
+    DescStorage() = default;
+    DescStorage(const DescStorage&) = delete;
+    DescStorage& operator=(const DescStorage&) = delete;
+    ~DescStorage() {
+        for (PARAMDESCEX& p : m_paramDescs)
+            VariantClear(&p.varDefaultValue);
+        for (VARIANT& v : m_values)
+            VariantClear(&v);
+    }
+
+    void FillTypeDesc(TYPEDESC& out, const TlbTypeDesc& in, HREFTYPE hrefAdd) {
+        out.vt = in.vt;
+        switch (in.vt) {
+        case VT_PTR:
+        case VT_SAFEARRAY:
+            out.lptdesc = &m_typeDescs.emplace_back();
+            FillTypeDesc(*out.lptdesc, *in.inner, hrefAdd);
+            break;
+        case VT_CARRAY:
+            out.lpadesc = NewArrayDesc(in, hrefAdd);
+            break;
+        case VT_USERDEFINED:
+            out.hreftype = in.href + hrefAdd;
+            break;
+        default:
+            out.lptdesc = nullptr;
+            break;
+        }
+    }
+
+    HRESULT NewParamDescEx(const TlbValue& value, int pointerSize, PARAMDESCEX*& out) {
+        PARAMDESCEX& p = m_paramDescs.emplace_back();
+        VariantInit(&p.varDefaultValue);
+        p.cBytes = pointerSize == 8 ? 32 : 24;
+        out = &p;
+        return MakeVariant(value, p.varDefaultValue);
+    }
+
+    HRESULT NewValue(const TlbValue& value, VARIANT*& out) {
+        VARIANT& v = m_values.emplace_back();
+        VariantInit(&v);
+        out = &v;
+        return MakeVariant(value, v);
+    }
+
+    ELEMDESC* NewElemDescs(std::size_t count) {
+        m_elemDescs.emplace_back(count ? count : 1);
+        return m_elemDescs.back().data();
+    }
+
+    FUNCDESC func{};
+    VARDESC var{};
+    TYPEATTR attr{};
+
+private:
+    ARRAYDESC* NewArrayDesc(const TlbTypeDesc& in, HREFTYPE hrefAdd) {
+        const std::size_t bytes = ArrayDescSize(static_cast<USHORT>(in.bounds.size()));
+        auto& block = m_arrays.emplace_back(
+            std::make_unique<std::max_align_t[]>(bytes / sizeof(std::max_align_t) + 1));
+        auto* desc = new (block.get()) ARRAYDESC{};
+        desc->cDims = static_cast<USHORT>(in.bounds.size());
+        for (std::size_t d = 0; d < in.bounds.size(); ++d)
+            desc->rgbounds[d] = in.bounds[d];
+        FillTypeDesc(desc->tdescElem, *in.inner, hrefAdd);
+        return desc;
+    }
+
+    std::deque<TYPEDESC> m_typeDescs;
+    std::deque<PARAMDESCEX> m_paramDescs;
+    std::deque<VARIANT> m_values;
+    std::deque<std::vector<ELEMDESC>> m_elemDescs;
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_arrays;
+};
+
+class TypeInfoObject;
+
+class TypeLibObject final : public CComObject<ITypeLib> {
+public:
+    TypeLibObject(std::shared_ptr<const TlbLibrary> data, std::string path, int pointerSize)
+        : m_data(std::move(data)), m_path(std::move(path)), m_pointerSize(pointerSize) {}
+
+    bool Provides(REFIID riid) const override { return riid == IID_ITypeLib; }
+
+    UINT GetTypeInfoCount() override { return static_cast<UINT>(m_data->types.size()); }
+    HRESULT GetTypeInfo(UINT index, ITypeInfo** ppTInfo) override;
+    HRESULT GetTypeInfoType(UINT index, TYPEKIND* pTKind) override {
+        if (!pTKind)
+            return E_INVALIDARG;
+        if (index >= m_data->types.size())
+            return TYPE_E_ELEMENTNOTFOUND;
+        *pTKind = m_data->types[index].kind;
+        return S_OK;
+    }
+    HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** ppTInfo) override {
+        if (!ppTInfo)
+            return E_INVALIDARG;
+        *ppTInfo = nullptr;
+        const auto index = IndexOfGuid(guid);
+        if (!index)
+            return TYPE_E_ELEMENTNOTFOUND;
+        return GetTypeInfo(static_cast<UINT>(*index), ppTInfo);
+    }
+    HRESULT GetLibAttr(TLIBATTR** ppTLibAttr) override {
+        if (!ppTLibAttr)
+            return E_INVALIDARG;
+        auto* attr = new TLIBATTR{};
+        attr->guid = m_data->guid;
+        attr->lcid = m_data->lcid;
+        attr->syskind = m_data->syskind;
+        attr->wMajorVerNum = m_data->major;
+        attr->wMinorVerNum = m_data->minor;
+        attr->wLibFlags = m_data->libFlags;
+        *ppTLibAttr = attr;
+        return S_OK;
+    }
+    void ReleaseTLibAttr(TLIBATTR* pTLibAttr) override { delete pTLibAttr; }
+    HRESULT GetDocumentation(INT index, BSTR* pBstrName, BSTR* pBstrDocString,
+                             DWORD* pdwHelpContext, BSTR* pBstrHelpFile) override {
+        if (index == -1) {
+            SetBstr(pBstrName, m_data->name);
+            SetBstr(pBstrDocString, m_data->doc);
+            if (pdwHelpContext)
+                *pdwHelpContext = m_data->helpContext;
+            SetBstr(pBstrHelpFile, m_data->helpFile);
+            return S_OK;
+        }
+        if (index < 0 || static_cast<std::size_t>(index) >= m_data->types.size())
+            return TYPE_E_ELEMENTNOTFOUND;
+        const TlbTypeInfo& t = m_data->types[static_cast<std::size_t>(index)];
+        SetBstr(pBstrName, t.name);
+        SetBstr(pBstrDocString, t.doc);
+        if (pdwHelpContext)
+            *pdwHelpContext = t.helpContext;
+        SetBstr(pBstrHelpFile, m_data->helpFile);
+        return S_OK;
+    }
+
+    const TlbLibrary& Data() const { return *m_data; }
+    int ProcessPointerSize() const { return m_pointerSize; }
+
+    std::optional<std::size_t> IndexOfGuid(const GUID& guid) const {
+        for (std::size_t i = 0; i < m_data->types.size(); ++i) {
+            if (m_data->types[i].guid == guid)
+                return i;
+        }
+        return std::nullopt;
+    }
+
+    ComPtr<ITypeInfo> MakeTypeInfo(std::size_t index, bool interfaceView);
+    HRESULT ResolveImport(HREFTYPE importOffset, bool interfaceView, ComPtr<ITypeInfo>& out);
+
+private:
+    ~TypeLibObject() = default;
+
+    struct ImportedLibrary {
+        HRESULT hr = E_FAIL;
+        ComPtr<ITypeLib> library; // null with success: the library itself
+    };
+
+    const ImportedLibrary& ImportedFile(std::size_t file);
+    HRESULT LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeLib>& out) const;
+
+    std::shared_ptr<const TlbLibrary> m_data;
+    std::string m_path;
+    int m_pointerSize;
+    std::mutex m_importsMutex;
+    std::map<std::size_t, ImportedLibrary> m_imports; // entries are never removed
+};
+
+// One entry of an interface's whole vtable chain, with the type info that holds it.
+struct ChainEntry {
+    ComPtr<ITypeInfo> owner;
+    const TlbFunc* func = nullptr;
+    int libraryPointerSize = 4;
+    HREFTYPE level = 0;
+};
+
+class TypeInfoObject final : public CComObject<ITypeInfo> {
+public:
+    TypeInfoObject(ComPtr<TypeLibObject> library, std::size_t index, TypeView view)
+        : m_lib(std::move(library)), m_index(index), m_view(view) {}
+
+    bool Provides(REFIID riid) const override { return riid == IID_ITypeInfo; }
+
+    HRESULT GetTypeAttr(TYPEATTR** ppTypeAttr) override;
+    void ReleaseTypeAttr(TYPEATTR* pTypeAttr) override { Forget(pTypeAttr); }
+    HRESULT GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) override;
+    void ReleaseFuncDesc(FUNCDESC* pFuncDesc) override { Forget(pFuncDesc); }
+    HRESULT GetVarDesc(UINT index, VARDESC** ppVarDesc) override;
+    void ReleaseVarDesc(VARDESC* pVarDesc) override { Forget(pVarDesc); }
+    HRESULT GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames) override {
+        if (!rgBstrNames || !pcNames)
+            return E_INVALIDARG;
+        *pcNames = 0;
+        return NamesOf(memid, rgBstrNames, cMaxNames, *pcNames, IsDispatchView(), 0);
+    }
+    HRESULT GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, MEMBERID* pMemId) override {
+        if (!rgszNames || !pMemId)
+            return E_INVALIDARG;
+        for (UINT i = 0; i < cNames; ++i)
+            pMemId[i] = MEMBERID_NIL;
+        if (cNames == 0)
+            return S_OK;
+        return IdsOf(rgszNames, cNames, pMemId, 0);
+    }
+    HRESULT GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
+                             DWORD* pdwHelpContext, BSTR* pBstrHelpFile) override {
+        return DocumentationOf(memid, pBstrName, pBstrDocString, pdwHelpContext, pBstrHelpFile, 0);
+    }
+    HRESULT GetDllEntry(MEMBERID memid, INVOKEKIND invKind, BSTR* pBstrDllName, BSTR* pBstrName,
+                        WORD* pwOrdinal) override;
+    HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) override;
+    HRESULT GetImplTypeFlags(UINT index, INT* pImplTypeFlags) override;
+    HRESULT GetRefTypeInfo(HREFTYPE hRefType, ITypeInfo** ppTInfo) override {
+        if (!ppTInfo)
+            return E_INVALIDARG;
+        *ppTInfo = nullptr;
+        ComPtr<ITypeInfo> info;
+        const HRESULT hr = RefTypeInfo(hRefType, info, 0);
+        if (SUCCEEDED(hr))
+            *ppTInfo = info.Detach();
+        return hr;
+    }
+    HRESULT GetContainingTypeLib(ITypeLib** ppTLib, UINT* pIndex) override {
+        if (ppTLib) {
+            m_lib->AddRef();
+            *ppTLib = m_lib.Get();
+        }
+        if (pIndex)
+            *pIndex = static_cast<UINT>(m_index);
+        return S_OK;
+    }
+
+    HRESULT ChainFunc(UINT index, ChainEntry& out, int depth);
+    HRESULT ChainCount(UINT& count, int depth);
+
+private:
+    ~TypeInfoObject() = default;
+
+    const TlbTypeInfo& Type() const { return m_lib->Data().types[m_index]; }
+    int LibraryPointerSize() const { return m_lib->Data().PointerSize(); }
+    int ProcessPointerSize() const { return m_lib->ProcessPointerSize(); }
+    bool IsDispatchView() const {
+        return Type().kind == TKIND_DISPATCH && m_view != TypeView::InterfaceOfDual;
+    }
+    bool HasVtableChain() const {
+        return Type().kind == TKIND_INTERFACE || m_view == TypeView::InterfaceOfDual;
+    }
+    std::size_t ChainLength() const {
+        return Type().cbSizeVft / static_cast<std::size_t>(LibraryPointerSize());
+    }
+    bool HasBase() const {
+        const TlbTypeInfo& t = Type();
+        return t.datatype1 != -1 && (t.kind == TKIND_INTERFACE || t.kind == TKIND_DISPATCH);
+    }
+    UINT FuncCount() const {
+        return static_cast<UINT>(IsDispatchView() ? ChainLength() : Type().funcs.size());
+    }
+    // The base whose functions come first in the vtable or the dispatch view.
+    HRESULT BaseInterface(ComPtr<TypeInfoObject>& out, int depth);
+    Layout ReportedLayout(int depth);
+    std::optional<Layout> WidenedLayout(int depth);
+    HRESULT NameSearchBase(ComPtr<TypeInfoObject>& out, int depth);
+    HRESULT RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int depth);
+    HRESULT FindFunc(MEMBERID memid, ChainEntry& out);
+    HRESULT NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT& count, bool dispatchNames,
+                    int depth);
+    HRESULT IdsOf(LPOLESTR* names, UINT count, MEMBERID* ids, int depth);
+    HRESULT DocumentationOf(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* helpContext,
+                            BSTR* helpFile, int depth);
+    HRESULT BuildFuncDesc(const ChainEntry& entry, DescStorage& storage);
+
+    template <class T>
+    T* Remember(std::unique_ptr<DescStorage> storage, T* desc) {
+        const std::lock_guard lock(m_descsMutex);
+        m_descs.emplace(static_cast<void*>(desc), std::move(storage));
+        return desc;
+    }
+    void Forget(void* desc) {
+        std::unique_ptr<DescStorage> released;
+        const std::lock_guard lock(m_descsMutex);
+        if (const auto found = m_descs.find(desc); found != m_descs.end()) {
+            released = std::move(found->second);
+            m_descs.erase(found);
+        }
+    }
+
+    ComPtr<TypeLibObject> m_lib;
+    std::size_t m_index;
+    TypeView m_view;
+    std::mutex m_descsMutex;
+    std::map<void*, std::unique_ptr<DescStorage>> m_descs;
+};
+
+TypeInfoObject* AsOwnTypeInfo(ITypeInfo* info) {
+    return dynamic_cast<TypeInfoObject*>(info);
+}
+
+// ---- TypeLibObject -------------------------------------------------------------------
+
+HRESULT TypeLibObject::GetTypeInfo(UINT index, ITypeInfo** ppTInfo) {
+    if (!ppTInfo)
+        return E_INVALIDARG;
+    *ppTInfo = nullptr;
+    if (index >= m_data->types.size())
+        return TYPE_E_ELEMENTNOTFOUND;
+    *ppTInfo = MakeTypeInfo(index, false).Detach();
+    return S_OK;
+}
+
+ComPtr<ITypeInfo> TypeLibObject::MakeTypeInfo(std::size_t index, bool interfaceView) {
+    const TlbTypeInfo& t = m_data->types[index];
+    TypeView view = TypeView::Plain;
+    if (t.kind == TKIND_DISPATCH && t.dual)
+        view = interfaceView ? TypeView::InterfaceOfDual : TypeView::DispatchOfDual;
+    AddRef();
+    return ComPtr<ITypeInfo>(new TypeInfoObject(ComPtr<TypeLibObject>(this), index, view));
+}
+
+HRESULT TypeLibObject::LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeLib>& out) const {
+    if (ITypeLibRegistryLookup* lookup = CurrentTypeLibRegistryLookup()) {
+        const std::string path =
+            lookup->FindTypeLibPath(file.libraryId, file.major, file.minor, file.lcid);
+        if (!path.empty() && SUCCEEDED(LoadTypeLibFromText(path, out)))
+            return S_OK;
+    }
+    std::string name = file.fileName;
+    if (const auto cut = name.find_last_of("\\/"); cut != std::string::npos)
+        name = name.substr(cut + 1);
+    if (name.empty())
+        return TYPE_E_CANTLOADLIBRARY;
+    const auto dirEnd = m_path.find_last_of('/');
+    if (dirEnd != std::string::npos &&
+        SUCCEEDED(LoadTypeLibFromText(m_path.substr(0, dirEnd + 1) + name, out)))
+        return S_OK;
+    if (SUCCEEDED(LoadTypeLibFromText(name, out)))
+        return S_OK;
+    return TYPE_E_CANTLOADLIBRARY;
+}
+
+const TypeLibObject::ImportedLibrary& TypeLibObject::ImportedFile(std::size_t file) {
+    const std::lock_guard lock(m_importsMutex);
+    if (const auto known = m_imports.find(file); known != m_imports.end())
+        return known->second;
+    ImportedLibrary imported;
+    const TlbImportFile& record = m_data->importFiles[file];
+    if (record.libraryId == m_data->guid)
+        imported.hr = S_OK; // a library that imports itself (stdole2 does)
+    else
+        imported.hr = LoadImportedFile(record, imported.library);
+    return m_imports.emplace(file, std::move(imported)).first->second;
+}
+
+HRESULT TypeLibObject::ResolveImport(HREFTYPE importOffset, bool interfaceView,
+                                     ComPtr<ITypeInfo>& out) {
+    const auto info = m_data->importByOffset.find(static_cast<INT>(importOffset));
+    if (info == m_data->importByOffset.end())
+        return TYPE_E_ELEMENTNOTFOUND;
+    const ImportedLibrary& imported = ImportedFile(info->second.file);
+    if (FAILED(imported.hr))
+        return imported.hr;
+    TypeLibObject* target =
+        imported.library ? static_cast<TypeLibObject*>(imported.library.Get()) : this;
+    std::optional<std::size_t> index;
+    if (info->second.byGuid)
+        index = target->IndexOfGuid(info->second.guid);
+    else if (info->second.index >= 0 &&
+             static_cast<std::size_t>(info->second.index) < target->Data().types.size())
+        index = static_cast<std::size_t>(info->second.index);
+    if (!index)
+        return TYPE_E_ELEMENTNOTFOUND;
+    out = target->MakeTypeInfo(*index, interfaceView);
+    return S_OK;
+}
+
+// ---- TypeInfoObject: attributes --------------------------------------------------------
+
+HRESULT TypeInfoObject::GetTypeAttr(TYPEATTR** ppTypeAttr) {
+    if (!ppTypeAttr)
+        return E_INVALIDARG;
+    const TlbTypeInfo& t = Type();
+    auto storage = std::make_unique<DescStorage>();
+    TYPEATTR& a = storage->attr;
+    a.guid = t.guid;
+    a.lcid = m_lib->Data().lcid;
+    a.memidConstructor = MEMBERID_NIL;
+    a.memidDestructor = MEMBERID_NIL;
+    a.cbSizeInstance = t.cbSizeInstance;
+    a.typekind = m_view == TypeView::InterfaceOfDual ? TKIND_INTERFACE : t.kind;
+    a.cFuncs = static_cast<WORD>(FuncCount());
+    a.cVars = static_cast<WORD>(t.vars.size());
+    a.cImplTypes = IsDispatchView() ? 1 : t.cImplTypes;
+    a.cbSizeVft = IsDispatchView() ? static_cast<WORD>(7 * ProcessPointerSize()) : t.cbSizeVft;
+    a.cbAlignment = t.alignment;
+    a.wTypeFlags = t.typeFlags;
+    if (m_view == TypeView::DispatchOfDual)
+        a.wTypeFlags &= static_cast<WORD>(~TYPEFLAG_FOLEAUTOMATION);
+    a.wMajorVerNum = t.major;
+    a.wMinorVerNum = t.minor;
+    if (t.kind == TKIND_ALIAS && t.alias)
+        storage->FillTypeDesc(a.tdescAlias, *t.alias, 0);
+    const Layout layout = ReportedLayout(0);
+    a.cbSizeInstance = layout.size;
+    a.cbAlignment = layout.alignment;
+    *ppTypeAttr = Remember(std::move(storage), &a);
+    return S_OK;
+}
+
+// The stored size and alignment, or, in a 64-bit process reading a library stored with
+// 4-byte pointers, those of the process where they differ.
+Layout TypeInfoObject::ReportedLayout(int depth) {
+    if (ProcessPointerSize() == 8 && LibraryPointerSize() == 4) {
+        if (const auto widened = WidenedLayout(depth))
+            return *widened;
+    }
+    return Layout{Type().cbSizeInstance, Type().alignment};
+}
+
+// Interfaces and coclasses are pointers; an alias takes the layout of what it names, as far
+// as that can be found. Records keep the stored layout.
+std::optional<Layout> TypeInfoObject::WidenedLayout(int depth) {
+    const TlbTypeInfo& t = Type();
+    if (t.kind == TKIND_INTERFACE || t.kind == TKIND_DISPATCH || t.kind == TKIND_COCLASS)
+        return Layout{8, 8};
+    if (t.kind != TKIND_ALIAS || !t.alias)
+        return std::nullopt;
+    if (IsPointerLike(t.alias->vt))
+        return Layout{8, 8};
+    if (t.alias->vt == VT_VARIANT)
+        return Layout{24, 8};
+    if (t.alias->vt != VT_USERDEFINED || depth > kMaxChainDepth)
+        return std::nullopt;
+    ComPtr<ITypeInfo> info;
+    if (FAILED(RefTypeInfo(t.alias->href, info, depth + 1)))
+        return std::nullopt;
+    TypeInfoObject* named = AsOwnTypeInfo(info.Get());
+    if (!named)
+        return std::nullopt;
+    const TYPEKIND kind = named->Type().kind;
+    if (kind != TKIND_INTERFACE && kind != TKIND_DISPATCH && kind != TKIND_COCLASS &&
+        kind != TKIND_ALIAS)
+        return std::nullopt;
+    return named->ReportedLayout(depth + 1);
+}
+
+// ---- TypeInfoObject: functions and variables --------------------------------------------
+
+HRESULT TypeInfoObject::BaseInterface(ComPtr<TypeInfoObject>& out, int depth) {
+    const INT base = Type().datatype1;
+    if (!HasBase() || depth > kMaxChainDepth)
+        return TYPE_E_ELEMENTNOTFOUND;
+    ComPtr<ITypeInfo> info;
+    const HRESULT hr = RefTypeInfo(static_cast<HREFTYPE>(base) | kInterfaceViewBit, info, depth);
+    if (FAILED(hr))
+        return hr;
+    TypeInfoObject* own = AsOwnTypeInfo(info.Get());
+    if (!own)
+        return TYPE_E_ELEMENTNOTFOUND;
+    own->AddRef();
+    out = ComPtr<TypeInfoObject>(own);
+    return S_OK;
+}
+
+// The functions of the base's chain come first, as many as the base really has; the own
+// functions follow.
+HRESULT TypeInfoObject::ChainFunc(UINT index, ChainEntry& out, int depth) {
+    if (depth > kMaxChainDepth)
+        return TYPE_E_ELEMENTNOTFOUND;
+    const TlbTypeInfo& t = Type();
+    if (HasBase()) {
+        ComPtr<TypeInfoObject> base;
+        HRESULT hr = BaseInterface(base, depth + 1);
+        if (FAILED(hr))
+            return hr;
+        UINT inherited = 0;
+        hr = base->ChainCount(inherited, depth + 1);
+        if (FAILED(hr))
+            return hr;
+        if (index < inherited) {
+            hr = base->ChainFunc(index, out, depth + 1);
+            if (SUCCEEDED(hr))
+                out.level += kLevelUnit;
+            return hr;
+        }
+        index -= inherited;
+    }
+    if (index >= t.funcs.size())
+        return TYPE_E_ELEMENTNOTFOUND;
+    AddRef();
+    out.owner = ComPtr<ITypeInfo>(this);
+    out.func = &t.funcs[index];
+    out.libraryPointerSize = LibraryPointerSize();
+    out.level = 0;
+    return S_OK;
+}
+
+HRESULT TypeInfoObject::ChainCount(UINT& count, int depth) {
+    if (depth > kMaxChainDepth)
+        return TYPE_E_ELEMENTNOTFOUND;
+    count = static_cast<UINT>(Type().funcs.size());
+    if (!HasBase())
+        return S_OK;
+    ComPtr<TypeInfoObject> base;
+    HRESULT hr = BaseInterface(base, depth + 1);
+    UINT inherited = 0;
+    if (SUCCEEDED(hr))
+        hr = base->ChainCount(inherited, depth + 1);
+    count += inherited;
+    return hr;
+}
+
+HRESULT TypeInfoObject::BuildFuncDesc(const ChainEntry& entry, DescStorage& storage) {
+    const TlbFunc& f = *entry.func;
+    const bool rewrite = IsDispatchView() && f.funckind != FUNC_DISPATCH;
+    FUNCDESC& d = storage.func;
+    d.memid = f.memid;
+    d.funckind = rewrite ? FUNC_DISPATCH : f.funckind;
+    d.invkind = f.invkind;
+    d.callconv = f.callconv;
+    d.cParamsOpt = f.cParamsOpt;
+    d.oVft = f.funckind == FUNC_DISPATCH
+                 ? 0
+                 : static_cast<SHORT>((f.vtableOffset & ~1) * ProcessPointerSize() /
+                                      entry.libraryPointerSize);
+    d.wFuncFlags = f.flags;
+    const TlbTypeDesc* ret = f.ret.get();
+    std::size_t paramCount = f.params.size();
+    if (rewrite) {
+        if (paramCount > 0 && (f.params[paramCount - 1].flags & PARAMFLAG_FRETVAL)) {
+            const TlbTypeDesc* retval = f.params[--paramCount].type.get();
+            ret = retval->vt == VT_PTR ? retval->inner.get() : retval;
+        } else if (ret->vt == VT_HRESULT) {
+            static const TlbTypeDesc kVoid{VT_VOID, 0, nullptr, {}, 0};
+            ret = &kVoid;
+        }
+        if (paramCount > 0 && (f.params[paramCount - 1].flags & PARAMFLAG_FLCID))
+            --paramCount;
+    }
+    storage.FillTypeDesc(d.elemdescFunc.tdesc, *ret, entry.level);
+    d.cParams = static_cast<SHORT>(paramCount);
+    d.lprgelemdescParam = storage.NewElemDescs(paramCount);
+    for (std::size_t p = 0; p < paramCount; ++p) {
+        const TlbParam& param = f.params[p];
+        ELEMDESC& e = d.lprgelemdescParam[p];
+        storage.FillTypeDesc(e.tdesc, *param.type, entry.level);
+        e.paramdesc.wParamFlags = param.flags;
+        e.paramdesc.pparamdescex = nullptr;
+        if ((param.flags & PARAMFLAG_FHASDEFAULT) && param.defaultValue) {
+            const HRESULT hr = storage.NewParamDescEx(*param.defaultValue, ProcessPointerSize(),
+                                                      e.paramdesc.pparamdescex);
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT TypeInfoObject::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
+    if (!ppFuncDesc)
+        return E_INVALIDARG;
+    *ppFuncDesc = nullptr;
+    if (index >= FuncCount())
+        return TYPE_E_ELEMENTNOTFOUND;
+    ChainEntry entry;
+    HRESULT hr = S_OK;
+    if (IsDispatchView()) {
+        // The split between inherited and own functions needs the base, so an unreachable
+        // base fails every function of the view alike.
+        hr = ChainFunc(index, entry, 0);
+    } else {
+        entry.func = &Type().funcs[index];
+        entry.libraryPointerSize = LibraryPointerSize();
+    }
+    if (FAILED(hr))
+        return hr;
+    auto storage = std::make_unique<DescStorage>();
+    hr = BuildFuncDesc(entry, *storage);
+    if (FAILED(hr))
+        return hr;
+    FUNCDESC* desc = &storage->func;
+    *ppFuncDesc = Remember(std::move(storage), desc);
+    return S_OK;
+}
+
+HRESULT TypeInfoObject::GetVarDesc(UINT index, VARDESC** ppVarDesc) {
+    if (!ppVarDesc)
+        return E_INVALIDARG;
+    *ppVarDesc = nullptr;
+    const TlbTypeInfo& t = Type();
+    if (index >= t.vars.size())
+        return TYPE_E_ELEMENTNOTFOUND;
+    const TlbVar& v = t.vars[index];
+    auto storage = std::make_unique<DescStorage>();
+    VARDESC& d = storage->var;
+    d.memid = v.memid;
+    d.wVarFlags = v.flags;
+    d.varkind = v.varkind;
+    storage->FillTypeDesc(d.elemdescVar.tdesc, *v.type, 0);
+    if (v.varkind == VAR_CONST && v.value) {
+        const HRESULT hr = storage->NewValue(*v.value, d.lpvarValue);
+        if (FAILED(hr))
+            return hr;
+    } else {
+        d.oInst = v.oInst;
+    }
+    *ppVarDesc = Remember(std::move(storage), &d);
+    return S_OK;
+}
+
+// ---- TypeInfoObject: names and documentation ---------------------------------------------
+
+// The first function with the memid among those this view lists itself.
+HRESULT TypeInfoObject::FindFunc(MEMBERID memid, ChainEntry& out) {
+    const TlbTypeInfo& t = Type();
+    for (const TlbFunc& f : t.funcs) {
+        if (f.memid == memid) {
+            out.func = &f;
+            out.libraryPointerSize = LibraryPointerSize();
+            return S_OK;
+        }
+    }
+    return TYPE_E_ELEMENTNOTFOUND;
+}
+
+HRESULT TypeInfoObject::NameSearchBase(ComPtr<TypeInfoObject>& out, int depth) {
+    const TlbTypeInfo& t = Type();
+    if (t.kind != TKIND_INTERFACE && t.kind != TKIND_DISPATCH)
+        return TYPE_E_ELEMENTNOTFOUND;
+    if (t.datatype1 != -1)
+        return BaseInterface(out, depth + 1);
+    if (t.kind != TKIND_DISPATCH || m_lib->Data().dispatchHref == -1 || depth > kMaxChainDepth)
+        return TYPE_E_ELEMENTNOTFOUND;
+    ComPtr<ITypeInfo> info;
+    const HRESULT hr =
+        RefTypeInfo(static_cast<HREFTYPE>(m_lib->Data().dispatchHref), info, depth + 1);
+    if (FAILED(hr))
+        return hr;
+    TypeInfoObject* own = AsOwnTypeInfo(info.Get());
+    if (!own)
+        return TYPE_E_ELEMENTNOTFOUND;
+    own->AddRef();
+    out = ComPtr<TypeInfoObject>(own);
+    return S_OK;
+}
+
+// In a dispatch view the names leave out the parameters that the FUNCDESC leaves out.
+HRESULT TypeInfoObject::NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT& count,
+                                bool dispatchNames, int depth) {
+    ChainEntry entry;
+    if (SUCCEEDED(FindFunc(memid, entry))) {
+        const TlbFunc& f = *entry.func;
+        std::size_t paramCount = f.params.size();
+        if (dispatchNames && f.funckind != FUNC_DISPATCH) {
+            if (paramCount > 0 && (f.params[paramCount - 1].flags & PARAMFLAG_FRETVAL))
+                --paramCount;
+            if (paramCount > 0 && (f.params[paramCount - 1].flags & PARAMFLAG_FLCID))
+                --paramCount;
+        }
+        if (maxNames == 0)
+            return S_OK;
+        names[count++] = AllocBstr(f.name);
+        for (std::size_t p = 0; p < paramCount && count < maxNames; ++p) {
+            if (!f.params[p].name)
+                break;
+            names[count++] = AllocBstr(f.params[p].name);
+        }
+        return S_OK;
+    }
+    for (const TlbVar& v : Type().vars) {
+        if (v.memid == memid) {
+            if (maxNames > 0)
+                names[count++] = AllocBstr(v.name);
+            return S_OK;
+        }
+    }
+    ComPtr<TypeInfoObject> base;
+    if (FAILED(NameSearchBase(base, depth)))
+        return TYPE_E_ELEMENTNOTFOUND;
+    return base->NamesOf(memid, names, maxNames, count, dispatchNames, depth + 1);
+}
+
+HRESULT TypeInfoObject::IdsOf(LPOLESTR* names, UINT count, MEMBERID* ids, int depth) {
+    for (const TlbFunc& f : Type().funcs) {
+        if (!SameNameIgnoringCase(f.name, names[0]))
+            continue;
+        ids[0] = f.memid;
+        HRESULT hr = S_OK;
+        for (UINT i = 1; i < count; ++i) {
+            for (std::size_t p = 0; p < f.params.size(); ++p) {
+                if (SameNameIgnoringCase(f.params[p].name, names[i])) {
+                    ids[i] = static_cast<MEMBERID>(p);
+                    break;
+                }
+            }
+            if (ids[i] == MEMBERID_NIL)
+                hr = DISP_E_UNKNOWNNAME;
+        }
+        return hr;
+    }
+    for (const TlbVar& v : Type().vars) {
+        if (SameNameIgnoringCase(v.name, names[0])) {
+            ids[0] = v.memid;
+            return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
+        }
+    }
+    ComPtr<TypeInfoObject> base;
+    if (FAILED(NameSearchBase(base, depth)))
+        return DISP_E_UNKNOWNNAME;
+    return base->IdsOf(names, count, ids, depth + 1);
+}
+
+HRESULT TypeInfoObject::DocumentationOf(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* helpContext,
+                                        BSTR* helpFile, int depth) {
+    const TlbTypeInfo& t = Type();
+    const OptString* foundName = nullptr;
+    const OptString* foundDoc = nullptr;
+    DWORD foundContext = 0;
+    if (memid == MEMBERID_NIL) {
+        foundName = &t.name;
+        foundDoc = &t.doc;
+        foundContext = t.helpContext;
+    } else if (ChainEntry entry; SUCCEEDED(FindFunc(memid, entry))) {
+        foundName = &entry.func->name;
+        foundDoc = &entry.func->doc;
+        foundContext = entry.func->helpContext;
+    } else {
+        for (const TlbVar& v : t.vars) {
+            if (v.memid == memid) {
+                foundName = &v.name;
+                foundDoc = &v.doc;
+                foundContext = v.helpContext;
+                break;
+            }
+        }
+    }
+    if (!foundName) {
+        ComPtr<TypeInfoObject> base;
+        if (FAILED(NameSearchBase(base, depth)))
+            return TYPE_E_ELEMENTNOTFOUND;
+        return base->DocumentationOf(memid, name, doc, helpContext, helpFile, depth + 1);
+    }
+    SetBstr(name, *foundName);
+    SetBstr(doc, *foundDoc);
+    if (helpContext)
+        *helpContext = foundContext;
+    SetBstr(helpFile, m_lib->Data().helpFile);
+    return S_OK;
+}
+
+HRESULT TypeInfoObject::GetDllEntry(MEMBERID memid, INVOKEKIND invKind, BSTR* pBstrDllName,
+                                    BSTR* pBstrName, WORD* pwOrdinal) {
+    const TlbTypeInfo& t = Type();
+    if (t.kind != TKIND_MODULE)
+        return TYPE_E_BADMODULEKIND;
+    for (const TlbFunc& f : t.funcs) {
+        if (f.memid != memid || f.invkind != invKind)
+            continue;
+        SetBstr(pBstrDllName, t.dllName);
+        const bool named = f.entryKind == DllEntryKind::Name;
+        SetBstr(pBstrName, named ? f.entryName : std::nullopt);
+        if (pwOrdinal) {
+            if (f.entryKind == DllEntryKind::Ordinal)
+                *pwOrdinal = f.ordinal;
+            else
+                *pwOrdinal = named ? 0xFFFF : 0;
+        }
+        return S_OK;
+    }
+    return TYPE_E_ELEMENTNOTFOUND;
+}
+
+// ---- TypeInfoObject: implemented types and references -------------------------------------
+
+HRESULT TypeInfoObject::GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) {
+    if (!pRefType)
+        return E_INVALIDARG;
+    const TlbTypeInfo& t = Type();
+    if (index == static_cast<UINT>(-1)) {
+        if (m_view == TypeView::Plain)
+            return TYPE_E_ELEMENTNOTFOUND;
+        *pRefType = kOtherViewHref;
+        return S_OK;
+    }
+    if (t.kind == TKIND_COCLASS) {
+        if (index >= t.implTypes.size())
+            return TYPE_E_ELEMENTNOTFOUND;
+        *pRefType = t.implTypes[index].href;
+        return S_OK;
+    }
+    if (index != 0)
+        return TYPE_E_ELEMENTNOTFOUND;
+    if (IsDispatchView()) {
+        if (m_lib->Data().dispatchHref == -1)
+            return TYPE_E_ELEMENTNOTFOUND;
+        *pRefType = static_cast<HREFTYPE>(m_lib->Data().dispatchHref);
+        return S_OK;
+    }
+    if (HasVtableChain() && t.cImplTypes > 0 && t.datatype1 != -1) {
+        *pRefType = static_cast<HREFTYPE>(t.datatype1) | kInterfaceViewBit;
+        return S_OK;
+    }
+    return TYPE_E_ELEMENTNOTFOUND;
+}
+
+HRESULT TypeInfoObject::GetImplTypeFlags(UINT index, INT* pImplTypeFlags) {
+    if (!pImplTypeFlags)
+        return E_INVALIDARG;
+    const TlbTypeInfo& t = Type();
+    if (t.kind == TKIND_COCLASS) {
+        if (index >= t.implTypes.size())
+            return TYPE_E_ELEMENTNOTFOUND;
+        *pImplTypeFlags = t.implTypes[index].flags;
+        return S_OK;
+    }
+    HREFTYPE ignored = 0;
+    if (index != 0 || FAILED(GetRefTypeOfImplType(index, &ignored)))
+        return TYPE_E_ELEMENTNOTFOUND;
+    *pImplTypeFlags = 0;
+    return S_OK;
+}
+
+HRESULT TypeInfoObject::RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int depth) {
+    if (depth > kMaxChainDepth)
+        return TYPE_E_ELEMENTNOTFOUND;
+    if (href == kOtherViewHref) {
+        if (m_view == TypeView::Plain)
+            return TYPE_E_ELEMENTNOTFOUND;
+        out = m_lib->MakeTypeInfo(m_index, m_view == TypeView::DispatchOfDual);
+        return S_OK;
+    }
+    if (href >= kLevelUnit) {
+        ComPtr<TypeInfoObject> base;
+        const HRESULT hr = BaseInterface(base, depth + 1);
+        if (FAILED(hr))
+            return hr;
+        return base->RefTypeInfo(href - kLevelUnit, out, depth + 1);
+    }
+    const bool interfaceView = (href & kInterfaceViewBit) != 0;
+    const HREFTYPE raw = href & ~kInterfaceViewBit;
+    if ((raw & 3) == 1)
+        return m_lib->ResolveImport(raw - 1, interfaceView, out);
+    const auto local = m_lib->Data().typeByOffset.find(static_cast<INT>(raw));
+    if ((raw & 3) != 0 || local == m_lib->Data().typeByOffset.end())
+        return TYPE_E_ELEMENTNOTFOUND;
+    out = m_lib->MakeTypeInfo(local->second, interfaceView);
+    return S_OK;
+}
+
+} // namespace
+
+ComPtr<ITypeLib> CreateTypeLibObject(std::shared_ptr<const TlbLibrary> library, std::string path,
+                                     int processPointerSize) {
+    return ComPtr<ITypeLib>(
+        new TypeLibObject(std::move(library), std::move(path), processPointerSize));
+}
