@@ -2,6 +2,7 @@
 // component catalogues and the output path that the wizard's pages would have produced.
 #include "app/command_line_info.h"
 
+#include "app/reader_messages.h"
 #include "app/tarvik_app.h"
 #include "app/text_util.h"
 #include "platform/api/registry.h"
@@ -159,11 +160,11 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
     app.SetAt(kFilName, path);
     const std::u16string widePath = FromAnsi(ResolveWindowsPath(path));
     ComPtr<ITypeLib> typeLib;
-    const ReaderResult result =
+    const ReaderError result =
         app.m_reader.ListComponents(widePath.c_str(), static_cast<TYPEKIND>(loadKind), typeLib,
                                     app.m_components, app.m_coclasses);
-    if (result != 0) {
-        RecordError(ReaderMessage(result), path);
+    if (result != ReaderError::None) {
+        RecordError(ReaderMessageId(result), path);
         return;
     }
     typeLib.Reset();

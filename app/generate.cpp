@@ -1,6 +1,7 @@
 // The generation driver: one filled dictionary becomes one output file.
 #include "app/tarvik_app.h"
 
+#include "app/reader_messages.h"
 #include "app/text_util.h"
 #include "generator/module_generator.h"
 #include "platform/api/winpath.h"
@@ -48,11 +49,11 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
         }
         const std::string objName = ValueOr(Lookup(kObjName));
         const std::string version = ValueOr(Lookup(kObjVersion));
-        const ReaderResult result = m_reader.ReadAutomationObject(
+        const ReaderError result = m_reader.ReadAutomationObject(
             FromAnsi(appName).c_str(), FromAnsi(objName).c_str(), FromAnsi(version).c_str(), table);
         const std::string object = appName + "." + objName + "." + version;
-        if (result != 0) {
-            ReportFailure(object + ": " + LoadStringResource(ReaderMessage(result)), kExitSource);
+        if (result != ReaderError::None) {
+            ReportFailure(object + ": " + ReaderMessageText(result), kExitSource);
             return false;
         }
         header = tarvik::Fortran90().HeaderLines(tarvik::HeaderSubject::AutomationObject, object);
@@ -77,10 +78,10 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
     header = tarvik::Fortran90().HeaderLines(subject, displayName);
 
     const std::u16string widePath = FromAnsi(ResolveWindowsPath(path));
-    const ReaderResult result =
+    const ReaderError result =
         m_reader.ReadTypeLibFile(widePath.c_str(), table, loadKind, m_components, m_coclasses);
-    if (result != 0) {
-        ReportFailure(path + LoadStringResource(ReaderMessage(result)), kExitSource);
+    if (result != ReaderError::None) {
+        ReportFailure(path + ReaderMessageText(result), kExitSource);
         return false;
     }
     return true;

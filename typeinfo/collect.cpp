@@ -83,10 +83,10 @@ void FetchNameIds(ITypeInfo* typeInfo, CSymbolTableFunction& fn) {
 
 } // namespace
 
-ReaderResult CTypeInfoReader::CollectComponents(ITypeLib* typeLib, CSymbolTable& table,
-                                                TYPEKIND loadKind,
-                                                const ComponentCatalogue& components,
-                                                const ComponentCatalogue& coclasses) {
+ReaderError CTypeInfoReader::CollectComponents(ITypeLib* typeLib, CSymbolTable& table,
+                                               TYPEKIND loadKind,
+                                               const ComponentCatalogue& components,
+                                               const ComponentCatalogue& coclasses) {
     for (const auto& [key, entry] : components) {
         ComPtr<ITypeInfo> typeInfo;
         const HRESULT hr = entry->m_guid == GUID_NULL
@@ -110,17 +110,17 @@ ReaderResult CTypeInfoReader::CollectComponents(ITypeLib* typeLib, CSymbolTable&
         const GUID clsid = node->m_clsid;
         StoreByGuid(table, clsid, std::move(node));
     }
-    return 0;
+    return ReaderError::None;
 }
 
-ReaderResult CTypeInfoReader::CollectCoClassInterfaces(LPCOLESTR fallbackName, ITypeInfo* coclass,
-                                                       const TYPEATTR& attr, TYPEKIND loadKind,
-                                                       CSymbolTable& table) {
-    ReaderResult result = 0;
+ReaderError CTypeInfoReader::CollectCoClassInterfaces(LPCOLESTR fallbackName, ITypeInfo* coclass,
+                                                      const TYPEATTR& attr, TYPEKIND loadKind,
+                                                      CSymbolTable& table) {
+    ReaderError result = ReaderError::None;
     for (UINT i = 0; i < attr.cImplTypes; ++i) {
         ComPtr<ITypeInfo> implemented = ImplementedType(coclass, i);
         if (!implemented) {
-            result = ReaderFailure(MSG_TYPE_REFERENCE);
+            result = ReaderError::UnreachableTypeReference;
             continue;
         }
         UniqueDesc<TYPEATTR> implAttr;
@@ -131,16 +131,17 @@ ReaderResult CTypeInfoReader::CollectCoClassInterfaces(LPCOLESTR fallbackName, I
             flags = 0;
         if ((flags & IMPLTYPEFLAG_FRESTRICTED) || ListedKind(*implAttr, loadKind) < 0)
             continue;
-        if (const ReaderResult r = CollectType(fallbackName, implemented.Get(), *implAttr,
-                                               static_cast<UINT>(flags), loadKind, table))
+        if (const ReaderError r = CollectType(fallbackName, implemented.Get(), *implAttr,
+                                              static_cast<UINT>(flags), loadKind, table);
+            r != ReaderError::None)
             result = r;
     }
     return result;
 }
 
-ReaderResult CTypeInfoReader::CollectType(LPCOLESTR fallbackName, ITypeInfo* typeInfo,
-                                          const TYPEATTR& attr, UINT implFlags, TYPEKIND loadKind,
-                                          CSymbolTable& table) {
+ReaderError CTypeInfoReader::CollectType(LPCOLESTR fallbackName, ITypeInfo* typeInfo,
+                                         const TYPEATTR& attr, UINT implFlags, TYPEKIND loadKind,
+                                         CSymbolTable& table) {
     UniqueBstr ownName;
     typeInfo->GetDocumentation(MEMBERID_NIL, ownName.Put(), nullptr, nullptr, nullptr);
     const LPCOLESTR name = !IsEmpty(ownName.Get()) ? ownName.Get()
@@ -153,9 +154,9 @@ ReaderResult CTypeInfoReader::CollectType(LPCOLESTR fallbackName, ITypeInfo* typ
     return CollectInterface(name, typeInfo, attr, implFlags, loadKind, table);
 }
 
-ReaderResult CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInfo,
-                                               const TYPEATTR& attr, UINT implFlags,
-                                               TYPEKIND loadKind, CSymbolTable& table) {
+ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInfo,
+                                              const TYPEATTR& attr, UINT implFlags,
+                                              TYPEKIND loadKind, CSymbolTable& table) {
     if (!name)
         name = u"";
     // The interface part of a dual, for calls through the function table.
@@ -178,22 +179,23 @@ ReaderResult CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeIn
         StoreByGuid(table, iid, std::move(node));
     }
 
-    ReaderResult result = 0;
+    ReaderError result = ReaderError::None;
     for (UINT i = 0; i < usedAttr->cFuncs; ++i) {
         UniqueDesc<FUNCDESC> fd;
         if (FAILED(used->GetFuncDesc(i, fd.Put(used))) || !fd)
-            return ReaderFailure(MSG_CANNOT_READ_TYPELIB);
+            return ReaderError::UnreadableMember;
         if (!IsCollected(*fd, loadKind))
             continue;
-        if (const ReaderResult r = CollectFunction(name, used, *fd, implFlags, table))
+        if (const ReaderError r = CollectFunction(name, used, *fd, implFlags, table);
+            r != ReaderError::None)
             result = r;
     }
     return result;
 }
 
-ReaderResult CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo,
-                                              const FUNCDESC& fd, UINT implFlags,
-                                              CSymbolTable& table) {
+ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo,
+                                             const FUNCDESC& fd, UINT implFlags,
+                                             CSymbolTable& table) {
     auto fn = std::make_unique<CSymbolTableFunction>();
     fn->m_funcDesc = fd;
     // Until resolved below, the node holds none of the platform's pointers.
@@ -215,10 +217,11 @@ ReaderResult CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInf
     fn->m_procName.Reset(
         SysAllocString(ProcedureName(name, *fn, entryName.Get(), ordinal).c_str()));
 
-    ReaderResult result = 0;
+    ReaderError result = ReaderError::None;
     fn->m_funcDesc.elemdescFunc.tdesc = fd.elemdescFunc.tdesc;
-    if (const ReaderResult r =
-            ResolveTypeDesc(typeInfo, fd.funckind, fn->m_funcDesc.elemdescFunc.tdesc, table))
+    if (const ReaderError r =
+            ResolveTypeDesc(typeInfo, fd.funckind, fn->m_funcDesc.elemdescFunc.tdesc, table);
+        r != ReaderError::None)
         result = r;
 
     const int count = std::max<int>(fd.cParams, 0);
@@ -229,7 +232,8 @@ ReaderResult CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInf
         if (source.paramdesc.pparamdescex)
             fn->CopyDefaultValue(i, *source.paramdesc.pparamdescex);
         param.tdesc = source.tdesc;
-        if (const ReaderResult r = ResolveTypeDesc(typeInfo, fd.funckind, param.tdesc, table))
+        if (const ReaderError r = ResolveTypeDesc(typeInfo, fd.funckind, param.tdesc, table);
+            r != ReaderError::None)
             result = r;
     }
 

@@ -39,16 +39,16 @@ WideStringCopy CopyWideString(LPCOLESTR text) {
     return copy;
 }
 
-ReaderResult CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
-                                             ComPtr<ITypeLib>& typeLib,
-                                             ComponentCatalogue& components,
-                                             ComponentCatalogue& coclasses) {
+ReaderError CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
+                                            ComPtr<ITypeLib>& typeLib,
+                                            ComponentCatalogue& components,
+                                            ComponentCatalogue& coclasses) {
     typeLib.Reset();
     ComPtr<ITypeLib> library;
     if (!path || FAILED(LoadTypeLib(path, library.Put())) || !library)
-        return ReaderFailure(MSG_NOT_A_TYPELIB);
+        return ReaderError::NotATypeLibrary;
 
-    ReaderResult result = 0;
+    ReaderError result = ReaderError::None;
     const UINT count = library->GetTypeInfoCount();
     for (UINT i = 0; i < count; ++i) {
         TYPEKIND kind = TKIND_MAX;
@@ -60,8 +60,9 @@ ReaderResult CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
         const UniqueBstr registered = RegisteredProgId(attr->guid);
         const LPCOLESTR progId = registered ? registered.Get() : u"";
         AddComponent(coclasses, *attr, typeInfo.Get(), i, TKIND_COCLASS, progId, 0);
-        if (const ReaderResult r =
-                ListCoClassInterfaces(progId, typeInfo.Get(), *attr, loadKind, components))
+        if (const ReaderError r =
+                ListCoClassInterfaces(progId, typeInfo.Get(), *attr, loadKind, components);
+            r != ReaderError::None)
             result = r;
     }
 
@@ -81,14 +82,14 @@ ReaderResult CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
     return result;
 }
 
-ReaderResult CTypeInfoReader::ListCoClassInterfaces(LPCOLESTR progId, ITypeInfo* coclass,
-                                                    const TYPEATTR& attr, TYPEKIND loadKind,
-                                                    ComponentCatalogue& components) {
-    ReaderResult result = 0;
+ReaderError CTypeInfoReader::ListCoClassInterfaces(LPCOLESTR progId, ITypeInfo* coclass,
+                                                   const TYPEATTR& attr, TYPEKIND loadKind,
+                                                   ComponentCatalogue& components) {
+    ReaderError result = ReaderError::None;
     for (UINT i = 0; i < attr.cImplTypes; ++i) {
         ComPtr<ITypeInfo> implemented = ImplementedType(coclass, i);
         if (!implemented) {
-            result = ReaderFailure(MSG_TYPE_REFERENCE);
+            result = ReaderError::UnreachableTypeReference;
             continue;
         }
         UniqueDesc<TYPEATTR> implAttr;

@@ -69,15 +69,15 @@ void CopyConstantDesc(VARDESC& slot, const VARDESC& source) {
 
 } // namespace
 
-ReaderResult CTypeInfoReader::ResolveTypeDesc(ITypeInfo* typeInfo, int funcKind, TYPEDESC& td,
-                                              CSymbolTable& table) {
+ReaderError CTypeInfoReader::ResolveTypeDesc(ITypeInfo* typeInfo, int funcKind, TYPEDESC& td,
+                                             CSymbolTable& table) {
     const TYPEDESC source = td;
     td = TYPEDESC{};
     return ResolveInto(typeInfo, funcKind, source, td, table, 0);
 }
 
-ReaderResult CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,
-                                          TYPEDESC& target, CSymbolTable& table, int arrayNesting) {
+ReaderError CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,
+                                         TYPEDESC& target, CSymbolTable& table, int arrayNesting) {
     if (typeInfo)
         typeInfo->AddRef();
     ComPtr<ITypeInfo> context(typeInfo);
@@ -88,13 +88,13 @@ ReaderResult CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, con
     for (int step = 0;; ++step) {
         if (step > kMaxChainSteps) {
             MarkUnresolved(*out);
-            return ReaderFailure(MSG_TYPE_REFERENCE);
+            return ReaderError::UnreachableTypeReference;
         }
         const VARTYPE vt = BaseVt(current);
         if (vt == VT_PTR) {
             if (!current.lptdesc) {
                 MarkUnresolved(*out);
-                return 0;
+                return ReaderError::None;
             }
             auto* level = NewTypeDescLevel(TYPEDESC{});
             out->vt = current.vt;
@@ -108,7 +108,7 @@ ReaderResult CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, con
             if (!context || FAILED(context->GetRefTypeInfo(current.hreftype, ref.typeInfo.Put())) ||
                 !GetTypeAttr(ref.typeInfo.Get(), ref.attr)) {
                 MarkUnresolved(*out);
-                return ReaderFailure(MSG_TYPE_REFERENCE);
+                return ReaderError::UnreachableTypeReference;
             }
             if (ref.attr->typekind == TKIND_ALIAS) {
                 current = ref.attr->tdescAlias;
@@ -122,25 +122,24 @@ ReaderResult CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, con
         if (vt == VT_CARRAY || vt == VT_SAFEARRAY) {
             if (arrayNesting >= kMaxArrayNesting) {
                 MarkUnresolved(*out);
-                return ReaderFailure(MSG_TYPE_REFERENCE);
+                return ReaderError::UnreachableTypeReference;
             }
             return ResolveArray(context.Get(), funcKind, current, *out, table, arrayNesting);
         }
         out->vt = current.vt;
         out->lptdesc = nullptr;
-        return 0;
+        return ReaderError::None;
     }
 }
 
-ReaderResult CTypeInfoReader::ResolveArray(ITypeInfo* context, int funcKind, const TYPEDESC& source,
-                                           TYPEDESC& target, CSymbolTable& table,
-                                           int arrayNesting) {
+ReaderError CTypeInfoReader::ResolveArray(ITypeInfo* context, int funcKind, const TYPEDESC& source,
+                                          TYPEDESC& target, CSymbolTable& table, int arrayNesting) {
     const bool fixed = BaseVt(source) == VT_CARRAY;
     const ARRAYDESC* array = fixed ? source.lpadesc : nullptr;
     const TYPEDESC* element = fixed ? (array ? &array->tdescElem : nullptr) : source.lptdesc;
     if (!element) {
         MarkUnresolved(target);
-        return 0;
+        return ReaderError::None;
     }
     const USHORT dims = fixed ? array->cDims : 0;
     ARRAYDESC* block = NewArrayDesc(dims);
@@ -152,12 +151,12 @@ ReaderResult CTypeInfoReader::ResolveArray(ITypeInfo* context, int funcKind, con
     return ResolveInto(context, funcKind, *element, block->tdescElem, table, arrayNesting + 1);
 }
 
-ReaderResult CTypeInfoReader::ResolveReference(ITypeInfo* referenced, const TYPEATTR& attr,
-                                               int funcKind, VARTYPE vt, TYPEDESC& target,
-                                               CSymbolTable& table) {
+ReaderError CTypeInfoReader::ResolveReference(ITypeInfo* referenced, const TYPEATTR& attr,
+                                              int funcKind, VARTYPE vt, TYPEDESC& target,
+                                              CSymbolTable& table) {
     target = TYPEDESC{};
     CSymbolTableNode* node = nullptr;
-    ReaderResult result = 0;
+    ReaderError result = ReaderError::None;
     switch (attr.typekind) {
     case TKIND_RECORD: {
         CSymbolTableRecord* record = nullptr;
@@ -173,16 +172,16 @@ ReaderResult CTypeInfoReader::ResolveReference(ITypeInfo* referenced, const TYPE
     }
     case TKIND_DISPATCH:
         target.vt = VT_DISPATCH;
-        return 0;
+        return ReaderError::None;
     case TKIND_INTERFACE:
         target.vt = VT_UNKNOWN;
-        return 0;
+        return ReaderError::None;
     case TKIND_COCLASS:
         target.vt = funcKind == FUNC_DISPATCH ? VT_DISPATCH : VT_UNKNOWN;
-        return 0;
+        return ReaderError::None;
     default:
         MarkUnresolved(target);
-        return 0;
+        return ReaderError::None;
     }
     if (!node) {
         // The name is taken by a node of another kind, or nesting went too deep.
@@ -194,8 +193,8 @@ ReaderResult CTypeInfoReader::ResolveReference(ITypeInfo* referenced, const TYPE
     return result;
 }
 
-ReaderResult CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR& attr,
-                                            CSymbolTable& table, CSymbolTableRecord*& node) {
+ReaderError CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR& attr,
+                                           CSymbolTable& table, CSymbolTableRecord*& node) {
     auto record = std::make_unique<CSymbolTableRecord>();
     typeInfo->GetDocumentation(MEMBERID_NIL, record->m_name.Put(), record->m_docString.Put(),
                                &record->m_helpContext, record->m_helpFile.Put());
@@ -203,13 +202,13 @@ ReaderResult CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR&
     bool present = false;
     node = NodeOfKind<CSymbolTableRecord>(table, key, present);
     if (present)
-        return 0;
+        return ReaderError::None;
     if (table.PendingCount() >= kMaxRecordNesting)
-        return ReaderFailure(MSG_TYPE_REFERENCE);
+        return ReaderError::UnreachableTypeReference;
 
     record->m_instanceSize = attr.cbSizeInstance;
     record->AllocateFields(attr.cVars);
-    ReaderResult result = 0;
+    ReaderError result = ReaderError::None;
     {
         PendingRecord pending(table, key, record.get());
         for (UINT i = 0; i < attr.cVars; ++i) {
@@ -221,7 +220,8 @@ ReaderResult CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR&
             field = *vd;
             field.lpstrSchema = nullptr;
             field.elemdescVar.paramdesc.pparamdescex = nullptr;
-            if (const ReaderResult r = ResolveTypeDesc(typeInfo, 0, field.elemdescVar.tdesc, table))
+            if (const ReaderError r = ResolveTypeDesc(typeInfo, 0, field.elemdescVar.tdesc, table);
+                r != ReaderError::None)
                 result = r;
             typeInfo->GetDocumentation(
                 vd->memid, record->m_fieldNames[i].Put(), record->m_fieldDocs[i].Put(),
@@ -232,8 +232,8 @@ ReaderResult CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR&
     return result;
 }
 
-ReaderResult CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& attr,
-                                          CSymbolTable& table, CSymbolTableEnum*& node) {
+ReaderError CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& attr,
+                                         CSymbolTable& table, CSymbolTableEnum*& node) {
     auto enumeration = std::make_unique<CSymbolTableEnum>();
     typeInfo->GetDocumentation(MEMBERID_NIL, enumeration->m_name.Put(),
                                enumeration->m_docString.Put(), &enumeration->m_helpContext,
@@ -242,7 +242,7 @@ ReaderResult CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& a
     bool present = false;
     node = NodeOfKind<CSymbolTableEnum>(table, key, present);
     if (present)
-        return 0;
+        return ReaderError::None;
 
     enumeration->AllocateMembers(attr.cVars);
     for (UINT i = 0; i < attr.cVars; ++i) {
@@ -258,5 +258,5 @@ ReaderResult CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& a
             &enumeration->m_memberHelpContexts[i], enumeration->m_memberHelpFiles[i].Put());
     }
     node = table.Add(key, std::move(enumeration));
-    return 0;
+    return ReaderError::None;
 }

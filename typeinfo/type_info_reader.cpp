@@ -36,54 +36,53 @@ void RecordSysKind(ITypeInfo* typeInfo, CSymbolTable& table) {
 
 } // namespace
 
-ReaderResult CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table,
-                                              TYPEKIND loadKind,
-                                              const ComponentCatalogue& components,
-                                              const ComponentCatalogue& coclasses) {
+ReaderError CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table, TYPEKIND loadKind,
+                                             const ComponentCatalogue& components,
+                                             const ComponentCatalogue& coclasses) {
     ComPtr<ITypeLib> typeLib;
     if (!path || FAILED(LoadTypeLib(path, typeLib.Put())) || !typeLib)
-        return ReaderFailure(MSG_NOT_A_TYPELIB);
+        return ReaderError::NotATypeLibrary;
     RecordSysKind(typeLib.Get(), table);
     // What collection meets on the way is not reported: the library counts as loaded.
     CollectComponents(typeLib.Get(), table, loadKind, components, coclasses);
-    return 0;
+    return ReaderError::None;
 }
 
-ReaderResult CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
-                                                   LPCOLESTR version, CSymbolTable& table) {
+ReaderError CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
+                                                  LPCOLESTR version, CSymbolTable& table) {
     return ReadAutomationObject(appName, objName, version, table, ObjectServices{});
 }
 
-ReaderResult CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
-                                                   LPCOLESTR version, CSymbolTable& table,
-                                                   const ObjectServices& services) {
+ReaderError CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
+                                                  LPCOLESTR version, CSymbolTable& table,
+                                                  const ObjectServices& services) {
     const std::u16string progId = ComposeProgId(appName, objName, version);
     // A ProgID that does not fit the buffer cannot be registered either.
     CLSID clsid{};
     if (progId.size() >= kProgIdBufferChars ||
         FAILED(services.clsidFromProgId(progId.c_str(), &clsid)))
-        return ReaderFailure(MSG_NOT_REGISTERED);
+        return ReaderError::ObjectNotRegistered;
 
     ComPtr<IUnknown> object;
     if (FAILED(services.createInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                        IID_IUnknown, reinterpret_cast<void**>(object.Put()))) ||
         !object)
-        return ReaderFailure(MSG_CANNOT_CREATE);
+        return ReaderError::CannotCreateObject;
 
     ComPtr<IDispatch> dispatch;
     const HRESULT hr =
         object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Put()));
     object.Reset();
     if (FAILED(hr) || !dispatch)
-        return ReaderFailure(MSG_NO_IDISPATCH);
+        return ReaderError::NoIDispatch;
 
     return ReadDispatchObject(dispatch.Get(), progId.c_str(), table);
 }
 
-ReaderResult CTypeInfoReader::ReadDispatchObject(IDispatch* dispatch, LPCOLESTR name,
-                                                 CSymbolTable& table) {
+ReaderError CTypeInfoReader::ReadDispatchObject(IDispatch* dispatch, LPCOLESTR name,
+                                                CSymbolTable& table) {
     ComPtr<ITypeInfo> typeInfo;
-    if (const ReaderResult r = GetDispatchTypeInfo(dispatch, typeInfo))
+    if (const ReaderError r = GetDispatchTypeInfo(dispatch, typeInfo); r != ReaderError::None)
         return r;
 
     RecordSysKind(typeInfo.Get(), table);
@@ -95,27 +94,26 @@ ReaderResult CTypeInfoReader::ReadDispatchObject(IDispatch* dispatch, LPCOLESTR 
     return CollectObjectType(typeInfo.Get(), name, TKIND_DISPATCH, table);
 }
 
-ReaderResult CTypeInfoReader::GetDispatchTypeInfo(IDispatch* dispatch,
-                                                  ComPtr<ITypeInfo>& typeInfo) {
+ReaderError CTypeInfoReader::GetDispatchTypeInfo(IDispatch* dispatch, ComPtr<ITypeInfo>& typeInfo) {
     typeInfo.Reset();
     UINT count = 0;
     if (!dispatch || FAILED(dispatch->GetTypeInfoCount(&count)) || count == 0)
-        return ReaderFailure(MSG_NO_DISPATCH_TYPEINFO);
+        return ReaderError::NoDispatchTypeInfo;
 
     const LCID user = GetUserDefaultLCID();
     for (const LCID lcid : {user, user & 0x3FFu, LCID{0}, LCID{0x409}}) {
         if (SUCCEEDED(dispatch->GetTypeInfo(0, lcid, typeInfo.Put())) && typeInfo)
-            return 0;
+            return ReaderError::None;
     }
     typeInfo.Reset();
-    return ReaderFailure(MSG_NO_EXPECTED_TYPEINFO);
+    return ReaderError::NoExpectedTypeInfo;
 }
 
-ReaderResult CTypeInfoReader::CollectObjectType(ITypeInfo* typeInfo, LPCOLESTR name,
-                                                TYPEKIND loadKind, CSymbolTable& table) {
+ReaderError CTypeInfoReader::CollectObjectType(ITypeInfo* typeInfo, LPCOLESTR name,
+                                               TYPEKIND loadKind, CSymbolTable& table) {
     UniqueDesc<TYPEATTR> attr;
     if (!GetTypeAttr(typeInfo, attr))
-        return ReaderFailure(MSG_CANNOT_READ_TYPELIB);
+        return ReaderError::UnreadableMember;
 
     switch (attr->typekind) {
     case TKIND_INTERFACE:
@@ -124,6 +122,6 @@ ReaderResult CTypeInfoReader::CollectObjectType(ITypeInfo* typeInfo, LPCOLESTR n
     case TKIND_COCLASS:
         return CollectCoClassInterfaces(name, typeInfo, *attr, loadKind, table);
     default:
-        return ReaderFailure(MSG_IMPROPER_OBJECT);
+        return ReaderError::ImproperObjectType;
     }
 }

@@ -1,5 +1,6 @@
 #include "wizard/type_library_dlg.h"
 
+#include "app/reader_messages.h"
 #include "app/tarvik_app.h"
 #include "platform/api/comptr.h"
 #include "platform/api/registry.h"
@@ -175,11 +176,11 @@ void CTypeLibraryDlg::OnShow() {
     ClearComponents(m_app.m_coclasses);
     m_loadKind = GetLoadKind();
     ComPtr<ITypeLib> library;
-    const ReaderResult result =
+    const ReaderError result =
         m_app.m_reader.ListComponents(path.c_str(), static_cast<TYPEKIND>(m_loadKind), library,
                                       m_app.m_components, m_app.m_coclasses);
-    if (result != 0) {
-        ShowPageMessage(*this, m_fileName + LoadStringResource(ReaderMessage(result)));
+    if (result != ReaderError::None) {
+        ShowPageMessage(*this, m_fileName + ReaderMessageText(result));
         return;
     }
     FillComponentList();

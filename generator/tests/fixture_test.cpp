@@ -34,9 +34,11 @@ std::string GenerateFixture(const std::string& arch, TYPEKIND kind) {
     ComponentCatalogue coclasses;
     ComPtr<ITypeLib> lib;
     CSymbolTable table;
-    EXPECT_EQ(reader.ListComponents(path.c_str(), kind, lib, components, coclasses), 0u);
+    EXPECT_EQ(reader.ListComponents(path.c_str(), kind, lib, components, coclasses),
+              ReaderError::None);
     lib.Reset();
-    EXPECT_EQ(reader.ReadTypeLibFile(path.c_str(), table, kind, components, coclasses), 0u);
+    EXPECT_EQ(reader.ReadTypeLibFile(path.c_str(), table, kind, components, coclasses),
+              ReaderError::None);
     ClearComponents(components);
     ClearComponents(coclasses);
     gentest::CapturingGenerator gen;

@@ -3,6 +3,7 @@
 // KIND is the load kind: 2 (DLL routines), 3 (COM interfaces) or 4 (Automation). Every
 // component of the library is generated, with procedures, in test mode (fixed date).
 // Exit status: 0 written, 1 the generation pass failed, 2 usage, load or output error.
+#include "app/reader_messages.h"
 #include "generator/module_generator.h"
 #include "platform/api/comptr.h"
 #include "platform/api/registry_typelib.h"
@@ -67,16 +68,16 @@ int main(int argc, char** argv) {
     CSymbolTable table;
     const std::u16string widePath = FromAnsi(library);
     ComPtr<ITypeLib> typeLib;
-    ReaderResult result =
+    ReaderError result =
         reader.ListComponents(widePath.c_str(), kind, typeLib, components, coclasses);
     typeLib.Reset();
-    if (result == 0)
+    if (result == ReaderError::None)
         result = reader.ReadTypeLibFile(widePath.c_str(), table, kind, components, coclasses);
     ClearComponents(components);
     ClearComponents(coclasses);
-    if (result != 0) {
+    if (result != ReaderError::None) {
         std::fprintf(stderr, "modgen: %s: reader message %u\n", library.c_str(),
-                     ReaderMessage(result));
+                     static_cast<unsigned>(ReaderMessageId(result)));
         OleUninitialize();
         return 2;
     }

@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CLSIDFromString(FromAnsi(key).c_str(), &guid)));
         ASSERT_TRUE(SUCCEEDED(m_lib->GetTypeInfoOfGuid(guid, m_object.m_typeInfo.Put())));
     }
-    ReaderResult Read(const char16_t* version) {
+    ReaderError Read(const char16_t* version) {
         return CTypeInfoReader().ReadAutomationObject(u"Draw", u"Canvas", version, m_table,
                                                       Services::Get());
     }
@@ -109,7 +109,7 @@ protected:
 };
 
 TEST_F(AutomationObject, NamesProceduresAfterTheProgId) {
-    EXPECT_EQ(Read(u"2"), 0u);
+    EXPECT_EQ(Read(u"2"), ReaderError::None);
     EXPECT_EQ(Services::progId, u"Draw.Canvas.2");
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "Draw_Canvas_2_Draw"), nullptr);
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "Draw_Canvas_2_SetColor1"), nullptr);
@@ -118,14 +118,14 @@ TEST_F(AutomationObject, NamesProceduresAfterTheProgId) {
 }
 
 TEST_F(AutomationObject, EmptyVersionLeavesNoTrailingDot) {
-    EXPECT_EQ(Read(u""), 0u);
+    EXPECT_EQ(Read(u""), ReaderError::None);
     EXPECT_EQ(Services::progId, u"Draw.Canvas");
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "Draw_Canvas_Draw"), nullptr);
 }
 
 TEST_F(AutomationObject, CoclassGivesItsInterfacesUnderTheirOwnNames) {
     Use(ShapesKey("70"));
-    EXPECT_EQ(Read(u""), 0u);
+    EXPECT_EQ(Read(u""), ReaderError::None);
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "IShape_Draw"), nullptr);
     const auto* fired = Find<CSymbolTableFunction>(m_table, "$ShapeEvents_Fired");
     ASSERT_NE(fired, nullptr);
@@ -135,28 +135,28 @@ TEST_F(AutomationObject, CoclassGivesItsInterfacesUnderTheirOwnNames) {
 
 TEST_F(AutomationObject, FailuresGiveTheirMessages) {
     Services::registered = false;
-    EXPECT_EQ(Read(u""), ReaderFailure(MSG_NOT_REGISTERED));
+    EXPECT_EQ(Read(u""), ReaderError::ObjectNotRegistered);
     Services::registered = true;
 
     Services::object = nullptr;
-    EXPECT_EQ(Read(u""), ReaderFailure(MSG_CANNOT_CREATE));
+    EXPECT_EQ(Read(u""), ReaderError::CannotCreateObject);
     Services::object = &m_object;
 
     m_object.m_hasDispatch = false;
-    EXPECT_EQ(Read(u""), ReaderFailure(MSG_NO_IDISPATCH));
+    EXPECT_EQ(Read(u""), ReaderError::NoIDispatch);
     m_object.m_hasDispatch = true;
 
     m_object.m_typeInfoCount = 0; // even though GetTypeInfo would succeed
-    EXPECT_EQ(Read(u""), ReaderFailure(MSG_NO_DISPATCH_TYPEINFO));
+    EXPECT_EQ(Read(u""), ReaderError::NoDispatchTypeInfo);
     m_object.m_typeInfoCount = 1;
 
     Use(ShapesKey("10")); // an enumeration
-    EXPECT_EQ(Read(u""), ReaderFailure(MSG_IMPROPER_OBJECT));
+    EXPECT_EQ(Read(u""), ReaderError::ImproperObjectType);
 
     const std::u16string tooLong(300, u'A');
     EXPECT_EQ(CTypeInfoReader().ReadAutomationObject(tooLong.c_str(), u"B", u"", m_table,
                                                      Services::Get()),
-              ReaderFailure(MSG_NOT_REGISTERED));
+              ReaderError::ObjectNotRegistered);
     EXPECT_TRUE(m_table.IsEmpty());
 }
 
@@ -166,11 +166,11 @@ TEST_F(AutomationObject, AsksTheLocalesInTurn) {
     const struct {
         std::set<LCID> known;
         std::size_t tries;
-        ReaderResult result;
+        ReaderError result;
     } cases[] = {
-        {{0}, 3, 0},
-        {{0x409}, 4, 0},
-        {{}, 4, ReaderFailure(MSG_NO_EXPECTED_TYPEINFO)},
+        {{0}, 3, ReaderError::None},
+        {{0x409}, 4, ReaderError::None},
+        {{}, 4, ReaderError::NoExpectedTypeInfo},
     };
     for (const auto& c : cases) {
         m_object.m_locales = c.known;
@@ -178,7 +178,7 @@ TEST_F(AutomationObject, AsksTheLocalesInTurn) {
         CSymbolTable table;
         ComPtr<ITypeInfo> found;
         EXPECT_EQ(CTypeInfoReader().GetDispatchTypeInfo(&m_object, found), c.result);
-        EXPECT_EQ(bool(found), c.result == 0);
+        EXPECT_EQ(bool(found), c.result == ReaderError::None);
         // A locale known earlier in the list ends the search there.
         const auto firstKnown =
             std::find_if(all.begin(), all.end(), [&](LCID l) { return c.known.count(l) != 0; });
@@ -189,7 +189,7 @@ TEST_F(AutomationObject, AsksTheLocalesInTurn) {
 }
 
 TEST_F(AutomationObject, DispatchObjectWithoutNameUsesTheTypeName) {
-    EXPECT_EQ(CTypeInfoReader().ReadDispatchObject(&m_object, nullptr, m_table), 0u);
+    EXPECT_EQ(CTypeInfoReader().ReadDispatchObject(&m_object, nullptr, m_table), ReaderError::None);
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "IShape_Draw"), nullptr);
 }
 

@@ -29,7 +29,7 @@ VARTYPE PointeeVt(const TYPEDESC& td) {
 
 TEST(CollectComponents, DualAsDispinterfaceForAutomation) {
     LoadedFixture f("symtab_shapes", TKIND_DISPATCH);
-    EXPECT_EQ(f.readResult, 0u);
+    EXPECT_EQ(f.readResult, ReaderError::None);
     EXPECT_EQ(FunctionKeys(f.table),
               (std::set<std::string>{"IShape_Draw", "IShape_GetColor", "IShape_SetColor",
                                      "IShape_SetColor1", "IShape_Hidden2", "IShape_Count",
@@ -233,12 +233,13 @@ TEST(CollectComponents, PrunedCatalogueCollectsWhatIsLeftButEveryCoclass) {
     const std::u16string path = FixturePath("win64", "symtab_shapes");
     ComPtr<ITypeLib> lib;
     ASSERT_EQ(reader.ListComponents(path.c_str(), TKIND_DISPATCH, lib, c.components, c.coclasses),
-              0u);
+              ReaderError::None);
     for (const char* key : {"20", "40", "10"})
         EXPECT_EQ(RemoveComponent(c.components, ShapesKey(key)), 1);
     CSymbolTable table;
     EXPECT_EQ(
-        reader.ReadTypeLibFile(path.c_str(), table, TKIND_DISPATCH, c.components, c.coclasses), 0u);
+        reader.ReadTypeLibFile(path.c_str(), table, TKIND_DISPATCH, c.components, c.coclasses),
+        ReaderError::None);
     EXPECT_EQ(FunctionKeys(table), (std::set<std::string>{"DPlainDisp_Grow"}));
     EXPECT_NE(Find<CSymbolTableCoClass>(table, ShapesKey("70")), nullptr);
     EXPECT_NE(Find<CSymbolTableCoClass>(table, ShapesKey("80")), nullptr);
@@ -260,12 +261,12 @@ TEST(CollectComponents, BothPointerSizesGiveTheSameKeys) {
     }
 }
 
-TEST(ReadTypeLibFile, UnloadableFileGives1073) {
+TEST(ReadTypeLibFile, UnloadableFileIsNotATypeLibrary) {
     CSymbolTable table;
     Catalogues c;
     EXPECT_EQ(CTypeInfoReader().ReadTypeLibFile(u"/nonexistent.tlb", table, TKIND_DISPATCH,
                                                 c.components, c.coclasses),
-              ReaderFailure(MSG_NOT_A_TYPELIB));
+              ReaderError::NotATypeLibrary);
     EXPECT_TRUE(table.IsEmpty());
 }
 

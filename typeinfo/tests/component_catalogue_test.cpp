@@ -41,7 +41,7 @@ struct Listed {
     StdoleLookup lookup;
     Catalogues c;
     ComPtr<ITypeLib> lib;
-    ReaderResult result = 0;
+    ReaderError result = ReaderError::None;
 };
 
 TEST(ListComponents, ListsWhatFitsEachLoadKind) {
@@ -61,7 +61,7 @@ TEST(ListComponents, ListsWhatFitsEachLoadKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loadKind);
         Listed listed(c.loadKind);
-        EXPECT_EQ(listed.result, 0u);
+        EXPECT_EQ(listed.result, ReaderError::None);
         EXPECT_TRUE(listed.lib);
         EXPECT_EQ(Kinds(listed.c.components), c.expected);
         EXPECT_EQ(Kinds(listed.c.coclasses),
@@ -106,19 +106,19 @@ TEST(ListComponents, AddsToWhatIsThereAndKeepsTheFirstEntry) {
     const std::u16string path = FixturePath("win64", "symtab_shapes");
     EXPECT_EQ(CTypeInfoReader().ListComponents(path.c_str(), TKIND_MODULE, again,
                                                listed.c.components, listed.c.coclasses),
-              0u);
+              ReaderError::None);
     EXPECT_EQ(listed.c.components.size(), before + 1); // the module
     EXPECT_EQ(listed.c.coclasses.size(), 2u);
 }
 
-TEST(ListComponents, FileThatIsNoTypeLibraryGives1073AndLeavesCataloguesAlone) {
+TEST(ListComponents, FileThatIsNoTypeLibraryFailsAndLeavesCataloguesAlone) {
     Catalogues c;
     ComPtr<ITypeLib> lib;
     for (const std::string& path :
          {std::string("/nonexistent/x.tlb"), std::string(TARVIK_SOURCE_DIR) + "/CMakeLists.txt"}) {
         EXPECT_EQ(CTypeInfoReader().ListComponents(FromAnsi(path).c_str(), TKIND_DISPATCH, lib,
                                                    c.components, c.coclasses),
-                  ReaderFailure(MSG_NOT_A_TYPELIB));
+                  ReaderError::NotATypeLibrary);
         EXPECT_FALSE(lib);
         EXPECT_TRUE(c.components.empty());
     }

@@ -128,7 +128,7 @@ protected:
         ADD_FAILURE() << "no type " << ToAnsi(name);
         return nullptr;
     }
-    ReaderResult Collect(FaultyTypeInfo& faulty, TYPEKIND loadKind) {
+    ReaderError Collect(FaultyTypeInfo& faulty, TYPEKIND loadKind) {
         UniqueDesc<TYPEATTR> attr;
         EXPECT_TRUE(GetTypeAttr(&faulty, attr));
         return CTypeInfoReader().CollectType(u"", &faulty, *attr, 0, loadKind, m_table);
@@ -142,7 +142,7 @@ protected:
 TEST_F(Faults, UnreadableFunctionEndsTheInterfaceAndKeepsWhatCameBefore) {
     FaultyTypeInfo faulty(TypeOf(ShapesKey("30"))); // IPlain: Move, Paint
     faulty.failFuncAt = 1;
-    EXPECT_EQ(Collect(faulty, TKIND_INTERFACE), ReaderFailure(MSG_CANNOT_READ_TYPELIB));
+    EXPECT_EQ(Collect(faulty, TKIND_INTERFACE), ReaderError::UnreadableMember);
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "IPlain_Move"), nullptr);
     EXPECT_EQ(Find<CSymbolTableFunction>(m_table, "IPlain_Paint"), nullptr);
     EXPECT_NE(Find<CSymbolTableInterface>(m_table, ShapesKey("30")), nullptr);
@@ -152,7 +152,7 @@ TEST_F(Faults, UnreadableFunctionEndsTheInterfaceAndKeepsWhatCameBefore) {
 TEST_F(Faults, MembersWithoutNamesOrIdsStayNull) {
     FaultyTypeInfo faulty(TypeOf(ShapesKey("50"))); // DPlainDisp: Grow
     faulty.failNames = true;
-    EXPECT_EQ(Collect(faulty, TKIND_DISPATCH), 0u);
+    EXPECT_EQ(Collect(faulty, TKIND_DISPATCH), ReaderError::None);
     const auto* grow = Find<CSymbolTableFunction>(m_table, "DPlainDisp_Default");
     ASSERT_NE(grow, nullptr);
     EXPECT_EQ(grow->m_nameCount, 0u);
@@ -164,7 +164,8 @@ TEST_F(Faults, MembersWithoutNamesOrIdsStayNull) {
     faulty.failIds = true;
     UniqueDesc<TYPEATTR> attr;
     ASSERT_TRUE(GetTypeAttr(&faulty, attr));
-    EXPECT_EQ(CTypeInfoReader().CollectType(u"", &faulty, *attr, 0, TKIND_DISPATCH, second), 0u);
+    EXPECT_EQ(CTypeInfoReader().CollectType(u"", &faulty, *attr, 0, TKIND_DISPATCH, second),
+              ReaderError::None);
     const auto* named = Find<CSymbolTableFunction>(second, "DPlainDisp_Grow");
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->m_nameIds, nullptr);
@@ -174,7 +175,7 @@ TEST_F(Faults, MembersWithoutNamesOrIdsStayNull) {
 TEST_F(Faults, UnreachableReferencesAreStoredUnresolved) {
     FaultyTypeInfo faulty(TypeOf(ShapesKey("30")));
     faulty.failRefs = true;
-    EXPECT_EQ(Collect(faulty, TKIND_INTERFACE), ReaderFailure(MSG_TYPE_REFERENCE));
+    EXPECT_EQ(Collect(faulty, TKIND_INTERFACE), ReaderError::UnreachableTypeReference);
     const auto* move = Find<CSymbolTableFunction>(m_table, "IPlain_Move");
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(Param(*move, 1).lptdesc->vt, kUnresolvedVt);
@@ -190,7 +191,7 @@ TEST_F(Faults, UnreadableFieldLeavesAZeroedSlot) {
     UniqueDesc<TYPEATTR> attr;
     ASSERT_TRUE(GetTypeAttr(&faulty, attr));
     CSymbolTableRecord* record = nullptr;
-    EXPECT_EQ(CTypeInfoReader().CollectRecord(&faulty, *attr, m_table, record), 0u);
+    EXPECT_EQ(CTypeInfoReader().CollectRecord(&faulty, *attr, m_table, record), ReaderError::None);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->m_fieldCount, 2u);
     EXPECT_FALSE(record->m_fieldNames[0]);
@@ -200,7 +201,7 @@ TEST_F(Faults, UnreadableFieldLeavesAZeroedSlot) {
     // Asked again, the stored node is handed out and the type is not read again.
     faulty.failVarAt = 1;
     CSymbolTableRecord* again = nullptr;
-    EXPECT_EQ(CTypeInfoReader().CollectRecord(&faulty, *attr, m_table, again), 0u);
+    EXPECT_EQ(CTypeInfoReader().CollectRecord(&faulty, *attr, m_table, again), ReaderError::None);
     EXPECT_EQ(again, record);
 }
 
@@ -253,7 +254,7 @@ TEST(DamagedLibraries, ListAndReadWithoutFault) {
     const auto file = std::filesystem::temp_directory_path() /
                       ("symtab-damaged-" + std::to_string(::getpid()) + ".tlb");
     std::mt19937 random(20261218);
-    std::set<ReaderResult> seen;
+    std::set<ReaderError> seen;
     for (int round = 0; round < 300; ++round) {
         std::vector<char> bytes = original;
         const int flips = 1 + static_cast<int>(random() % 8);
@@ -273,7 +274,7 @@ TEST(DamagedLibraries, ListAndReadWithoutFault) {
         }
     }
     std::filesystem::remove(file);
-    EXPECT_TRUE(seen.count(0)); // most damage still loads
+    EXPECT_TRUE(seen.count(ReaderError::None)); // most damage still loads
 }
 
 } // namespace

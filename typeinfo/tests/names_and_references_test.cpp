@@ -106,7 +106,7 @@ protected:
     std::filesystem::path m_path;
 };
 
-TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndGives1093) {
+TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
     const std::u16string path = FromAnsi(m_path.string());
     ComPtr<ITypeLib> lib;
     ASSERT_TRUE(SUCCEEDED(LoadTypeLib(path.c_str(), lib.Put())));
@@ -118,7 +118,7 @@ TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndGives1093) {
 
     CSymbolTable table;
     EXPECT_EQ(CTypeInfoReader().CollectType(u"", uses.Get(), *attr, 0, TKIND_INTERFACE, table),
-              ReaderFailure(MSG_TYPE_REFERENCE));
+              ReaderError::UnreachableTypeReference);
     const auto* fn = Find<CSymbolTableFunction>(table, "IUsesFont_SetFont");
     ASSERT_NE(fn, nullptr);
     const TYPEDESC& font = Param(*fn, 0);
@@ -142,10 +142,11 @@ TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndGives1093) {
     CTypeInfoReader reader;
     EXPECT_EQ(
         reader.ListComponents(path.c_str(), TKIND_INTERFACE, listed, c.components, c.coclasses),
-        0u);
+        ReaderError::None);
     CSymbolTable read;
     EXPECT_EQ(
-        reader.ReadTypeLibFile(path.c_str(), read, TKIND_INTERFACE, c.components, c.coclasses), 0u);
+        reader.ReadTypeLibFile(path.c_str(), read, TKIND_INTERFACE, c.components, c.coclasses),
+        ReaderError::None);
     EXPECT_NE(Find<CSymbolTableFunction>(read, "IUsesFont_SetFont"), nullptr);
 }
 

@@ -56,8 +56,8 @@ struct LoadedFixture {
     }
     Catalogues catalogues;
     CSymbolTable table;
-    ReaderResult listResult = 0;
-    ReaderResult readResult = 0;
+    ReaderError listResult = ReaderError::None;
+    ReaderError readResult = ReaderError::None;
 };
 
 template <class Node>

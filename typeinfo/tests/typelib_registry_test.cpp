@@ -163,7 +163,7 @@ TEST_F(TypeLibRegistryTest, ImportLookupWantsMajorAndAtLeastMinor) {
 }
 
 // The Automation path of the reader, unchanged, over the registered-class stand-ins: each
-// way a registration can fall short gives its own message.
+// way a registration can fall short gives its own reason.
 // stdole2, which the fixture imports, is found through its registration as well.
 class AutomationThroughRegistryTest : public testing::Test {
 protected:
@@ -190,7 +190,7 @@ protected:
         m_prefix.SetRegFiles(classes + ":" + stdole);
     }
 
-    ReaderResult Read(const char16_t* object, const char16_t* version, CSymbolTable& table) {
+    ReaderError Read(const char16_t* object, const char16_t* version, CSymbolTable& table) {
         return CTypeInfoReader().ReadAutomationObject(u"Tarvik", object, version, table);
     }
 
@@ -212,28 +212,30 @@ TEST_F(AutomationThroughRegistryTest, RegisteredClassGivesItsDispatchMembers) {
     Register("0"); // found on the third locale tried
     for (const char16_t* version : {u"1", u""}) {
         CSymbolTable table;
-        EXPECT_EQ(Read(u"Canvas", version, table), 0u);
+        EXPECT_EQ(Read(u"Canvas", version, table), ReaderError::None);
         EXPECT_TRUE(HasFunctionEndingWith(table, "Clear"));
         EXPECT_TRUE(HasFunctionEndingWith(table, "Width"));
         EXPECT_FALSE(HasFunctionEndingWith(table, "Cleared")); // the source interface
     }
 }
 
-TEST_F(AutomationThroughRegistryTest, FailuresGiveTheirMessages) {
+TEST_F(AutomationThroughRegistryTest, FailuresGiveTheirReasons) {
     const struct {
         const char* libraryLocale;
         const char16_t* object;
-        UINT message;
+        ReaderError error;
     } cases[] = {
-        {"0", u"Missing", MSG_NOT_REGISTERED},     {"0", u"Gone", MSG_CANNOT_CREATE},
-        {"0", u"Plain", MSG_NO_IDISPATCH},         {"0", u"Bare", MSG_NO_DISPATCH_TYPEINFO},
-        {"C", u"Brush", MSG_NO_EXPECTED_TYPEINFO}, // no locale of 407, 7, 0, 409 registered
+        {"0", u"Missing", ReaderError::ObjectNotRegistered},
+        {"0", u"Gone", ReaderError::CannotCreateObject},
+        {"0", u"Plain", ReaderError::NoIDispatch},
+        {"0", u"Bare", ReaderError::NoDispatchTypeInfo},
+        {"C", u"Brush", ReaderError::NoExpectedTypeInfo}, // no locale of 407, 7, 0, 409 registered
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToAnsi(c.object));
         Register(c.libraryLocale);
         CSymbolTable table;
-        EXPECT_EQ(Read(c.object, u"", table), ReaderFailure(c.message));
+        EXPECT_EQ(Read(c.object, u"", table), c.error);
     }
 }
 

@@ -70,9 +70,9 @@ void ReadOne(const std::filesystem::path& path, Totals& totals) {
         ComponentCatalogue components;
         ComponentCatalogue coclasses;
         ComPtr<ITypeLib> lib;
-        const ReaderResult listed =
+        const ReaderError listed =
             reader.ListComponents(wide.c_str(), kind, lib, components, coclasses);
-        if (listed == ReaderFailure(MSG_NOT_A_TYPELIB)) {
+        if (listed == ReaderError::NotATypeLibrary) {
             if (loaded) {
                 std::printf("FAIL %s: kind %d: no longer loads\n", path.c_str(), kind);
                 ++totals.failures;
@@ -80,20 +80,20 @@ void ReadOne(const std::filesystem::path& path, Totals& totals) {
             break;
         }
         loaded = true;
-        if (listed == ReaderFailure(MSG_TYPE_REFERENCE)) {
+        if (listed == ReaderError::UnreachableTypeReference) {
             ++totals.unreachableReferences;
-        } else if (listed != 0) {
-            std::printf("FAIL %s: kind %d: ListComponents gives 0x%08X\n", path.c_str(), kind,
-                        listed);
+        } else if (listed != ReaderError::None) {
+            std::printf("FAIL %s: kind %d: ListComponents gives %s\n", path.c_str(), kind,
+                        std::string(ReaderErrorName(listed)).c_str());
             ++totals.failures;
         }
         lib.Reset();
         CSymbolTable table;
-        const ReaderResult read =
+        const ReaderError read =
             reader.ReadTypeLibFile(wide.c_str(), table, kind, components, coclasses);
-        if (read != 0) {
-            std::printf("FAIL %s: kind %d: ReadTypeLibFile gives 0x%08X\n", path.c_str(), kind,
-                        read);
+        if (read != ReaderError::None) {
+            std::printf("FAIL %s: kind %d: ReadTypeLibFile gives %s\n", path.c_str(), kind,
+                        std::string(ReaderErrorName(read)).c_str());
             ++totals.failures;
         }
         totals.nodes += table.GetCount();

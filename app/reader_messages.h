@@ -1,0 +1,14 @@
+// How the application tells the user why type information could not be read: each reason of
+// the reader has one string-table message.
+#pragma once
+
+#include "resources/string_table.h"
+#include "typeinfo/reader_error.h"
+
+#include <string>
+
+// The message for a failure of the reader; IDS_TYPELIB_CANNOT_OPEN for anything unknown.
+StringId ReaderMessageId(ReaderError error);
+
+// Its text. Each text is written to follow the name of the source directly.
+std::string ReaderMessageText(ReaderError error);
