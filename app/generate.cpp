@@ -99,11 +99,13 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     tarvik::CModuleGenerator generator;
     generator.SetFixedDate(testFlag != 0);
     generator.SetSysKind(table.GetSysKind());
+    FileSinkBuffer sinkBuffer; // outlives the stream
     UniqueFile file(std::fopen(outputPath.c_str(), "w"));
     if (!file) {
         ReportFailure(outputPath + LoadStringResource(IDS_CANT_OPEN_OUTPUT), kExitOutput);
         return;
     }
+    sinkBuffer.Attach(file.get());
     generator.SetOutput(FileSink, file.get());
     const std::string fileBaseName = FileBaseName(outputPath);
     if (moduleName.empty())

@@ -1,8 +1,17 @@
 #include "templates/template_expand.h"
 
-#include <string_view>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
+
+// What each byte means to the scanners: one table read per byte.
+enum ByteClass : std::uint8_t {
+    kLiteralByte = 0,
+    kSpecialByte = 1,    // @ [ ] { | }
+    kTerminatorByte = 2, // ends a variable name
+};
 
 constexpr std::string_view kSpecials = "@[]{|}";
 
@@ -10,96 +19,106 @@ constexpr std::string_view kSpecials = "@[]{|}";
 constexpr std::string_view kNameTerminators = "@{|}[]()!#$%^&*-+:;<>,.~?/'\"\\ \n\t";
 static_assert(kNameTerminators.size() == 32);
 
-// What a nested construct hands back to the scan that started it.
-struct Scanned {
-    std::string text;
-    int status = kTemplateOk;
-};
+constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
+    std::array<std::uint8_t, 256> classes{};
+    for (char c : kSpecials)
+        classes[static_cast<unsigned char>(c)] |= kSpecialByte;
+    for (char c : kNameTerminators)
+        classes[static_cast<unsigned char>(c)] |= kTerminatorByte;
+    return classes;
+}
 
+constexpr std::array<std::uint8_t, 256> kByteClasses = MakeByteClasses();
+
+// The scanners build their text in place at the end of the one result string: a nested
+// construct whose text is not taken is cut off again, so no construct needs a string of
+// its own. Each scanner gives its status; its text is what it left at the end of the result.
 class Expander {
 public:
-    Expander(std::string_view text, const TemplateVariables& variables)
-        : m_text(text), m_variables(variables) {}
+    Expander(std::string_view text, TemplateLookup lookup, const void* variables,
+             std::string& result)
+        : m_text(text), m_lookup(lookup), m_variables(variables), m_result(result) {}
 
-    int ScanTopLevel(std::string& result);
+    int ScanTopLevel();
 
 private:
-    size_t FindSpecial(size_t pos) const { return m_text.find_first_of(kSpecials, pos); }
-    std::string_view Literal(size_t from, size_t to) const {
-        return m_text.substr(from, to - from);
+    bool Is(std::size_t pos, ByteClass byteClass) const {
+        return (kByteClasses[static_cast<unsigned char>(m_text[pos])] & byteClass) != 0;
     }
-    std::string_view Rest(size_t& pos) const {
-        std::string_view rest = m_text.substr(pos);
+    // The position of the next special character at or after pos, or the end of the text.
+    std::size_t FindSpecial(std::size_t pos) const {
+        while (pos < m_text.size() && !Is(pos, kSpecialByte))
+            ++pos;
+        return pos;
+    }
+    void AppendLiteral(std::size_t from, std::size_t to) {
+        m_result.append(m_text.data() + from, to - from);
+    }
+    // Appends the rest of the text from pos and moves pos to its end.
+    void AppendRest(std::size_t& pos) {
+        AppendLiteral(pos, m_text.size());
         pos = m_text.size();
-        return rest;
     }
-    std::string_view ReadReference(size_t& pos) const;
-    Scanned ScanOptional(size_t& pos) const;
-    Scanned ScanGroup(size_t& pos) const;
+    std::string_view ReadReference(std::size_t& pos) const;
+    int ScanOptional(std::size_t& pos);
+    int ScanGroup(std::size_t& pos);
 
     std::string_view m_text;
-    const TemplateVariables& m_variables;
+    TemplateLookup m_lookup;
+    const void* m_variables;
+    std::string& m_result;
 };
 
 // pos starts just after the '@' and ends on the name's terminator (or the end of the text).
-std::string_view Expander::ReadReference(size_t& pos) const {
-    size_t end = m_text.find_first_of(kNameTerminators, pos);
-    if (end == std::string_view::npos)
-        end = m_text.size();
-    std::string_view name = Literal(pos, end);
+std::string_view Expander::ReadReference(std::size_t& pos) const {
+    std::size_t end = pos;
+    while (end < m_text.size() && !Is(end, kTerminatorByte))
+        ++end;
+    std::string_view name = m_text.substr(pos, end - pos);
     pos = end;
     if (name.empty())
         return {}; // an empty name is always missing, whatever was set under ""
-    auto it = m_variables.find(name);
-    return it == m_variables.end() ? std::string_view() : std::string_view(it->second);
+    return m_lookup(m_variables, name);
 }
 
-int Expander::ScanTopLevel(std::string& result) {
-    size_t pos = 0;
+int Expander::ScanTopLevel() {
+    std::size_t pos = 0;
     for (;;) {
-        size_t special = FindSpecial(pos);
-        if (special == std::string_view::npos) {
-            result += Rest(pos);
+        std::size_t special = FindSpecial(pos);
+        if (special == m_text.size()) {
+            AppendRest(pos);
             return kTemplateOk;
         }
-        std::string_view literal = Literal(pos, special);
+        const char c = m_text[special];
+        if (c == '|' || c == '}' || c == ']')
+            return kTemplateMisplacedSpecial;
+        AppendLiteral(pos, special);
         pos = special + 1;
-        switch (m_text[special]) {
-        case '@': {
-            result += literal;
+        if (c == '@') {
             std::string_view value = ReadReference(pos);
             if (value.empty())
                 return kTemplateMissingVariable;
-            result += value;
-            break;
-        }
-        case '[':
-        case '{': {
-            result += literal;
-            Scanned part = m_text[special] == '[' ? ScanOptional(pos) : ScanGroup(pos);
-            result += part.text;
-            if (part.status != kTemplateOk)
-                return part.status;
-            break;
-        }
-        default:
-            return kTemplateMisplacedSpecial;
+            m_result += value;
+        } else {
+            int status = c == '[' ? ScanOptional(pos) : ScanGroup(pos);
+            if (status != kTemplateOk)
+                return status;
         }
     }
 }
 
 // pos starts just after the '['. The part is dropped when a variable referenced directly in
 // it is missing or a group directly in it fails; nested optional parts only drop themselves.
-Scanned Expander::ScanOptional(size_t& pos) const {
-    std::string text;
+int Expander::ScanOptional(std::size_t& pos) {
+    const std::size_t start = m_result.size();
     bool keep = true;
     for (;;) {
-        size_t special = FindSpecial(pos);
-        if (special == std::string_view::npos) {
-            text += Rest(pos);
-            return {std::move(text), kTemplateUnclosedOptional};
+        std::size_t special = FindSpecial(pos);
+        if (special == m_text.size()) {
+            AppendRest(pos);
+            return kTemplateUnclosedOptional;
         }
-        std::string_view literal = Literal(pos, special);
+        const std::size_t literal = pos;
         pos = special + 1;
         switch (m_text[special]) {
         case '@': {
@@ -107,105 +126,122 @@ Scanned Expander::ScanOptional(size_t& pos) const {
             if (value.empty()) {
                 keep = false;
             } else {
-                text += literal;
-                text += value;
+                AppendLiteral(literal, special);
+                m_result += value;
             }
             break;
         }
         case '[': {
-            text += literal;
-            Scanned nested = ScanOptional(pos);
-            if (nested.status == kTemplateOk)
-                text += nested.text;
+            AppendLiteral(literal, special);
+            const std::size_t nested = m_result.size();
+            if (ScanOptional(pos) != kTemplateOk)
+                m_result.resize(nested);
             break;
         }
         case '{': {
-            text += literal;
-            Scanned group = ScanGroup(pos);
-            if (group.status == kTemplateOk)
-                text += group.text;
-            else
+            AppendLiteral(literal, special);
+            const std::size_t nested = m_result.size();
+            if (ScanGroup(pos) != kTemplateOk) {
+                m_result.resize(nested);
                 keep = false;
+            }
             break;
         }
         case ']':
-            if (!keep)
-                return {};
-            text += literal;
-            return {std::move(text), kTemplateOk};
+            if (keep)
+                AppendLiteral(literal, special);
+            else
+                m_result.resize(start);
+            return kTemplateOk;
         default:
-            return {std::move(text), kTemplateMisplacedSpecial};
+            return kTemplateMisplacedSpecial;
         }
     }
 }
 
 // pos starts just after the '{'. Exactly one alternative must apply; they are tried from left
-// to right and the group fails as soon as a second applying one ends.
-Scanned Expander::ScanGroup(size_t& pos) const {
-    std::string chosenText;
-    std::string alternative;
+// to right and the group fails as soon as a second applying one ends. The result holds the
+// chosen alternative's text up to chosenEnd and the alternative being read after it.
+int Expander::ScanGroup(std::size_t& pos) {
+    std::size_t chosenEnd = m_result.size();
     bool applies = true;
     bool chosen = false;
     for (;;) {
-        size_t special = FindSpecial(pos);
-        if (special == std::string_view::npos) {
-            chosenText += Rest(pos);
-            return {std::move(chosenText), kTemplateUnclosedGroup};
+        std::size_t special = FindSpecial(pos);
+        if (special == m_text.size()) {
+            m_result.resize(chosenEnd);
+            AppendRest(pos);
+            return kTemplateUnclosedGroup;
         }
-        std::string_view literal = Literal(pos, special);
+        const std::size_t literal = pos;
         pos = special + 1;
-        char c = m_text[special];
+        const char c = m_text[special];
         switch (c) {
         case '@': {
             std::string_view value = ReadReference(pos);
             if (value.empty()) {
                 applies = false;
             } else {
-                alternative += literal;
-                alternative += value;
+                AppendLiteral(literal, special);
+                m_result += value;
             }
             break;
         }
         case '{': {
-            alternative += literal;
-            Scanned nested = ScanGroup(pos);
-            if (nested.status == kTemplateOk)
-                alternative += nested.text;
-            else
+            AppendLiteral(literal, special);
+            const std::size_t nested = m_result.size();
+            if (ScanGroup(pos) != kTemplateOk) {
+                m_result.resize(nested);
                 applies = false;
+            }
             break;
         }
         case '[': {
-            alternative += literal;
-            Scanned optional = ScanOptional(pos);
-            if (optional.status == kTemplateOk)
-                alternative += optional.text;
+            AppendLiteral(literal, special);
+            const std::size_t nested = m_result.size();
+            if (ScanOptional(pos) != kTemplateOk)
+                m_result.resize(nested);
             break;
         }
         case '|':
         case '}':
+            if (applies && chosen) {
+                m_result.resize(chosenEnd);
+                return kTemplateSeveralApply;
+            }
             if (applies) {
-                if (chosen)
-                    return {std::move(chosenText), kTemplateSeveralApply};
-                alternative += literal;
-                chosenText += alternative;
+                AppendLiteral(literal, special);
+                chosenEnd = m_result.size();
                 chosen = true;
+            } else {
+                m_result.resize(chosenEnd);
             }
             if (c == '}')
-                return {std::move(chosenText), chosen ? kTemplateOk : kTemplateNoneApplies};
+                return chosen ? kTemplateOk : kTemplateNoneApplies;
             applies = true;
-            alternative.clear();
             break;
         default:
-            return {std::move(chosenText), kTemplateMisplacedSpecial};
+            m_result.resize(chosenEnd);
+            return kTemplateMisplacedSpecial;
         }
     }
 }
 
+std::string_view FindInMap(const void* variables, std::string_view name) {
+    const auto& map = *static_cast<const TemplateVariables*>(variables);
+    auto it = map.find(name);
+    return it == map.end() ? std::string_view() : std::string_view(it->second);
+}
+
 } // namespace
 
-int Expand(const char* text, const TemplateVariables& variables, std::string& result) {
+int Expand(const char* text, TemplateLookup lookup, const void* variables, std::string& result) {
     result.clear();
-    Expander expander(text ? std::string_view(text) : std::string_view(), variables);
-    return expander.ScanTopLevel(result);
+    Expander expander(text ? std::string_view(text) : std::string_view(), lookup, variables,
+                      result);
+    return expander.ScanTopLevel();
+}
+
+int Expand(const char* text, const TemplateVariables& variables, std::string& result) {
+    return Expand(text, &FindInMap, &variables, result);
 }

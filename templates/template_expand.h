@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 // Result codes of the template operations. 0 to 3 belong to the writer, 4 to 9 to expansion.
 enum TemplateCode : int {
@@ -23,6 +24,11 @@ enum TemplateCode : int {
 // Variable name -> value, compared byte for byte. An empty value counts as not set.
 using TemplateVariables = std::map<std::string, std::string, std::less<>>;
 
+// Gives the value of the variable name (never empty) from variables, or an empty view when
+// it is not set. The view must stay valid until the expansion ends.
+using TemplateLookup = std::string_view (*)(const void* variables, std::string_view name);
+
 // Expands text (NUL-terminated; null counts as empty) into result, which is emptied first.
 // Gives 0 or one of the codes 4 to 9; on failure result keeps the text produced so far.
+int Expand(const char* text, TemplateLookup lookup, const void* variables, std::string& result);
 int Expand(const char* text, const TemplateVariables& variables, std::string& result);

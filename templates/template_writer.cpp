@@ -1,16 +1,64 @@
 #include "templates/template_writer.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 void ThrowModgenExcept() {
     throw MODGEN_EXCEPT;
 }
 
-CTemplateWriter::~CTemplateWriter() {
-    for (auto& tmpl : m_liveTemplates)
-        tmpl.reset();
+namespace {
+
+// Values travel as C strings to the sink, so nothing after a NUL could be written.
+std::string_view UpToNul(std::string_view value) {
+    return value.substr(0, value.find('\0'));
 }
+
+std::string_view LookUpInTemplate(const void* tmpl, std::string_view name) {
+    return static_cast<const CTemplate*>(tmpl)->Value(name);
+}
+
+constexpr std::size_t kFirstBlockSize = 8;
+
+} // namespace
+
+void CTemplate::Start(const char* text) {
+    m_text = text;
+    m_live = true;
+    m_stored.clear();
+    m_storage.clear();
+    m_borrowed = {};
+    m_result.clear();
+}
+
+void CTemplate::Store(std::string_view name, std::string_view value) {
+    value = UpToNul(value);
+    StoredVariable stored{m_storage.size(), name.size(), m_storage.size() + name.size(),
+                          value.size()};
+    m_storage.append(name).append(value);
+    for (StoredVariable& earlier : m_stored) {
+        if (StoredName(earlier) == name) {
+            earlier = stored;
+            return;
+        }
+    }
+    m_stored.push_back(stored);
+}
+
+std::string_view CTemplate::Value(std::string_view name) const {
+    for (const StoredVariable& stored : m_stored)
+        if (StoredName(stored) == name)
+            return std::string_view(m_storage).substr(stored.valueAt, stored.valueLength);
+    // A name given twice in the list keeps its later value, as SetVariable would.
+    for (auto it = m_borrowed.rbegin(); it != m_borrowed.rend(); ++it)
+        if (it->name == name)
+            return UpToNul(it->value);
+    return {};
+}
+
+// The templates go with their blocks; nothing is written.
+CTemplateWriter::~CTemplateWriter() = default;
 
 void CTemplateWriter::SetOutput(TemplateSink sink, void* context) {
     m_sink = sink;
@@ -18,21 +66,37 @@ void CTemplateWriter::SetOutput(TemplateSink sink, void* context) {
 }
 
 CTemplate* CTemplateWriter::CreateTemplate(const char* text) {
-    m_liveTemplates.push_back(std::make_unique<CTemplate>(text));
-    return m_liveTemplates.back().get();
+    if (m_free.empty()) {
+        const std::size_t size = kFirstBlockSize << m_blocks.size();
+        m_blocks.push_back(std::make_unique<CTemplate[]>(size));
+        m_free.reserve(m_free.size() + size);
+        for (std::size_t i = size; i-- > 0;)
+            m_free.push_back(&m_blocks.back()[i]);
+    }
+    CTemplate* tmpl = m_free.back();
+    m_free.pop_back();
+    tmpl->Start(text);
+    return tmpl;
+}
+
+bool CTemplateWriter::IsPooled(const CTemplate* tmpl) const {
+    const std::less<const CTemplate*> before;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        const CTemplate* first = m_blocks[i].get();
+        if (!before(tmpl, first) && before(tmpl, first + (kFirstBlockSize << i)))
+            return true;
+    }
+    return false;
 }
 
 bool CTemplateWriter::IsLive(const CTemplate* tmpl) const {
-    return std::ranges::any_of(m_liveTemplates,
-                               [tmpl](const auto& live) { return live.get() == tmpl; });
+    return tmpl != nullptr && IsPooled(tmpl) && tmpl->m_live;
 }
 
 int CTemplateWriter::SetVariable(CTemplate* tmpl, std::string_view name, std::string_view value) {
     if (!IsLive(tmpl))
         return kTemplateNotLive;
-    // Values travel as C strings to the sink, so nothing after a NUL could be written.
-    tmpl->m_variables.insert_or_assign(std::string(name),
-                                       std::string(value.substr(0, value.find('\0'))));
+    tmpl->Store(name, value);
     return kTemplateOk;
 }
 
@@ -41,23 +105,28 @@ int CTemplateWriter::Emit(CTemplate* tmpl) {
         return kTemplateNoSink;
     if (!IsLive(tmpl))
         return kTemplateNotLive;
-    int expanded = Expand(tmpl->m_text, tmpl->m_variables, tmpl->m_result);
+    int expanded = Expand(tmpl->m_text, &LookUpInTemplate, tmpl, tmpl->m_result);
     int written = WriteResult(tmpl);
     return expanded != kTemplateOk ? expanded : written;
 }
 
 // Hands the result to the sink one line (with its line feed) at a time; a last line without a
-// line feed goes out as it is.
+// line feed goes out as it is. The pieces are cut in a copy that the writer keeps from one
+// Emit to the next.
 int CTemplateWriter::WriteResult(CTemplate* tmpl) {
-    std::string scratch = tmpl->m_result;
-    size_t pos = 0;
-    while (pos < scratch.size()) {
-        size_t lineFeed = scratch.find('\n', pos);
-        size_t end = lineFeed == std::string::npos ? scratch.size() : lineFeed + 1;
-        char saved = scratch[end];
-        scratch[end] = '\0';
-        int ok = m_sink(tmpl, scratch.data() + pos, m_sinkContext);
-        scratch[end] = saved;
+    m_scratch.assign(tmpl->m_result);
+    char* const text = m_scratch.data();
+    const std::size_t size = m_scratch.size();
+    std::size_t pos = 0;
+    while (pos < size) {
+        const void* lineFeed = std::memchr(text + pos, '\n', size - pos);
+        const std::size_t end =
+            lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - text) + 1
+                     : size;
+        const char saved = text[end];
+        text[end] = '\0';
+        const int ok = m_sink(tmpl, text + pos, m_sinkContext);
+        text[end] = saved;
         if (ok == 0)
             return kTemplateSinkFailed;
         pos = end;
@@ -66,11 +135,11 @@ int CTemplateWriter::WriteResult(CTemplate* tmpl) {
 }
 
 int CTemplateWriter::DeleteTemplate(CTemplate* tmpl) {
-    auto it = std::ranges::find_if(m_liveTemplates,
-                                   [tmpl](const auto& live) { return live.get() == tmpl; });
-    if (it == m_liveTemplates.end())
+    if (!IsLive(tmpl))
         return kTemplateNotLive;
-    m_liveTemplates.erase(it);
+    tmpl->m_live = false;
+    tmpl->m_borrowed = {};
+    m_free.push_back(tmpl);
     return kTemplateOk;
 }
 
@@ -92,12 +161,10 @@ int CTemplateWriter::TryWriteTemplate(const char* text,
 
 int CTemplateWriter::TryWriteTemplate(const char* text,
                                       std::span<const TemplateVariable> variables) {
+    // The values are looked up in the caller's list, which outlives the template's one Emit,
+    // instead of being copied into it one by one.
     CScopedTemplate tmpl(*this, text);
-    for (const TemplateVariable& variable : variables) {
-        int code = SetVariable(tmpl.Get(), variable.name, variable.value);
-        if (code != kTemplateOk)
-            return code;
-    }
+    tmpl.Get()->m_borrowed = variables;
     return Emit(tmpl.Get());
 }
 
@@ -114,8 +181,21 @@ void CScopedTemplate::Emit() {
 
 namespace {
 
-bool WriteAll(std::FILE* stream, const char* bytes, size_t count) {
+// The stream is used by this thread alone while a module is written, so its lock is left out.
+bool WriteAll(std::FILE* stream, const char* bytes, std::size_t count) {
+#ifdef __GLIBC__
+    return fwrite_unlocked(bytes, 1, count, stream) == count;
+#else
     return std::fwrite(bytes, 1, count, stream) == count;
+#endif
+}
+
+bool StreamFailed(std::FILE* stream) {
+#ifdef __GLIBC__
+    return ferror_unlocked(stream) != 0;
+#else
+    return std::ferror(stream) != 0;
+#endif
 }
 
 } // namespace
@@ -124,17 +204,28 @@ int FileSink(CTemplate*, const char* piece, void* context) {
     auto* stream = static_cast<std::FILE*>(context);
     if (stream == nullptr || piece == nullptr)
         return 0;
-    std::string_view rest(piece);
-    while (!rest.empty()) {
-        size_t lineFeed = rest.find('\n');
-        std::string_view line = rest.substr(0, lineFeed);
-        if (!WriteAll(stream, line.data(), line.size()))
+    const char* rest = piece;
+    const char* const end = piece + std::strlen(piece);
+    while (rest != end) {
+        const auto* lineFeed = static_cast<const char*>(std::memchr(rest, '\n', end - rest));
+        const char* lineEnd = lineFeed ? lineFeed : end;
+        if (!WriteAll(stream, rest, lineEnd - rest))
             return 0;
-        if (lineFeed == std::string_view::npos)
+        if (lineFeed == nullptr)
             break;
         if (!WriteAll(stream, "\r\n", 2))
             return 0;
-        rest.remove_prefix(lineFeed + 1);
+        rest = lineFeed + 1;
     }
-    return std::ferror(stream) ? 0 : 1;
+    return StreamFailed(stream) ? 0 : 1;
+}
+
+bool FileSinkBuffer::Attach(std::FILE* stream) {
+    if (stream == nullptr)
+        return false;
+    auto buffer = std::make_unique_for_overwrite<char[]>(kSize);
+    if (std::setvbuf(stream, buffer.get(), _IOFBF, kSize) != 0)
+        return false;
+    m_buffer = std::move(buffer);
+    return true;
 }

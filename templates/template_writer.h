@@ -20,6 +20,7 @@
 
 #include "templates/template_expand.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -34,22 +35,52 @@ inline constexpr const char MODGEN_EXCEPT[] = "MODGEN_EXCEPT";
 
 [[noreturn]] void ThrowModgenExcept();
 
+// One (name, value) pair for WriteTemplate. A null value counts as empty.
+struct TemplateVariable {
+    TemplateVariable(std::string_view n, std::string_view v) : name(n), value(v) {}
+    TemplateVariable(std::string_view n, const char* v) : name(n), value(v ? v : "") {}
+
+    std::string_view name;
+    std::string_view value;
+};
+
 // One template in use: the constant text (not owned), its variables and the last expansion.
+// The writer keeps its templates in a pool and hands a deleted one out again, so a template's
+// strings keep their capacity from one use to the next.
 class CTemplate {
 public:
-    explicit CTemplate(const char* text) : m_text(text) {}
+    CTemplate() = default;
     CTemplate(const CTemplate&) = delete;
     CTemplate& operator=(const CTemplate&) = delete;
 
     const char* Text() const { return m_text; }
-    const TemplateVariables& Variables() const { return m_variables; }
+    // The value of the variable name, up to a NUL; empty when it is not set.
+    std::string_view Value(std::string_view name) const;
     const std::string& Result() const { return m_result; }
 
 private:
     friend class CTemplateWriter;
 
-    const char* m_text;
-    TemplateVariables m_variables;
+    // A variable set by SetVariable: its name and value in m_storage.
+    struct StoredVariable {
+        std::size_t nameAt;
+        std::size_t nameLength;
+        std::size_t valueAt;
+        std::size_t valueLength;
+    };
+
+    void Start(const char* text);
+    void Store(std::string_view name, std::string_view value);
+    std::string_view StoredName(const StoredVariable& variable) const {
+        return std::string_view(m_storage).substr(variable.nameAt, variable.nameLength);
+    }
+
+    const char* m_text = nullptr;
+    bool m_live = false;
+    std::vector<StoredVariable> m_stored;
+    std::string m_storage;
+    // The caller's list, looked up where it is for the one Emit of WriteTemplate.
+    std::span<const TemplateVariable> m_borrowed;
     std::string m_result;
 };
 
@@ -61,13 +92,18 @@ using TemplateSink = int (*)(CTemplate* tmpl, const char* piece, void* context);
 // Gives 0 when the stream does not take every byte (a full disk, a closed stream).
 int FileSink(CTemplate* tmpl, const char* piece, void* context);
 
-// One (name, value) pair for WriteTemplate. A null value counts as empty.
-struct TemplateVariable {
-    TemplateVariable(std::string_view n, std::string_view v) : name(n), value(v) {}
-    TemplateVariable(std::string_view n, const char* v) : name(n), value(v ? v : "") {}
+// A large buffer for a stream that FileSink writes to, so that a module goes out in a few
+// large writes. Attach it before anything is written to the stream and keep it until the
+// stream is closed (declare it before the stream's owner).
+class FileSinkBuffer {
+public:
+    static constexpr std::size_t kSize = std::size_t{1} << 20;
 
-    std::string_view name;
-    std::string_view value;
+    // Gives the stream this buffer; false when the stream keeps its own.
+    bool Attach(std::FILE* stream);
+
+private:
+    std::unique_ptr<char[]> m_buffer;
 };
 
 class CTemplateWriter {
@@ -117,9 +153,15 @@ public:
 
 private:
     bool IsLive(const CTemplate* tmpl) const;
+    bool IsPooled(const CTemplate* tmpl) const;
     int WriteResult(CTemplate* tmpl);
 
-    std::vector<std::unique_ptr<CTemplate>> m_liveTemplates;
+    // Every template this writer made, in blocks of 8, 16, 32, ...; a pointer belongs here when
+    // it lies in one of them (a few blocks, however long the generation), and is live when
+    // its flag says so. The free ones are handed out again last in, first out.
+    std::vector<std::unique_ptr<CTemplate[]>> m_blocks;
+    std::vector<CTemplate*> m_free;
+    std::string m_scratch;
     TemplateSink m_sink = nullptr;
     void* m_sinkContext = nullptr;
 };

@@ -84,12 +84,14 @@ int main(int argc, char** argv) {
 
     int passed = 0;
     {
+        FileSinkBuffer sinkBuffer; // outlives the stream
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(output.c_str(), "w"));
         if (!file) {
             std::fprintf(stderr, "modgen: %s cannot be written\n", output.c_str());
             OleUninitialize();
             return 2;
         }
+        sinkBuffer.Attach(file.get());
         tarvik::CModuleGenerator generator;
         generator.SetFixedDate(true);
         generator.SetSysKind(table.GetSysKind());

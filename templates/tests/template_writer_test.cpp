@@ -50,7 +50,7 @@ TEST_F(TemplateWriterTest, OperationsOnTemplatesNotLiveHereGiveThree) {
         EXPECT_EQ(writer.DeleteTemplate(tmpl), kTemplateNotLive);
     }
     EXPECT_TRUE(sink.pieces.empty());
-    EXPECT_TRUE(foreign->Variables().empty());
+    EXPECT_TRUE(foreign->Value("a").empty());
 }
 
 TEST_F(TemplateWriterTest, ResultReachesSinkLineByLine) {
