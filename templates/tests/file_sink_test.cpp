@@ -77,4 +77,30 @@ TEST(FileSink, FullDiskMakesEmitGiveTwo) {
     EXPECT_THROW(writer.WriteTemplate("\tEND MODULE\n"), const char*);
 }
 
+TEST(FileSinkBuffer, LargeBufferKeepsBytesAndFailures) {
+    std::string line(100000, 'x');
+    line += '\n';
+    {
+        FileSinkBuffer buffer;
+        UniqueFile file(std::tmpfile());
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(buffer.Attach(file.get()));
+        for (int i = 0; i < 20; ++i) // more than the buffer holds
+            ASSERT_NE(FileSink(nullptr, line.c_str(), file.get()), 0);
+        const std::string bytes = ReadBack(file.get());
+        EXPECT_EQ(bytes.size(), 20 * (line.size() + 1));
+        EXPECT_EQ(bytes.substr(line.size() - 2, 4), "x\r\nx");
+    }
+    FileSinkBuffer buffer;
+    UniqueFile full = OpenFullDevice(true);
+    if (!full)
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(buffer.Attach(full.get()));
+    FileSink(nullptr, line.c_str(), full.get());
+    // What the buffer still holds fails when it is flushed, as the driver does before closing.
+    EXPECT_NE(std::fflush(full.get()), 0);
+    EXPECT_NE(std::ferror(full.get()), 0);
+    EXPECT_FALSE(buffer.Attach(nullptr));
+}
+
 } // namespace

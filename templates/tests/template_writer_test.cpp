@@ -119,6 +119,26 @@ TEST_F(TemplateWriterTest, SeveralTemplatesLiveAtOnce) {
     // a and c are left for the writer's destructor (LSan checks they go).
 }
 
+TEST_F(TemplateWriterTest, TemplateMadeAgainStartsEmpty) {
+    std::vector<CTemplate*> made;
+    for (int round = 0; round < 40; ++round) { // past the first blocks of the pool
+        CTemplate* tmpl = writer.CreateTemplate("[@a ]@b\n");
+        EXPECT_TRUE(tmpl->Value("a").empty()) << round;
+        EXPECT_TRUE(tmpl->Result().empty()) << round;
+        ASSERT_EQ(writer.SetVariable(tmpl, "a", "A"), 0);
+        ASSERT_EQ(writer.SetVariable(tmpl, "b", std::to_string(round)), 0);
+        made.push_back(tmpl);
+        if (round % 3 == 2) { // some are deleted and made again, some stay live
+            ASSERT_EQ(writer.DeleteTemplate(tmpl), 0);
+            EXPECT_EQ(writer.Emit(tmpl), kTemplateNotLive);
+        }
+    }
+    EXPECT_EQ(writer.Emit(made[37]), 0);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"A 37\n"}));
+    CTemplate notMade;
+    EXPECT_EQ(writer.Emit(&notMade), kTemplateNotLive);
+}
+
 TEST_F(TemplateWriterTest, SetOutputReplacesSinkAndContext) {
     RecordingSink second;
     writer.SetOutput(&RecordingSink::Call, &second);
@@ -173,8 +193,12 @@ TEST_F(EmissionProtocolTest, WriteTemplateSetsEmitsAndDeletes) {
     writer.WriteTemplate("\tEND MODULE\n", {});
     std::vector<TemplateVariable> built{{"a", std::string_view("A")}};
     writer.WriteTemplate("@a\n", built);
-    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"\t\t! Colors \n", "\tEND MODULE\n", "A\n"}));
-    EXPECT_EQ(writer.emitted.size(), 3u);
+    // A name given twice keeps its later value, and a value ends at a NUL, as with SetVariable.
+    writer.WriteTemplate("@a[ @b]\n", {{"a", "first"}, {"b", std::string_view("\0B", 2)},
+                                        {"a", std::string_view("second\0rest", 11)}});
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"\t\t! Colors \n", "\tEND MODULE\n", "A\n",
+                                                     "second\n"}));
+    EXPECT_EQ(writer.emitted.size(), 4u);
     ExpectNoneLive();
 }
 
