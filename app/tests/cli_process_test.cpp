@@ -97,47 +97,48 @@ TEST_F(CliProcessTest, HelpAndBannerGoToStandardOutput) {
     }
 }
 
-TEST_F(CliProcessTest, CommandLineErrorsGoToStandardErrorWithTheHint) {
+// Command-line errors carry the hint line unless they name a module; failures to find or read
+// the type information do not.
+TEST_F(CliProcessTest, FailuresGoToStandardErrorWithTheirStatus) {
     const struct {
         std::vector<std::string> args;
+        int status;
         std::string err;
     } cases[] = {
-        {{"/FOO", "/?"}, "Invalid command line option specified - FOO" + std::string(kHint)},
+        {{"/FOO", "/?"},
+         kExitUsage,
+         "Invalid command line option specified - FOO" + std::string(kHint)},
         {{"/MODULE=A:B", "x.tlb"},
+         kExitUsage,
          "Invalid command line option specified - MODULE=A" + std::string(kHint)},
-        {{"/TEST"}, "A typeinfo-name must be specified as the last parameter" + std::string(kHint)},
-        {{"/KIND:VB", "x.tlb"}, "/KIND value must be COM, AUTO or DLL" + std::string(kHint)},
+        {{"/TEST"},
+         kExitUsage,
+         "A typeinfo-name must be specified as the last parameter" + std::string(kHint)},
+        {{"/KIND:VB", "x.tlb"},
+         kExitUsage,
+         "/KIND value must be COM, AUTO or DLL" + std::string(kHint)},
         {{"/MODULE:1ST", FixtureLibrary()},
+         kExitUsage,
          "1ST is not a valid Fortran module name; see the Names topic in the Programmer's Guide\n"},
-    };
-    for (const auto& c : cases) {
-        const ProcessResult r = Run(c.args);
-        EXPECT_EQ(r.status, kExitUsage);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err);
-    }
-}
-
-TEST_F(CliProcessTest, SourceFailuresGiveTheirStatus) {
-    const struct {
-        std::vector<std::string> args;
-        std::string err;
-    } cases[] = {
-        {{"none.tlb"}, "none.tlb cannot be opened, or is not a Type Library\n"},
-        {{"/PROGID", "No.Such"}, "The specified PROGID is not registered - No.Such\n"},
-        {{"/CLSID", "{nonsense}"}, "Invalid CLSID specified - {nonsense}\n"},
+        {{"none.tlb"}, kExitSource, "none.tlb cannot be opened, or is not a Type Library\n"},
+        {{"/PROGID", "No.Such"}, kExitSource, "The specified PROGID is not registered - No.Such\n"},
+        {{"/CLSID", "{nonsense}"}, kExitSource, "Invalid CLSID specified - {nonsense}\n"},
         {{"/CLSID", "{11111111-0000-0000-0000-0000000000FF}"},
+         kExitSource,
          "The specified class is not correctly registered - "
          "{11111111-0000-0000-0000-0000000000FF}\n"},
         {{"/CLSID", "/VERSION:7.1", "{5C1E0000-7A11-4B00-9000-00000000A007}"},
+         kExitSource,
          "The type library is not correctly registered\nor a type library with the specified "
          "version or locale id was not found - {5C1E0000-7A11-4B00-9000-00000000A007}\n"},
         {{"/COMPONENTS:none.txt", FixtureLibrary()},
+         kExitSource,
          "The Component file can't be opened - none.txt\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
         const ProcessResult r = Run(c.args);
-        EXPECT_EQ(r.status, kExitSource);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
     }

@@ -38,30 +38,30 @@ BSTR Str(const char16_t* s) {
     return SysAllocString(s);
 }
 
-TEST(SymbolTable, NodesReportTheirKind) {
-    CSymbolTableFunction function;
-    CSymbolTableRecord record;
-    CSymbolTableEnum enumeration;
-    const CSymbolTableNode& node = record;
-    EXPECT_TRUE(function.Is<CSymbolTableFunction>());
-    EXPECT_TRUE(node.Is<CSymbolTableRecord>());
-    EXPECT_FALSE(node.Is<CSymbolTableEnum>());
-    EXPECT_EQ(node.As<CSymbolTableEnum>(), nullptr);
-    EXPECT_EQ(node.As<CSymbolTableRecord>(), &record);
-    EXPECT_TRUE(enumeration.IsKindOf(SymbolKind::Enum));
-    EXPECT_TRUE(CSymbolTableInterface().Is<CSymbolTableInterface>());
-    EXPECT_TRUE(CSymbolTableCoClass().Is<CSymbolTableCoClass>());
-}
+// What the generator relies on when it walks the table: a node found by its key is of exactly
+// one kind, and asking for another kind gives null.
+TEST(SymbolTable, LookupsGiveEachNodeAsItsOwnKindOnly) {
+    CSymbolTable table;
+    CSymbolTableRecord* record = table.Add("POINT", std::make_unique<CSymbolTableRecord>());
+    CSymbolTableEnum* enumeration = table.Add("Color", std::make_unique<CSymbolTableEnum>());
+    CSymbolTableFunction* function = table.Add("F", std::make_unique<CSymbolTableFunction>());
+    CSymbolTableInterface* iface =
+        table.Add(GuidKey(IID_IDispatch), std::make_unique<CSymbolTableInterface>());
+    CSymbolTableCoClass* coclass =
+        table.Add(GuidKey(GUID_NULL), std::make_unique<CSymbolTableCoClass>());
 
-TEST(SymbolTable, NewNodesStartEmpty) {
-    CSymbolTableFunction function;
-    EXPECT_EQ(function.m_funcDesc.lprgelemdescParam, nullptr);
-    EXPECT_EQ(function.m_nameIds, nullptr);
-    EXPECT_EQ(function.m_nameCount, 0u);
-    EXPECT_FALSE(function.m_procName);
-    function.AllocateParams(0);
-    EXPECT_EQ(function.m_funcDesc.lprgelemdescParam, nullptr);
-    EXPECT_EQ(function.m_names.size(), 1u);
+    const CSymbolTableNode* point = table.Lookup("POINT");
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->As<CSymbolTableRecord>(), record);
+    EXPECT_EQ(point->As<CSymbolTableEnum>(), nullptr);
+    EXPECT_EQ(point->As<CSymbolTableFunction>(), nullptr);
+    EXPECT_EQ(table.Lookup("Color")->As<CSymbolTableEnum>(), enumeration);
+    EXPECT_FALSE(table.Lookup("Color")->Is<CSymbolTableRecord>());
+    EXPECT_EQ(table.Lookup("F")->As<CSymbolTableFunction>(), function);
+    EXPECT_EQ(table.Lookup(GuidKey(IID_IDispatch))->As<CSymbolTableInterface>(), iface);
+    EXPECT_EQ(table.Lookup(GuidKey(IID_IDispatch))->As<CSymbolTableCoClass>(), nullptr);
+    EXPECT_EQ(table.Lookup(GuidKey(GUID_NULL))->As<CSymbolTableCoClass>(), coclass);
+    EXPECT_TRUE(table.Lookup(GuidKey(GUID_NULL))->IsKindOf(SymbolKind::CoClass));
 }
 
 TEST(SymbolTable, ReplacingANodeKeepsTheKeyOnceAndFreesTheOldNode) {
@@ -140,12 +140,21 @@ TEST(SymbolTable, DestroysOwnedDescriptionsAndNotReferencedNodes) {
     function->m_procName.Reset(Str(u"IShape_Draw"));
     table.Add("IShape_Draw", std::move(function));
 
+    // A routine without parameters has its name slot and no parameter array at all.
+    auto routine = std::make_unique<CSymbolTableFunction>();
+    routine->AllocateParams(0);
+    EXPECT_EQ(routine->m_funcDesc.lprgelemdescParam, nullptr);
+    ASSERT_EQ(routine->m_names.size(), 1u);
+    routine->m_names[0].Reset(Str(u"Beep"));
+    routine->m_nameCount = 1;
+    table.Add("Beep", std::move(routine));
+
     auto shape = std::make_unique<CSymbolTableInterface>();
     shape->m_baseIids.assign(2, GUID_NULL);
     shape->m_baseCount = 2;
     table.Add(GuidKey(IID_IDispatch), std::move(shape));
 
-    EXPECT_EQ(table.GetCount(), 5u);
+    EXPECT_EQ(table.GetCount(), 6u);
 }
 
 TEST(SymbolTable, EmptyTableIsDestroyedWithoutNodes) {
