@@ -1,38 +1,25 @@
-// The generation driver: one filled dictionary becomes one output file.
+// Generation from the dictionary: the type information it names is loaded here, and the module
+// is written through the one generation driver (generator/module_file.h).
 #include "app/tarvik_app.h"
 
 #include "app/reader_messages.h"
 #include "app/text_util.h"
-#include "generator/module_generator.h"
+#include "generator/f90/fortran90_dialect.h"
+#include "generator/module_file.h"
 #include "platform/api/winpath.h"
 #include "resources/string_table.h"
-#include "templates/template_writer.h"
 
-#include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string ValueOr(const std::optional<std::string>& value, std::string fallback = {}) {
     return value ? *value : fallback;
 }
 
-// Flushes and closes the stream; gives 0, or the error number of the first failure.
-int CloseOutput(UniqueFile file, int earlierError) {
-    int error = earlierError;
-    if (std::fflush(file.get()) != 0 && error == 0)
-        error = errno ? errno : EIO;
-    if (std::ferror(file.get()) && error == 0)
-        error = EIO;
-    if (std::fclose(file.release()) != 0 && error == 0)
-        error = errno ? errno : EIO;
-    return error;
+// The language of the generated text.
+const tarvik::Dialect& OutputDialect() {
+    return tarvik::Fortran90();
 }
 
 } // namespace
@@ -56,7 +43,7 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
             ReportFailure(object + ": " + ReaderMessageText(result), kExitSource);
             return false;
         }
-        header = tarvik::Fortran90().HeaderLines(tarvik::HeaderSubject::AutomationObject, object);
+        header = OutputDialect().HeaderLines(tarvik::HeaderSubject::AutomationObject, object);
         return true;
     }
 
@@ -75,7 +62,7 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
         loadKind = TKIND_INTERFACE;
         subject = tarvik::HeaderSubject::ComInterfaces;
     }
-    header = tarvik::Fortran90().HeaderLines(subject, displayName);
+    header = OutputDialect().HeaderLines(subject, displayName);
 
     const std::u16string widePath = FromAnsi(ResolveWindowsPath(path));
     const ReaderError result =
@@ -89,39 +76,35 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
 
 void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     const std::string encapType = ValueOr(Lookup(kEncapType));
-    std::string moduleName = ValueOr(Lookup(kModName));
     CSymbolTable table;
     std::string header;
     if (!LoadTypeInformation(encapType, table, testFlag, header))
         return;
-    const BOOL generateProcedures = Lookup(kGenProcs).has_value();
 
-    tarvik::CModuleGenerator generator;
-    generator.SetFixedDate(testFlag != 0);
-    generator.SetSysKind(table.GetSysKind());
-    FileSinkBuffer sinkBuffer; // outlives the stream
-    UniqueFile file(std::fopen(outputPath.c_str(), "w"));
-    if (!file) {
+    tarvik::ModuleFileRequest request;
+    request.outputPath = outputPath;
+    request.fileBaseName = FileBaseName(outputPath);
+    request.moduleName = ValueOr(Lookup(kModName));
+    request.headerText = std::move(header);
+    request.fixedDate = testFlag != 0;
+    request.generateProcedures = Lookup(kGenProcs).has_value();
+    request.dialect = &OutputDialect();
+    const tarvik::ModuleFileResult result = tarvik::WriteModuleFile(request, table);
+    switch (result.status) {
+    case tarvik::ModuleFileStatus::Written:
+        break;
+    case tarvik::ModuleFileStatus::NotOpened:
         ReportFailure(outputPath + LoadStringResource(IDS_CANT_OPEN_OUTPUT), kExitOutput);
-        return;
-    }
-    sinkBuffer.Attach(file.get());
-    generator.SetOutput(FileSink, file.get());
-    const std::string fileBaseName = FileBaseName(outputPath);
-    if (moduleName.empty())
-        moduleName = fileBaseName;
-    errno = 0;
-    const int passed =
-        generator.GenerateModule(moduleName, fileBaseName, header, table, generateProcedures);
-    const int writeError = std::ferror(file.get()) ? (errno ? errno : EIO) : 0;
-    if (const int error = CloseOutput(std::move(file), writeError); error != 0) {
+        break;
+    case tarvik::ModuleFileStatus::NotWritten:
         ReportFailure(FormatMessageText(LoadStringResource(IDS_OUTPUT_WRITE_FAILED),
-                                        {outputPath, std::strerror(error)}),
+                                        {outputPath, std::strerror(result.error)}),
                       kExitOutput);
-        return;
-    }
-    if (!passed)
+        break;
+    case tarvik::ModuleFileStatus::Incomplete:
         ReportFailure(
             FormatMessageText(LoadStringResource(IDS_GENERATION_INCOMPLETE), {outputPath}),
             kExitGeneration);
+        break;
+    }
 }

@@ -1,0 +1,37 @@
+// The one generation driver: a filled symbol table becomes one output file. The command line
+// and the wizard (both through CTarvikApp::Generate) generate only through it.
+#pragma once
+
+#include "generator/dialect.h"
+#include "symtab/symtab.h"
+
+#include <string>
+
+namespace tarvik {
+
+struct ModuleFileRequest {
+    std::string outputPath;
+    std::string fileBaseName;         // the output file's name without folder and extension
+    std::string moduleName;           // empty: fileBaseName
+    std::string headerText;           // the lines under the file-name line (HeaderLines)
+    bool fixedDate = false;           // test mode: the date line reads "xx/xx/xx"
+    bool generateProcedures = false;  // module procedures for DLL routines that take strings
+    const Dialect* dialect = nullptr; // null: the Fortran 90 dialect
+};
+
+enum class ModuleFileStatus {
+    Written,    // the whole module
+    Incomplete, // the generation pass stopped; the file ends with the failure note
+    NotOpened,  // the output file could not be opened for writing
+    NotWritten, // a write, the flush or the close failed; error holds the error number
+};
+
+struct ModuleFileResult {
+    ModuleFileStatus status = ModuleFileStatus::Written;
+    int error = 0;
+};
+
+// Writes the module of table to request.outputPath, replacing what was there.
+ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table);
+
+} // namespace tarvik
