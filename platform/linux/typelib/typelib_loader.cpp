@@ -1,6 +1,7 @@
 // LoadTypeLib: the path text (with an optional "\N" resource number), the file read once
 // into memory, the TYPELIB resource of a PE image or the whole file, then the decoder.
 #include "platform/api/typelib_loader.h"
+#include "platform/linux/typelib/msft_layout.h"
 #include "platform/linux/typelib/pe_resources.h"
 #include "platform/linux/typelib/typelib_objects.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr std::uint32_t kMsftMagic = 0x5446534D;
 constexpr std::uint32_t kSltgMagic = 0x47544C53;
 constexpr std::uintmax_t kMaxFileBytes = 1u << 30;
 
@@ -95,7 +95,7 @@ HRESULT DecodeLibrary(const ByteView& bytes, const std::string& path, ComPtr<ITy
     const auto magic = bytes.U32(0);
     if (magic && *magic == kSltgMagic)
         return TYPE_E_UNSUPFORMAT;
-    if (!magic || *magic != kMsftMagic)
+    if (!magic || *magic != tarvik::typelib::msft::kMagic)
         return TYPE_E_CANTLOADLIBRARY;
     auto library = std::make_shared<TlbLibrary>();
     const HRESULT hr = ParseMsftLibrary(bytes, *library);

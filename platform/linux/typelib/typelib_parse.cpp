@@ -2,6 +2,7 @@
 // file is checked against the segment it points into; type descriptions that loop back on
 // themselves, or nest deeper than any real declaration, are refused.
 #include "platform/linux/typelib/typelib_model.h"
+#include "platform/linux/typelib/msft_layout.h"
 
 #include <array>
 #include <set>
@@ -21,23 +22,9 @@ T Need(const std::optional<T>& v) {
     return *v;
 }
 
-enum Segment : int {
-    kTypeInfoSegment = 0,
-    kImportInfoSegment = 1,
-    kImportFileSegment = 2,
-    kReferenceSegment = 3,
-    kGuidSegment = 5,
-    kNameSegment = 7,
-    kStringSegment = 8,
-    kTypeDescSegment = 9,
-    kArrayDescSegment = 10,
-    kCustomDataSegment = 11,
-    kSegmentCount = 15,
-};
+using namespace tarvik::typelib::msft;
 
-constexpr int kTypeInfoRecordSize = 100;
 constexpr int kMaxTypeDescDepth = 64;
-constexpr INT kNone = -1;
 constexpr INT kMaxLocalOffset = 0x01000000;
 
 // Windows-1252: the bytes 0x80-0x9F that differ from Latin-1.
@@ -83,16 +70,17 @@ public:
     MsftParser(const ByteView& file, TlbLibrary& library) : m_file(file), m_lib(library) {}
 
     void Parse() {
-        if (Need(m_file.U32(0)) != 0x5446534D)
+        if (Need(m_file.U32(Header::kMagic)) != kMagic)
             Fail();
-        const INT varflags = Need(m_file.I32(0x14));
-        const INT typeCount = Need(m_file.I32(0x20));
-        const INT importCount = Need(m_file.I32(0x50));
+        const INT varflags = Need(m_file.I32(Header::kVarFlags));
+        const INT typeCount = Need(m_file.I32(Header::kTypeInfoCount));
+        const INT importCount = Need(m_file.I32(Header::kImportInfoCount));
         if (typeCount < 0 || importCount < 0)
             Fail();
-        std::int64_t pos = 0x54 + ((varflags & 0x100) ? 4 : 0);
+        std::int64_t pos = Header::kSize +
+                           ((varflags & VarFlags::kHasHelpStringDll) ? VarFlags::kHelpStringDllSize : 0);
         const std::int64_t typeOffsets = pos;
-        pos += 4 * static_cast<std::int64_t>(typeCount);
+        pos += kTypeInfoOffsetSize * static_cast<std::int64_t>(typeCount);
         ReadSegments(pos);
         ReadLibraryHeader(varflags);
         ReadImports(importCount);
@@ -102,10 +90,11 @@ public:
 private:
     void ReadSegments(std::int64_t at) {
         for (int i = 0; i < kSegmentCount; ++i) {
-            const std::int64_t entry = at + 16 * static_cast<std::int64_t>(i);
-            const INT offset = Need(m_file.I32(entry));
-            const INT length = Need(m_file.I32(entry + 4));
-            if (i < 2 && Need(m_file.I32(entry + 12)) != 0x0F)
+            const std::int64_t entry = at + SegmentEntry::kSize * static_cast<std::int64_t>(i);
+            const INT offset = Need(m_file.I32(entry + SegmentEntry::kOffset));
+            const INT length = Need(m_file.I32(entry + SegmentEntry::kLength));
+            if (i < SegmentEntry::kMarkedEntries &&
+                Need(m_file.I32(entry + SegmentEntry::kMarker)) != SegmentEntry::kMarkerValue)
                 Fail();
             if (offset == kNone || length <= 0)
                 continue;
@@ -114,18 +103,19 @@ private:
     }
 
     void ReadLibraryHeader(INT varflags) {
-        m_lib.guid = Need(GuidAt(Need(m_file.I32(0x08))));
-        m_lib.lcid = Need(m_file.U32(0x10));
-        m_lib.syskind = static_cast<SYSKIND>(varflags & 0x0F);
-        const DWORD version = Need(m_file.U32(0x18));
+        m_lib.guid = Need(GuidAt(Need(m_file.I32(Header::kGuid))));
+        m_lib.lcid = Need(m_file.U32(Header::kLcid));
+        m_lib.syskind = static_cast<SYSKIND>(varflags & VarFlags::kSysKindMask);
+        const DWORD version = Need(m_file.U32(Header::kVersion));
         m_lib.major = static_cast<WORD>(version & 0xFFFF);
         m_lib.minor = static_cast<WORD>(version >> 16);
-        m_lib.libFlags = static_cast<WORD>(Need(m_file.U32(0x1C)) | LIBFLAG_FHASDISKIMAGE);
-        m_lib.doc = StringAt(Need(m_file.I32(0x24)));
-        m_lib.helpContext = Need(m_file.U32(0x2C));
-        m_lib.name = NameAt(Need(m_file.I32(0x38)));
-        m_lib.helpFile = StringAt(Need(m_file.I32(0x3C)));
-        m_lib.dispatchHref = Need(m_file.I32(0x4C));
+        m_lib.libFlags =
+            static_cast<WORD>(Need(m_file.U32(Header::kLibFlags)) | LIBFLAG_FHASDISKIMAGE);
+        m_lib.doc = StringAt(Need(m_file.I32(Header::kDocString)));
+        m_lib.helpContext = Need(m_file.U32(Header::kHelpContext));
+        m_lib.name = NameAt(Need(m_file.I32(Header::kName)));
+        m_lib.helpFile = StringAt(Need(m_file.I32(Header::kHelpFile)));
+        m_lib.dispatchHref = Need(m_file.I32(Header::kDispatchHref));
     }
 
     // ---- Tables of names, strings and GUIDs ------------------------------------------
@@ -134,30 +124,30 @@ private:
         if (offset == kNone)
             return std::nullopt;
         const ByteView& names = m_segments[kNameSegment];
-        const std::uint8_t length = Need(names.U8(static_cast<std::int64_t>(offset) + 8));
-        return DecodeNarrow(Need(names.Sub(static_cast<std::int64_t>(offset) + 12, length)));
+        const std::uint8_t length = Need(names.U8(offset + NameRecord::kLength));
+        return DecodeNarrow(Need(names.Sub(offset + NameRecord::kText, length)));
     }
 
     OptString StringAt(INT offset) {
         if (offset == kNone)
             return std::nullopt;
         const ByteView& strings = m_segments[kStringSegment];
-        const std::uint16_t length = Need(strings.U16(offset));
-        return DecodeNarrow(Need(strings.Sub(static_cast<std::int64_t>(offset) + 2, length)));
+        const std::uint16_t length = Need(strings.U16(offset + StringRecord::kLength));
+        return DecodeNarrow(Need(strings.Sub(offset + StringRecord::kText, length)));
     }
 
     std::optional<GUID> GuidAt(INT offset) {
         if (offset == kNone)
             return GUID{};
-        const auto record = m_segments[kGuidSegment].Sub(offset, 16);
+        const auto record = m_segments[kGuidSegment].Sub(offset, GuidRecord::kGuidSize);
         if (!record)
             return std::nullopt;
         GUID g{};
-        g.Data1 = *record->U32(0);
-        g.Data2 = *record->U16(4);
-        g.Data3 = *record->U16(6);
+        g.Data1 = *record->U32(GuidRecord::kData1);
+        g.Data2 = *record->U16(GuidRecord::kData2);
+        g.Data3 = *record->U16(GuidRecord::kData3);
         for (int i = 0; i < 8; ++i)
-            g.Data4[i] = *record->U8(8 + i);
+            g.Data4[i] = *record->U8(GuidRecord::kData4 + i);
         return g;
     }
 
@@ -165,15 +155,15 @@ private:
 
     void ReadImports(INT count) {
         const ByteView& infos = m_segments[kImportInfoSegment];
-        if (static_cast<std::int64_t>(count) * 12 > static_cast<std::int64_t>(infos.Size()) ||
-            static_cast<std::int64_t>(count) * 12 >= kMaxLocalOffset)
+        const std::int64_t bytes = static_cast<std::int64_t>(count) * ImportInfoRecord::kSize;
+        if (bytes > static_cast<std::int64_t>(infos.Size()) || bytes >= kMaxLocalOffset)
             Fail();
         std::map<INT, std::size_t> fileByOffset;
         for (INT i = 0; i < count; ++i) {
-            const INT at = i * 12;
-            const INT flags = *infos.I32(at);
-            const INT fileOffset = *infos.I32(at + 4);
-            const INT target = *infos.I32(at + 8);
+            const INT at = i * static_cast<INT>(ImportInfoRecord::kSize);
+            const INT flags = *infos.I32(at + ImportInfoRecord::kFlags);
+            const INT fileOffset = *infos.I32(at + ImportInfoRecord::kFile);
+            const INT target = *infos.I32(at + ImportInfoRecord::kTarget);
             TlbImportInfo info;
             auto known = fileByOffset.find(fileOffset);
             if (known == fileByOffset.end()) {
@@ -181,7 +171,7 @@ private:
                 known = fileByOffset.emplace(fileOffset, m_lib.importFiles.size() - 1).first;
             }
             info.file = known->second;
-            info.byGuid = (flags & 0x10000) != 0;
+            info.byGuid = (flags & ImportInfoRecord::kByGuid) != 0;
             if (info.byGuid)
                 info.guid = Need(GuidAt(target));
             else
@@ -193,12 +183,14 @@ private:
     TlbImportFile ReadImportFile(INT offset) {
         const ByteView& files = m_segments[kImportFileSegment];
         TlbImportFile file;
-        file.libraryId = Need(GuidAt(Need(files.I32(offset))));
-        file.lcid = Need(files.U32(static_cast<std::int64_t>(offset) + 4));
-        file.major = Need(files.U16(static_cast<std::int64_t>(offset) + 8));
-        file.minor = Need(files.U16(static_cast<std::int64_t>(offset) + 10));
-        const std::uint16_t length = Need(files.U16(static_cast<std::int64_t>(offset) + 12)) >> 2;
-        const ByteView name = Need(files.Sub(static_cast<std::int64_t>(offset) + 14, length));
+        const std::int64_t at = offset;
+        file.libraryId = Need(GuidAt(Need(files.I32(at + ImportFileRecord::kLibraryGuid))));
+        file.lcid = Need(files.U32(at + ImportFileRecord::kLcid));
+        file.major = Need(files.U16(at + ImportFileRecord::kMajor));
+        file.minor = Need(files.U16(at + ImportFileRecord::kMinor));
+        const std::uint16_t length =
+            Need(files.U16(at + ImportFileRecord::kNameLength)) >> ImportFileRecord::kNameLengthShift;
+        const ByteView name = Need(files.Sub(at + ImportFileRecord::kName, length));
         file.fileName.assign(name.Bytes().begin(), name.Bytes().end());
         return file;
     }
@@ -208,7 +200,7 @@ private:
     TypeDescPtr TypeRef(INT ref, int depth = 0) {
         if (ref < 0) {
             auto node = std::make_shared<TlbTypeDesc>();
-            node->vt = static_cast<VARTYPE>(ref & 0x0FFF);
+            node->vt = static_cast<VARTYPE>(ref & TypeDescRecord::kVarTypeMask);
             // These need a record of the table for what they point to.
             if (node->vt == VT_PTR || node->vt == VT_SAFEARRAY || node->vt == VT_CARRAY ||
                 node->vt == VT_USERDEFINED)
@@ -221,8 +213,9 @@ private:
             Fail();
         const ByteView& table = m_segments[kTypeDescSegment];
         auto node = std::make_shared<TlbTypeDesc>();
-        node->vt = static_cast<VARTYPE>(Need(table.U16(ref)) & 0x0FFF);
-        const INT data = Need(table.I32(static_cast<std::int64_t>(ref) + 4));
+        node->vt = static_cast<VARTYPE>(Need(table.U16(ref + TypeDescRecord::kVarType)) &
+                                        TypeDescRecord::kVarTypeMask);
+        const INT data = Need(table.I32(static_cast<std::int64_t>(ref) + TypeDescRecord::kData));
         switch (node->vt) {
         case VT_PTR:
         case VT_SAFEARRAY:
@@ -248,14 +241,17 @@ private:
     void ReadArrayDesc(TlbTypeDesc& node, INT offset, int depth) {
         const ByteView& arrays = m_segments[kArrayDescSegment];
         const std::int64_t at = offset;
-        const INT element = Need(arrays.I32(at));
-        const std::uint16_t dims = Need(arrays.U16(at + 4));
-        if (!arrays.Contains(at + 8, 8 * static_cast<std::int64_t>(dims)))
+        const INT element = Need(arrays.I32(at + ArrayDescRecord::kElement));
+        const std::uint16_t dims = Need(arrays.U16(at + ArrayDescRecord::kDimCount));
+        if (!arrays.Contains(at + ArrayDescRecord::kBounds,
+                             ArrayDescRecord::kBoundSize * static_cast<std::int64_t>(dims)))
             Fail();
         for (std::uint16_t d = 0; d < dims; ++d) {
+            const std::int64_t boundAt =
+                at + ArrayDescRecord::kBounds + ArrayDescRecord::kBoundSize * d;
             SAFEARRAYBOUND bound{};
-            bound.cElements = *arrays.U32(at + 8 + 8 * d);
-            bound.lLbound = *arrays.I32(at + 12 + 8 * d);
+            bound.cElements = *arrays.U32(boundAt + ArrayDescRecord::kBoundElements);
+            bound.lLbound = *arrays.I32(boundAt + ArrayDescRecord::kBoundLower);
             node.bounds.push_back(bound);
         }
         node.inner = TypeRef(element, depth + 1);
@@ -263,8 +259,8 @@ private:
 
     static TlbValue InlineValue(std::uint32_t v) {
         TlbValue value;
-        value.vt = static_cast<VARTYPE>((v >> 26) & 0x1F);
-        value.bits = v & 0x03FFFFFF;
+        value.vt = static_cast<VARTYPE>((v >> Value::kInlineVarTypeShift) & Value::kInlineVarTypeMask);
+        value.bits = v & Value::kInlineDataMask;
         if (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH)
             value.bits = 0; // never a pointer made of file bits
         else if (value.vt == VT_EMPTY || value.vt == VT_NULL)
@@ -278,16 +274,16 @@ private:
     TlbValue BlobValue(INT offset) {
         const ByteView& blobs = m_segments[kCustomDataSegment];
         TlbValue value;
-        value.vt = Need(blobs.U16(offset));
-        const std::int64_t data = static_cast<std::int64_t>(offset) + 2;
+        value.vt = Need(blobs.U16(offset + Value::kBlobVarType));
+        const std::int64_t data = offset + Value::kBlobData;
         if (IsFourByteValueType(value.vt)) {
             value.bits = Need(blobs.U32(data));
         } else if (IsEightByteValueType(value.vt)) {
             value.bits = Need(blobs.U64(data));
         } else if (value.vt == VT_BSTR) {
-            const INT length = Need(blobs.I32(data));
+            const INT length = Need(blobs.I32(data + Value::kBlobTextLength));
             if (length != kNone)
-                value.text = DecodeNarrow(Need(blobs.Sub(data + 4, length)));
+                value.text = DecodeNarrow(Need(blobs.Sub(data + Value::kBlobText, length)));
         } else if (value.vt != VT_EMPTY && value.vt != VT_NULL) {
             value.bad = true;
         }
@@ -314,11 +310,13 @@ private:
 
     MemberArrays LocateMembers(INT oMembers, std::size_t count) {
         MemberArrays m;
-        const INT infoLength = Need(m_file.I32(oMembers));
-        m.recordsStart = static_cast<std::int64_t>(oMembers) + 4;
+        const INT infoLength = Need(m_file.I32(oMembers + MemberBlock::kRecordsLength));
+        m.recordsStart = oMembers + MemberBlock::kRecords;
         m.recordsEnd = m.recordsStart + infoLength;
-        const std::int64_t arrayBytes = 4 * static_cast<std::int64_t>(count);
-        if (infoLength < 0 || !m_file.Contains(m.recordsStart, infoLength + 3 * arrayBytes))
+        const std::int64_t arrayBytes =
+            MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(count);
+        if (infoLength < 0 ||
+            !m_file.Contains(m.recordsStart, infoLength + MemberBlock::kArrayCount * arrayBytes))
             Fail();
         m.ids = m.recordsEnd;
         m.names = m.ids + arrayBytes;
@@ -328,8 +326,8 @@ private:
 
     // The record at `at` with its length, inside the member block.
     ByteView MemberRecord(const MemberArrays& m, std::int64_t at, int minimum) {
-        const INT info = Need(m_file.I32(at));
-        const INT length = info & 0xFFFF;
+        const INT info = Need(m_file.I32(at + MemberInfo::kInfo));
+        const INT length = info & MemberInfo::kLengthMask;
         if (length < minimum || at + length > m.recordsEnd)
             Fail();
         return Need(m_file.Sub(at, length));
@@ -338,41 +336,46 @@ private:
     TlbFunc ReadFunc(const ByteView& rec) {
         TlbFunc f;
         const INT length = static_cast<INT>(rec.Size());
-        f.ret = TypeRef(*rec.I32(4));
-        f.flags = static_cast<WORD>(*rec.U32(8));
-        f.vtableOffset = *rec.I16(12);
-        const INT fkccic = *rec.I32(16);
-        f.funckind = static_cast<FUNCKIND>(fkccic & 0x7);
-        f.invkind = static_cast<INVOKEKIND>((fkccic >> 3) & 0xF);
-        f.callconv = static_cast<CALLCONV>((fkccic >> 8) & 0xF);
-        const SHORT paramCount = *rec.I16(20);
-        f.cParamsOpt = *rec.I16(22);
-        const bool hasDefaults = (fkccic & 0x1000) != 0;
+        f.ret = TypeRef(*rec.I32(FuncRecord::kDataType));
+        f.flags = static_cast<WORD>(*rec.U32(FuncRecord::kFuncFlags));
+        f.vtableOffset = *rec.I16(FuncRecord::kVtableOffset);
+        const INT fkccic = *rec.I32(FuncRecord::kFkccic);
+        f.funckind = static_cast<FUNCKIND>(fkccic & FuncRecord::kFuncKindMask);
+        f.invkind = static_cast<INVOKEKIND>((fkccic >> FuncRecord::kInvKindShift) &
+                                            FuncRecord::kInvKindMask);
+        f.callconv = static_cast<CALLCONV>((fkccic >> FuncRecord::kCallConvShift) &
+                                           FuncRecord::kCallConvMask);
+        const SHORT paramCount = *rec.I16(FuncRecord::kParamCount);
+        f.cParamsOpt = *rec.I16(FuncRecord::kOptParamCount);
+        const bool hasDefaults = (fkccic & FuncRecord::kHasDefaults) != 0;
         if (paramCount < 0)
             Fail();
-        const INT paramsAt = length - 12 * paramCount;
-        const INT defaultsAt = paramsAt - (hasDefaults ? 4 * paramCount : 0);
-        if (defaultsAt < 24)
+        const INT paramsAt = length - static_cast<INT>(ParamRecord::kSize) * paramCount;
+        const INT defaultsAt =
+            paramsAt - (hasDefaults ? static_cast<INT>(FuncRecord::kDefaultSize) * paramCount : 0);
+        if (defaultsAt < FuncRecord::kOptionalFields)
             Fail();
         const auto optional = [&](int k) -> std::optional<INT> {
-            if (24 + 4 * k >= defaultsAt)
+            const std::int64_t at =
+                FuncRecord::kOptionalFields + FuncRecord::kOptionalFieldSize * k;
+            if (at >= defaultsAt)
                 return std::nullopt;
-            return *rec.I32(24 + 4 * k);
+            return *rec.I32(at);
         };
-        if (const auto v = optional(0))
+        if (const auto v = optional(FuncRecord::kHelpContextField))
             f.helpContext = static_cast<DWORD>(*v);
-        if (const auto v = optional(1))
+        if (const auto v = optional(FuncRecord::kHelpStringField))
             f.doc = StringAt(*v);
-        if (const auto v = optional(2))
-            ReadDllEntry(f, *v, (fkccic & 0x2000) != 0);
+        if (const auto v = optional(FuncRecord::kEntryField))
+            ReadDllEntry(f, *v, (fkccic & FuncRecord::kEntryByOrdinal) != 0);
         for (SHORT p = 0; p < paramCount; ++p) {
-            const INT at = paramsAt + 12 * p;
+            const std::int64_t at = paramsAt + ParamRecord::kSize * p;
             TlbParam param;
-            param.type = TypeRef(*rec.I32(at));
-            param.name = NameAt(*rec.I32(at + 4));
-            param.flags = static_cast<USHORT>(*rec.U32(at + 8));
+            param.type = TypeRef(*rec.I32(at + ParamRecord::kDataType));
+            param.name = NameAt(*rec.I32(at + ParamRecord::kName));
+            param.flags = static_cast<USHORT>(*rec.U32(at + ParamRecord::kParamFlags));
             if ((param.flags & PARAMFLAG_FHASDEFAULT) && hasDefaults)
-                param.defaultValue = ValueAt(*rec.I32(defaultsAt + 4 * p));
+                param.defaultValue = ValueAt(*rec.I32(defaultsAt + FuncRecord::kDefaultSize * p));
             f.params.push_back(std::move(param));
         }
         return f;
@@ -381,7 +384,7 @@ private:
     void ReadDllEntry(TlbFunc& f, INT entry, bool byOrdinal) {
         if (byOrdinal) {
             f.entryKind = DllEntryKind::Ordinal;
-            f.ordinal = static_cast<WORD>(entry & 0xFFFF);
+            f.ordinal = static_cast<WORD>(entry & FuncRecord::kOrdinalMask);
         } else if (entry != kNone) {
             f.entryKind = DllEntryKind::Name;
             f.entryName = StringAt(entry);
@@ -390,18 +393,18 @@ private:
 
     TlbVar ReadVar(const ByteView& rec) {
         TlbVar v;
-        v.type = TypeRef(*rec.I32(4));
-        v.flags = static_cast<WORD>(*rec.U32(8));
-        v.varkind = static_cast<VARKIND>(*rec.I16(12));
-        const INT value = *rec.I32(16);
+        v.type = TypeRef(*rec.I32(VarRecord::kDataType));
+        v.flags = static_cast<WORD>(*rec.U32(VarRecord::kVarFlags));
+        v.varkind = static_cast<VARKIND>(*rec.I16(VarRecord::kVarKind));
+        const INT value = *rec.I32(VarRecord::kValue);
         if (v.varkind == VAR_CONST)
             v.value = ValueAt(value);
         else
             v.oInst = static_cast<ULONG>(value);
-        if (rec.Size() >= 24)
-            v.helpContext = *rec.U32(20);
-        if (rec.Size() >= 28)
-            v.doc = StringAt(*rec.I32(24));
+        if (rec.Contains(VarRecord::kHelpContext, 4))
+            v.helpContext = *rec.U32(VarRecord::kHelpContext);
+        if (rec.Contains(VarRecord::kDocString, 4))
+            v.doc = StringAt(*rec.I32(VarRecord::kDocString));
         return v;
     }
 
@@ -410,24 +413,27 @@ private:
         const MemberArrays m = LocateMembers(oMembers, count);
         std::int64_t at = m.recordsStart;
         for (std::size_t i = 0; i < funcCount; ++i) {
-            const ByteView rec = MemberRecord(m, at, 24);
+            const ByteView rec = MemberRecord(m, at, FuncRecord::kMinSize);
             TlbFunc f = ReadFunc(rec);
-            f.memid = *m_file.I32(m.ids + 4 * static_cast<std::int64_t>(i));
-            const INT nameOffset = *m_file.I32(m.names + 4 * static_cast<std::int64_t>(i));
+            f.memid = *m_file.I32(m.ids + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i));
+            const INT nameOffset =
+                *m_file.I32(m.names + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i));
             f.name = nameOffset == kNone && i > 0 ? t.funcs.back().name : NameAt(nameOffset);
             t.funcs.push_back(std::move(f));
             at += static_cast<std::int64_t>(rec.Size());
         }
         if (varCount == 0)
             return;
-        at = m.recordsStart + *m_file.I32(m.offsets + 4 * static_cast<std::int64_t>(funcCount));
+        at = m.recordsStart +
+             *m_file.I32(m.offsets + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(funcCount));
         for (std::size_t i = funcCount; i < count; ++i) {
             if (at < m.recordsStart)
                 Fail();
-            const ByteView rec = MemberRecord(m, at, 20);
+            const ByteView rec = MemberRecord(m, at, VarRecord::kMinSize);
             TlbVar v = ReadVar(rec);
-            v.memid = *m_file.I32(m.ids + 4 * static_cast<std::int64_t>(i));
-            v.name = NameAt(*m_file.I32(m.names + 4 * static_cast<std::int64_t>(i)));
+            v.memid = *m_file.I32(m.ids + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i));
+            v.name =
+                NameAt(*m_file.I32(m.names + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i)));
             t.vars.push_back(std::move(v));
             at += static_cast<std::int64_t>(rec.Size());
         }
@@ -440,10 +446,10 @@ private:
         INT at = first;
         for (WORD j = 0; j < t.cImplTypes; ++j) {
             TlbImplType impl;
-            impl.href = static_cast<HREFTYPE>(Need(refs.I32(at)));
-            impl.flags = Need(refs.I32(static_cast<std::int64_t>(at) + 4));
+            impl.href = static_cast<HREFTYPE>(Need(refs.I32(at + ReferenceRecord::kHref)));
+            impl.flags = Need(refs.I32(at + ReferenceRecord::kImplTypeFlags));
             t.implTypes.push_back(impl);
-            at = Need(refs.I32(static_cast<std::int64_t>(at) + 12));
+            at = Need(refs.I32(at + ReferenceRecord::kNext));
             if (at == kNone && j + 1 < t.cImplTypes)
                 Fail();
         }
@@ -451,48 +457,50 @@ private:
 
     TlbTypeInfo ReadTypeInfo(const ByteView& rec) {
         TlbTypeInfo t;
-        const DWORD kindWord = *rec.U32(0);
-        if ((kindWord & 0xF) >= TKIND_MAX)
+        using R = TypeInfoRecord;
+        const DWORD kindWord = *rec.U32(R::kKind);
+        if ((kindWord & R::kKindMask) >= TKIND_MAX)
             Fail();
-        t.kind = static_cast<TYPEKIND>(kindWord & 0xF);
-        t.alignment = static_cast<WORD>((kindWord >> 11) & 0x1F);
-        const DWORD elements = *rec.U32(0x18);
-        t.guid = Need(GuidAt(*rec.I32(0x2C)));
-        t.typeFlags = static_cast<WORD>(*rec.U32(0x30));
+        t.kind = static_cast<TYPEKIND>(kindWord & R::kKindMask);
+        t.alignment = static_cast<WORD>((kindWord >> R::kAlignmentShift) & R::kAlignmentMask);
+        const DWORD elements = *rec.U32(R::kElementCounts);
+        t.guid = Need(GuidAt(*rec.I32(R::kGuid)));
+        t.typeFlags = static_cast<WORD>(*rec.U32(R::kTypeFlags));
         // widl sets bit 4 of the kind word on dispinterfaces made from an interface too.
         t.dual = t.kind == TKIND_DISPATCH && (t.typeFlags & TYPEFLAG_FDUAL) != 0;
-        t.name = NameAt(*rec.I32(0x34));
-        const DWORD version = *rec.U32(0x38);
+        t.name = NameAt(*rec.I32(R::kName));
+        const DWORD version = *rec.U32(R::kVersion);
         t.major = static_cast<WORD>(version & 0xFFFF);
         t.minor = static_cast<WORD>(version >> 16);
-        t.doc = StringAt(*rec.I32(0x3C));
-        t.helpContext = *rec.U32(0x44);
-        t.cImplTypes = *rec.U16(0x4C);
-        t.cbSizeVft = *rec.U16(0x4E);
-        t.cbSizeInstance = *rec.U32(0x50);
-        t.datatype1 = *rec.I32(0x54);
+        t.doc = StringAt(*rec.I32(R::kDocString));
+        t.helpContext = *rec.U32(R::kHelpContext);
+        t.cImplTypes = *rec.U16(R::kImplTypeCount);
+        t.cbSizeVft = *rec.U16(R::kVftSize);
+        t.cbSizeInstance = *rec.U32(R::kInstanceSize);
+        t.datatype1 = *rec.I32(R::kDataType1);
         if (t.kind == TKIND_ALIAS)
             t.alias = TypeRef(t.datatype1);
         else if (t.kind == TKIND_MODULE)
             t.dllName = StringAt(t.datatype1);
         else if (t.kind == TKIND_COCLASS)
             ReadImplTypes(t, t.datatype1);
-        const std::size_t funcCount = elements & 0xFFFF;
-        const std::size_t varCount = elements >> 16;
+        const std::size_t funcCount = elements & R::kCountMask;
+        const std::size_t varCount = elements >> R::kVarCountShift;
         if (funcCount + varCount > 0)
-            ReadMembers(t, *rec.I32(4), funcCount, varCount);
+            ReadMembers(t, *rec.I32(R::kMembers), funcCount, varCount);
         return t;
     }
 
     void ReadTypeInfos(std::int64_t offsetsAt, INT count) {
         const ByteView& table = m_segments[kTypeInfoSegment];
         for (INT i = 0; i < count; ++i) {
-            const INT offset = Need(m_file.I32(offsetsAt + 4 * static_cast<std::int64_t>(i)));
+            const INT offset =
+                Need(m_file.I32(offsetsAt + kTypeInfoOffsetSize * static_cast<std::int64_t>(i)));
             // Local hreftypes are these offsets; the objects use the low bits and the high
             // byte of a hreftype for their own marks.
             if (offset < 0 || offset % 4 != 0 || offset >= kMaxLocalOffset)
                 Fail();
-            m_lib.types.push_back(ReadTypeInfo(Need(table.Sub(offset, kTypeInfoRecordSize))));
+            m_lib.types.push_back(ReadTypeInfo(Need(table.Sub(offset, TypeInfoRecord::kSize))));
             m_lib.typeByOffset.emplace(offset, static_cast<std::size_t>(i));
         }
     }

@@ -10,9 +10,8 @@
 namespace {
 
 using namespace typelib_test;
+using namespace msft;
 
-constexpr int kTypeDescSegment = 9;
-constexpr int kCustomDataSegment = 11;
 constexpr std::size_t kCallsType = 9;    // IShapeCalls
 constexpr std::size_t kDualType = 10;    // IShapeDual
 constexpr std::size_t kDerivedType = 11; // IShapeDerived
@@ -48,7 +47,7 @@ TEST_F(DamagedLibrary, EveryTruncationFailsCleanlyOrLoadsWhatIsThere) {
     for (std::size_t length = 0; length < original.size(); length += length < 0x400 ? 1 : 7) {
         const Bytes cut(original.begin(), original.begin() + static_cast<long>(length));
         const HRESULT hr = LoadAndWalk(cut);
-        if (length < 0x54) {
+        if (length < static_cast<std::size_t>(Header::kSize)) {
             EXPECT_TRUE(hr == TYPE_E_CANTLOADLIBRARY || hr == TYPE_E_INVDATAREAD) << length;
         }
         if (FAILED(hr))
@@ -65,23 +64,30 @@ TEST_F(DamagedLibrary, OffsetsAndCountsOutOfRangeAreRefused) {
         std::uint32_t value;
         bool shortField = false;
     } cases[] = {
-        {"type count", 0x20, 0x7FFFFFFF},
-        {"import count", 0x50, 0x40000000},
-        {"library name", 0x38, 0x7FFFFFF0},
-        {"type info segment offset", layout.SegmentEntry(0), 0x7FFFFFF0},
-        {"name segment length", layout.SegmentEntry(7) + 4, 0x7FFFFFFF},
-        {"type description segment offset", layout.SegmentEntry(kTypeDescSegment), 0xFFFFFF00},
-        {"segment marker", layout.SegmentEntry(1) + 12, 0},
-        {"type info offset", layout.typeOffsetsAt + 4, 0x7FFFFF00},
-        {"unaligned type info offset", layout.typeOffsetsAt + 4, 101},
-        {"member block", layout.TypeRecord(kCallsType) + 4, 0x7FFFFFF0},
-        {"type name", layout.TypeRecord(kCallsType) + 0x34, 0x00FFFFF0},
-        {"type kind", layout.TypeRecord(kCallsType), 0x0000000F},
-        {"function record length", layout.FuncRecord(kCallsType, 1), 0},
-        {"parameter count", layout.FuncRecord(kCallsType, 1) + 20, 0x7FFF, true},
-        {"pointer without a pointee", layout.FuncRecord(kCallsType, 0) + 4, 0x801A001A},
-        {"array without a description", layout.FuncRecord(kCallsType, 0) + 4, 0x801C001C},
-        {"negative parameter count", layout.FuncRecord(kCallsType, 1) + 20, 0xFFFF, true},
+        {"type count", Header::kTypeInfoCount, 0x7FFFFFFF},
+        {"import count", Header::kImportInfoCount, 0x40000000},
+        {"library name", Header::kName, 0x7FFFFFF0},
+        {"type info segment offset",
+         layout.SegmentEntry(kTypeInfoSegment) + SegmentEntry::kOffset, 0x7FFFFFF0},
+        {"name segment length", layout.SegmentEntry(kNameSegment) + SegmentEntry::kLength,
+         0x7FFFFFFF},
+        {"type description segment offset",
+         layout.SegmentEntry(kTypeDescSegment) + SegmentEntry::kOffset, 0xFFFFFF00},
+        {"segment marker", layout.SegmentEntry(kImportInfoSegment) + SegmentEntry::kMarker, 0},
+        {"type info offset", layout.TypeOffsetEntry(1), 0x7FFFFF00},
+        {"unaligned type info offset", layout.TypeOffsetEntry(1), 101},
+        {"member block", layout.TypeRecord(kCallsType) + TypeInfoRecord::kMembers, 0x7FFFFFF0},
+        {"type name", layout.TypeRecord(kCallsType) + TypeInfoRecord::kName, 0x00FFFFF0},
+        {"type kind", layout.TypeRecord(kCallsType) + TypeInfoRecord::kKind, 0x0000000F},
+        {"function record length", layout.FuncRecord(kCallsType, 1) + MemberInfo::kInfo, 0},
+        {"parameter count", layout.FuncRecord(kCallsType, 1) + FuncRecord::kParamCount, 0x7FFF,
+         true},
+        {"pointer without a pointee", layout.FuncRecord(kCallsType, 0) + FuncRecord::kDataType,
+         SimpleTypeRef(VT_PTR)},
+        {"array without a description",
+         layout.FuncRecord(kCallsType, 0) + FuncRecord::kDataType, SimpleTypeRef(VT_CARRAY)},
+        {"negative parameter count", layout.FuncRecord(kCallsType, 1) + FuncRecord::kParamCount,
+         0xFFFF, true},
     };
     for (const auto& c : cases) {
         Bytes bytes = original;
@@ -100,8 +106,9 @@ TEST_F(DamagedLibrary, OffsetsAndCountsOutOfRangeAreRefused) {
 std::vector<std::size_t> PointerTypeDescs(const Bytes& bytes, const MsftLayout& layout) {
     std::vector<std::size_t> found;
     const std::size_t start = layout.SegmentOffset(kTypeDescSegment);
-    for (std::size_t at = 0; at + 8 <= layout.SegmentLength(kTypeDescSegment); at += 8) {
-        if ((bytes[start + at] | bytes[start + at + 1] << 8) == VT_PTR)
+    const std::size_t end = layout.SegmentLength(kTypeDescSegment);
+    for (std::size_t at = 0; at + TypeDescRecord::kSize <= end; at += TypeDescRecord::kSize) {
+        if (GetU16(bytes, start + at + TypeDescRecord::kVarType) == VT_PTR)
             found.push_back(at);
     }
     return found;
@@ -113,10 +120,13 @@ TEST_F(DamagedLibrary, TypeDescriptionsThatLoopAreRefused) {
     ASSERT_GE(pointers.size(), 2u);
     const std::size_t table = layout.SegmentOffset(kTypeDescSegment);
     Bytes self = original;
-    PutU32(self, table + pointers[0] + 4, static_cast<std::uint32_t>(pointers[0]));
+    const auto pointee = [&](std::size_t pointer) {
+        return table + pointer + TypeDescRecord::kData;
+    };
+    PutU32(self, pointee(pointers[0]), static_cast<std::uint32_t>(pointers[0]));
     Bytes pair = original;
-    PutU32(pair, table + pointers[0] + 4, static_cast<std::uint32_t>(pointers[1]));
-    PutU32(pair, table + pointers[1] + 4, static_cast<std::uint32_t>(pointers[0]));
+    PutU32(pair, pointee(pointers[0]), static_cast<std::uint32_t>(pointers[1]));
+    PutU32(pair, pointee(pointers[1]), static_cast<std::uint32_t>(pointers[0]));
     for (const Bytes* bytes : {&self, &pair}) {
         ComPtr<ITypeLib> lib;
         EXPECT_EQ(LoadBytes(*bytes, lib), TYPE_E_INVDATAREAD);
@@ -131,22 +141,25 @@ TEST_F(DamagedLibrary, SharedTypeDescriptionsCannotChainIntoAnyDepth) {
     const MsftLayout layout(original);
     const std::size_t table = bytes.size();
     const std::size_t links = 400;
-    bytes.resize(table + 8 * links);
+    const auto link = [](std::size_t i) {
+        return static_cast<std::uint32_t>(TypeDescRecord::kSize * i);
+    };
+    bytes.resize(table + link(links));
     for (std::size_t i = 0; i < links; ++i) {
-        PutU16(bytes, table + 8 * i, VT_PTR);
-        PutU32(bytes, table + 8 * i + 4,
-               i == 0 ? 0x80030003u : static_cast<std::uint32_t>(8 * (i - 1)));
+        PutU16(bytes, table + link(i) + TypeDescRecord::kVarType, VT_PTR);
+        PutU32(bytes, table + link(i) + TypeDescRecord::kData,
+               i == 0 ? SimpleTypeRef(VT_I4) : link(i - 1));
     }
-    PutU32(bytes, layout.SegmentEntry(kTypeDescSegment), static_cast<std::uint32_t>(table));
-    PutU32(bytes, layout.SegmentEntry(kTypeDescSegment) + 4, static_cast<std::uint32_t>(8 * links));
+    const std::size_t entry = layout.SegmentEntry(kTypeDescSegment);
+    PutU32(bytes, entry + SegmentEntry::kOffset, static_cast<std::uint32_t>(table));
+    PutU32(bytes, entry + SegmentEntry::kLength, link(links));
     const std::size_t record = layout.FuncRecord(kCallsType, 1);
-    const std::size_t length = GetU32(bytes, record) & 0xFFFF;
-    const std::size_t params = record + length - 12 * 13;
-    PutU32(bytes, params, 8 * 60);
+    const std::size_t params = record + layout.RecordLength(record) - ParamRecord::kSize * 13;
+    PutU32(bytes, params + ParamRecord::kDataType, link(60));
     ComPtr<ITypeLib> lib;
     EXPECT_EQ(LoadBytes(bytes, lib), S_OK); // 61 levels are still fine
     for (std::size_t p = 1; p < 6; ++p)
-        PutU32(bytes, params + 12 * p, static_cast<std::uint32_t>(8 * 60 * (p + 1)));
+        PutU32(bytes, params + ParamRecord::kSize * p + ParamRecord::kDataType, link(60 * (p + 1)));
     EXPECT_EQ(LoadBytes(bytes, lib), TYPE_E_INVDATAREAD);
 }
 
@@ -154,11 +167,11 @@ TEST_F(DamagedLibrary, BaseInterfacesThatLoopEndInAnError) {
     if (SystemStdole2().empty())
         GTEST_SKIP() << "stdole2.tlb not installed";
     const MsftLayout layout(original);
-    const std::uint32_t derivedHref = kDerivedType * 100;
+    const std::uint32_t derivedHref = layout.LocalHref(kDerivedType);
     Bytes self = original;
-    PutU32(self, layout.TypeRecord(kDerivedType) + 0x54, derivedHref);
+    PutU32(self, layout.TypeRecord(kDerivedType) + TypeInfoRecord::kDataType1, derivedHref);
     Bytes pair = original;
-    PutU32(pair, layout.TypeRecord(kDualType) + 0x54, derivedHref);
+    PutU32(pair, layout.TypeRecord(kDualType) + TypeInfoRecord::kDataType1, derivedHref);
     for (const Bytes* bytes : {&self, &pair}) {
         ComPtr<ITypeLib> lib;
         ASSERT_EQ(LoadBytes(*bytes, lib), S_OK);
@@ -200,18 +213,22 @@ DefaultsFunction LocateDefaults(const Bytes& bytes) {
     const MsftLayout layout(bytes);
     DefaultsFunction d;
     d.record = layout.FuncRecord(kCallsType, 1);
-    const std::size_t length = GetU32(bytes, d.record) & 0xFFFF;
-    const std::size_t params = bytes[d.record + 20] | bytes[d.record + 21] << 8;
-    d.defaults = d.record + length - 16 * params;
+    const std::size_t params = GetU16(bytes, d.record + FuncRecord::kParamCount);
+    d.defaults = d.record + layout.RecordLength(d.record) -
+                 (ParamRecord::kSize + FuncRecord::kDefaultSize) * params;
     return d;
+}
+
+// Where the default value of parameter 4 is kept.
+std::size_t TextDefault(const Bytes& bytes) {
+    return LocateDefaults(bytes).defaults + FuncRecord::kDefaultSize * 4;
 }
 
 // The BSTR default "text" of parameter 4 is stored as vt, a length and four bytes: ten bytes,
 // room for an 8-byte value.
 std::size_t TextDefaultBlob(const Bytes& bytes) {
     const MsftLayout layout(bytes);
-    return layout.SegmentOffset(kCustomDataSegment) +
-           GetU32(bytes, LocateDefaults(bytes).defaults + 4 * 4);
+    return layout.SegmentOffset(kCustomDataSegment) + GetU32(bytes, TextDefault(bytes));
 }
 
 TEST_F(DamagedLibrary, EightByteDefaultValuesAreRead) {
@@ -227,10 +244,10 @@ TEST_F(DamagedLibrary, EightByteDefaultValuesAreRead) {
     for (const auto& c : cases) {
         Bytes bytes = original;
         const std::size_t blob = TextDefaultBlob(bytes);
-        ASSERT_EQ(bytes[blob], VT_BSTR);
-        PutU16(bytes, blob, c.vt);
-        PutU32(bytes, blob + 2, static_cast<std::uint32_t>(c.bits));
-        PutU32(bytes, blob + 6, static_cast<std::uint32_t>(c.bits >> 32));
+        ASSERT_EQ(GetU16(bytes, blob + Value::kBlobVarType), VT_BSTR);
+        PutU16(bytes, blob + Value::kBlobVarType, c.vt);
+        PutU32(bytes, blob + Value::kBlobData, static_cast<std::uint32_t>(c.bits));
+        PutU32(bytes, blob + Value::kBlobData + 4, static_cast<std::uint32_t>(c.bits >> 32));
         ComPtr<ITypeLib> lib;
         ASSERT_EQ(LoadBytes(bytes, lib), S_OK);
         const auto info = TypeByName(lib.Get(), "IShapeCalls");
@@ -245,9 +262,9 @@ TEST_F(DamagedLibrary, EightByteDefaultValuesAreRead) {
 
 TEST_F(DamagedLibrary, UnusableDefaultValuesFailTheirFunctionOnly) {
     Bytes badType = original;
-    PutU16(badType, TextDefaultBlob(badType), VT_DECIMAL);
+    PutU16(badType, TextDefaultBlob(badType) + Value::kBlobVarType, VT_DECIMAL);
     Bytes inlineText = original;
-    PutU32(inlineText, LocateDefaults(inlineText).defaults, 0xA0000001); // inline VT_BSTR
+    PutU32(inlineText, LocateDefaults(inlineText).defaults, InlineValue(VT_BSTR, 1));
     for (const Bytes* bytes : {&badType, &inlineText}) {
         ComPtr<ITypeLib> lib;
         ASSERT_EQ(LoadBytes(*bytes, lib), S_OK);
@@ -258,14 +275,15 @@ TEST_F(DamagedLibrary, UnusableDefaultValuesFailTheirFunctionOnly) {
         info->ReleaseFuncDesc(f);
     }
     Bytes longText = original;
-    PutU32(longText, TextDefaultBlob(longText) + 2, 0x7FFFFFF0);
+    PutU32(longText, TextDefaultBlob(longText) + Value::kBlobData + Value::kBlobTextLength,
+           0x7FFFFFF0);
     ComPtr<ITypeLib> lib;
     EXPECT_EQ(LoadBytes(longText, lib), TYPE_E_INVDATAREAD);
 }
 
 TEST_F(DamagedLibrary, NoValueMarkerGivesAnEmptyDefault) {
     Bytes bytes = original;
-    PutU32(bytes, LocateDefaults(bytes).defaults, 0xFFFFFFFF);
+    PutU32(bytes, LocateDefaults(bytes).defaults, static_cast<std::uint32_t>(kNone));
     ComPtr<ITypeLib> lib;
     ASSERT_EQ(LoadBytes(bytes, lib), S_OK);
     const auto info = TypeByName(lib.Get(), "IShapeCalls");
@@ -281,15 +299,18 @@ TEST_F(DamagedLibrary, NoValueMarkerGivesAnEmptyDefault) {
 TEST_F(DamagedLibrary, NamedDllEntriesGiveTheirName) {
     const MsftLayout layout(original);
     const std::size_t record = layout.FuncRecord(kModuleType, 1);
-    ASSERT_GE(GetU32(original, record) & 0xFFFF, 36u);
+    const std::size_t entryAt =
+        record + FuncRecord::kOptionalFields + FuncRecord::kOptionalFieldSize * FuncRecord::kEntryField;
+    ASSERT_GE(layout.RecordLength(record), entryAt - record + FuncRecord::kOptionalFieldSize);
     const struct {
         std::uint32_t entry;
         const char* name;
         WORD ordinal;
-    } cases[] = {{GetU32(original, 0x24), "Reader shapes", 0xFFFF}, {0xFFFFFFFF, "(null)", 0}};
+    } cases[] = {{GetU32(original, Header::kDocString), "Reader shapes", 0xFFFF},
+                 {static_cast<std::uint32_t>(kNone), "(null)", 0}};
     for (const auto& c : cases) {
         Bytes bytes = original;
-        PutU32(bytes, record + 32, c.entry);
+        PutU32(bytes, entryAt, c.entry);
         ComPtr<ITypeLib> lib;
         ASSERT_EQ(LoadBytes(bytes, lib), S_OK);
         const auto info = TypeByName(lib.Get(), "ShapeFunctions");
@@ -309,35 +330,40 @@ TEST_F(DamagedLibrary, ModuleConstantsAreRead) {
     Bytes bytes = original;
     const MsftLayout layout(original);
     const std::size_t type = layout.TypeRecord(kModuleType);
-    const std::size_t block = GetU32(original, type + 4);
-    const std::uint32_t elements = GetU32(original, type + 0x18);
-    const std::size_t funcs = elements & 0xFFFF;
-    ASSERT_EQ(elements >> 16, 0u);
-    const std::size_t infoLength = GetU32(original, block);
-    const std::uint32_t textBlob = GetU32(original, LocateDefaults(original).defaults + 16);
-    const std::uint32_t libraryName = GetU32(original, 0x38);
-    const std::uint32_t consts[2][5] = {{20, 0x80030003, 0, VAR_CONST, 0x8C000005}, // long = 5
-                                        {20, 0x80080008, 0, VAR_CONST, textBlob}};  // BSTR = "text"
+    const std::size_t block = GetU32(original, type + TypeInfoRecord::kMembers);
+    const std::uint32_t elements = GetU32(original, type + TypeInfoRecord::kElementCounts);
+    const std::size_t funcs = elements & TypeInfoRecord::kCountMask;
+    ASSERT_EQ(elements >> TypeInfoRecord::kVarCountShift, 0u);
+    const std::size_t infoLength = GetU32(original, block + MemberBlock::kRecordsLength);
+    const std::uint32_t textBlob = GetU32(original, TextDefault(original));
+    const std::uint32_t libraryName = GetU32(original, Header::kName);
+    // Records of the shortest form: info, type, flags, kind, value.
+    constexpr std::uint32_t kLength = VarRecord::kMinSize;
+    const std::uint32_t consts[2][5] = {
+        {kLength, SimpleTypeRef(VT_I4), 0, VAR_CONST, InlineValue(VT_I4, 5)}, // long = 5
+        {kLength, SimpleTypeRef(VT_BSTR), 0, VAR_CONST, textBlob}};         // BSTR = "text"
     const std::size_t moved = bytes.size();
-    PutU32(bytes, type + 4, static_cast<std::uint32_t>(moved));
-    PutU32(bytes, type + 0x18, static_cast<std::uint32_t>(funcs | 2u << 16));
+    PutU32(bytes, type + TypeInfoRecord::kMembers, static_cast<std::uint32_t>(moved));
+    PutU32(bytes, type + TypeInfoRecord::kElementCounts,
+           static_cast<std::uint32_t>(funcs | 2u << TypeInfoRecord::kVarCountShift));
     auto append = [&](std::uint32_t v) {
         bytes.resize(bytes.size() + 4);
         PutU32(bytes, bytes.size() - 4, v);
     };
-    append(static_cast<std::uint32_t>(infoLength + 40));
-    bytes.insert(bytes.end(), original.begin() + static_cast<long>(block + 4),
-                 original.begin() + static_cast<long>(block + 4 + infoLength));
+    append(static_cast<std::uint32_t>(infoLength + 2 * kLength));
+    const std::size_t records = block + MemberBlock::kRecords;
+    bytes.insert(bytes.end(), original.begin() + static_cast<long>(records),
+                 original.begin() + static_cast<long>(records + infoLength));
     for (const auto& c : consts)
         for (std::uint32_t v : c)
             append(v);
-    const std::size_t arrays = block + 4 + infoLength;
-    for (int array = 0; array < 3; ++array) {
+    const std::size_t arrays = records + infoLength;
+    for (int array = 0; array < MemberBlock::kArrayCount; ++array) {
         for (std::size_t k = 0; k < funcs; ++k)
-            append(GetU32(original, arrays + 4 * (array * funcs + k)));
+            append(GetU32(original, arrays + MemberBlock::kArrayEntrySize * (array * funcs + k)));
         for (std::uint32_t v = 0; v < 2; ++v) {
-            const std::uint32_t values[3] = {0x40000000 + v, libraryName,
-                                             static_cast<std::uint32_t>(infoLength + 20 * v)};
+            const std::uint32_t values[MemberBlock::kArrayCount] = {
+                0x40000000 + v, libraryName, static_cast<std::uint32_t>(infoLength + kLength * v)};
             append(values[array]);
         }
     }

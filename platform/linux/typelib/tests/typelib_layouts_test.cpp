@@ -8,8 +8,7 @@
 namespace {
 
 using namespace typelib_test;
-
-constexpr int kTypeDescSegment = 9;
+using msft::TypeDescRecord;
 
 struct Layout {
     ULONG size = 0;
@@ -119,11 +118,6 @@ TEST_F(Layouts, ThirtyTwoBitProcessKeepsA64BitLibrarysStoredValues) {
     EXPECT_EQ(Of("WithText"), (Layout{16, 8}));
 }
 
-// The hreftype of a local type is the offset of its record in the type info segment.
-std::uint32_t LocalHref(const MsftLayout& layout, std::size_t index) {
-    return GetU32(layout.bytes, layout.typeOffsetsAt + 4 * index);
-}
-
 TEST_F(Layouts, AliasesNamingEachOtherInACircleKeepTheirStoredLayout) {
     const Bytes original = ReadBytes(FixturePath("win32", "reader_layouts"));
     ASSERT_GT(original.size(), 0x200u);
@@ -132,18 +126,23 @@ TEST_F(Layouts, AliasesNamingEachOtherInACircleKeepTheirStoredLayout) {
     const std::size_t textAlias = TypeIndexByName(lib.Get(), "TextAlias");
     const std::size_t thingPtrAlias = TypeIndexByName(lib.Get(), "ThingPtrAlias");
     // Both aliases name another alias through a USERDEFINED type description.
-    const std::size_t table = layout.SegmentOffset(kTypeDescSegment);
+    const std::size_t table = layout.SegmentOffset(msft::kTypeDescSegment);
     const auto descOf = [&](std::size_t index) {
-        return table + GetU32(original, layout.TypeRecord(index) + 0x54);
+        return table + GetU32(original, layout.TypeRecord(index) + msft::TypeInfoRecord::kDataType1);
     };
-    ASSERT_EQ(GetU32(original, descOf(textAlias)) & 0xFFF, VT_USERDEFINED);
-    ASSERT_EQ(GetU32(original, descOf(thingPtrAlias)) & 0xFFF, VT_USERDEFINED);
+    const auto typeOf = [&](std::size_t index) {
+        return GetU32(original, descOf(index) + TypeDescRecord::kVarType) &
+               TypeDescRecord::kVarTypeMask;
+    };
+    ASSERT_EQ(typeOf(textAlias), VT_USERDEFINED);
+    ASSERT_EQ(typeOf(thingPtrAlias), VT_USERDEFINED);
 
+    const auto named = [&](std::size_t index) { return descOf(index) + TypeDescRecord::kData; };
     Bytes self = original;
-    PutU32(self, descOf(textAlias) + 4, LocalHref(layout, textAlias));
+    PutU32(self, named(textAlias), layout.LocalHref(textAlias));
     Bytes pair = original;
-    PutU32(pair, descOf(textAlias) + 4, LocalHref(layout, thingPtrAlias));
-    PutU32(pair, descOf(thingPtrAlias) + 4, LocalHref(layout, textAlias));
+    PutU32(pair, named(textAlias), layout.LocalHref(thingPtrAlias));
+    PutU32(pair, named(thingPtrAlias), layout.LocalHref(textAlias));
     for (const Bytes* bytes : {&self, &pair}) {
         Open(*bytes, 8);
         EXPECT_EQ(Of("TextAlias"), (Layout{4, 4}));

@@ -4,6 +4,7 @@
 
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
+#include "platform/linux/typelib/msft_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 namespace typelib_test {
 
+namespace msft = tarvik::typelib::msft;
 using Bytes = std::vector<std::uint8_t>;
 
 inline std::string FixturePath(const char* arch, const char* name) {
@@ -79,6 +81,9 @@ inline std::uint32_t GetU32(const Bytes& b, std::size_t at) {
            static_cast<std::uint32_t>(b.at(at + 2)) << 16 |
            static_cast<std::uint32_t>(b.at(at + 3)) << 24;
 }
+inline std::uint16_t GetU16(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
 inline void PutU32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
@@ -91,24 +96,43 @@ inline void PutU16(Bytes& b, std::size_t at, std::uint16_t v) {
 // Where things are in an MSFT file, from its header and segment directory.
 struct MsftLayout {
     explicit MsftLayout(const Bytes& b) : bytes(b) {
-        const std::uint32_t varflags = GetU32(b, 0x14);
-        typeCount = GetU32(b, 0x20);
-        typeOffsetsAt = 0x54 + ((varflags & 0x100) ? 4 : 0);
-        segmentsAt = typeOffsetsAt + 4 * typeCount;
+        const std::uint32_t varflags = GetU32(b, msft::Header::kVarFlags);
+        typeCount = GetU32(b, msft::Header::kTypeInfoCount);
+        typeOffsetsAt = msft::Header::kSize + ((varflags & msft::VarFlags::kHasHelpStringDll)
+                                                   ? msft::VarFlags::kHelpStringDllSize
+                                                   : 0);
+        segmentsAt = typeOffsetsAt + msft::kTypeInfoOffsetSize * typeCount;
     }
-    std::size_t SegmentEntry(int segment) const { return segmentsAt + 16 * segment; }
-    std::size_t SegmentOffset(int segment) const { return GetU32(bytes, SegmentEntry(segment)); }
+    std::size_t SegmentEntry(int segment) const {
+        return segmentsAt + msft::SegmentEntry::kSize * segment;
+    }
+    std::size_t SegmentOffset(int segment) const {
+        return GetU32(bytes, SegmentEntry(segment) + msft::SegmentEntry::kOffset);
+    }
     std::size_t SegmentLength(int segment) const {
-        return GetU32(bytes, SegmentEntry(segment) + 4);
+        return GetU32(bytes, SegmentEntry(segment) + msft::SegmentEntry::kLength);
+    }
+    // Where the offset of type `index` in the type info segment is kept.
+    std::size_t TypeOffsetEntry(std::size_t index) const {
+        return typeOffsetsAt + msft::kTypeInfoOffsetSize * index;
+    }
+    // The hreftype of a local type: the offset of its record in the type info segment.
+    std::uint32_t LocalHref(std::size_t index) const {
+        return GetU32(bytes, TypeOffsetEntry(index));
     }
     std::size_t TypeRecord(std::size_t index) const {
-        return SegmentOffset(0) + GetU32(bytes, typeOffsetsAt + 4 * index);
+        return SegmentOffset(msft::kTypeInfoSegment) + LocalHref(index);
+    }
+    // The length of the function or variable record at `at`.
+    std::size_t RecordLength(std::size_t at) const {
+        return GetU32(bytes, at + msft::MemberInfo::kInfo) & msft::MemberInfo::kLengthMask;
     }
     // File offset of function k's record in type `index` (records are sequential).
     std::size_t FuncRecord(std::size_t index, std::size_t k) const {
-        std::size_t at = GetU32(bytes, TypeRecord(index) + 4) + 4;
+        std::size_t at = GetU32(bytes, TypeRecord(index) + msft::TypeInfoRecord::kMembers) +
+                         msft::MemberBlock::kRecords;
         for (std::size_t i = 0; i < k; ++i)
-            at += GetU32(bytes, at) & 0xFFFF;
+            at += RecordLength(at);
         return at;
     }
 
