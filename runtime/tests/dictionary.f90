@@ -1,0 +1,290 @@
+! Scripting.Dictionary through IDispatch and through its function table: Add with VARIANTs,
+! Count, Item get and put, Exists, arrays through SAFEARRAYs, reference counts. The procedures
+! after CONTAINS are named and shaped like the wrappers of a generated module.
+PROGRAM DICTIONARY
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE KFWINTY
+    USE KFCOM
+    USE KFAUTO
+    USE RTCHECK
+    IMPLICIT NONE
+
+    ! Function-table slots of IDictionary.
+    INTEGER, PARAMETER :: kPutItem = 8, kGetItem = 9, kAdd = 10, kGetCount = 11, kExists = 12
+
+    ABSTRACT INTERFACE
+        FUNCTION TwoVariantsProc(this, key, item) RESULT(hr) BIND(C)
+            IMPORT :: C_INTPTR_T, C_INT32_T, VARIANT
+            !GCC$ ATTRIBUTES STDCALL :: TwoVariantsProc
+            INTEGER(C_INTPTR_T), VALUE :: this
+            TYPE(VARIANT), INTENT(INOUT) :: key, item
+            INTEGER(C_INT32_T) :: hr
+        END FUNCTION TwoVariantsProc
+        FUNCTION CountProc(this, count) RESULT(hr) BIND(C)
+            IMPORT :: C_INTPTR_T, C_INT32_T
+            !GCC$ ATTRIBUTES STDCALL :: CountProc
+            INTEGER(C_INTPTR_T), VALUE :: this
+            INTEGER(C_INT32_T), INTENT(OUT) :: count
+            INTEGER(C_INT32_T) :: hr
+        END FUNCTION CountProc
+        FUNCTION ExistsProc(this, key, exists) RESULT(hr) BIND(C)
+            IMPORT :: C_INTPTR_T, C_INT32_T, C_SHORT, VARIANT
+            !GCC$ ATTRIBUTES STDCALL :: ExistsProc
+            INTEGER(C_INTPTR_T), VALUE :: this
+            TYPE(VARIANT), INTENT(INOUT) :: key
+            INTEGER(C_SHORT), INTENT(OUT) :: exists
+            INTEGER(C_INT32_T) :: hr
+        END FUNCTION ExistsProc
+    END INTERFACE
+
+    INTEGER(C_INT32_T) :: hr, count, number
+    INTEGER(C_INTPTR_T) :: dict, args
+    TYPE(VARIANT) :: key, item, got
+    TYPE(VARIANT) :: listed(4)
+    INTEGER(4), TARGET :: numbers(3), back(3)
+    CHARACTER(LEN=40) :: text
+    REAL(8) :: real8
+    LOGICAL :: found
+
+    CALL COMInitialize(hr)
+
+    ! Automation.
+    CALL COMCreateObjectByProgID('Scripting.Dictionary', dict, hr)
+    CALL CheckStatus('auto: create Scripting.Dictionary by ProgID', hr)
+    IF (hr == S_OK) THEN
+        CALL Check('auto: AddRef gives 2', COMAddRefObject(dict) == 2)
+        CALL Check('auto: Release gives 1', COMReleaseObject(dict) == 1)
+        key = VariantFromString('a')
+        item = VariantFromInteger(1_C_INT32_T)
+        CALL IDictionary_Add(dict, key, item, hr)
+        CALL CheckStatus('auto: Add a string key and an integer item', hr)
+        CALL VariantClear(key)
+        key = VariantFromString('b')
+        item = VariantFromString('two')
+        CALL IDictionary_Add(dict, key, item, hr)
+        CALL CheckStatus('auto: Add a string item', hr)
+        CALL VariantClear(key)
+        CALL VariantClear(item)
+        key = VariantFromInteger(3_C_INT16_T)
+        item = VariantFromReal(2.5_C_DOUBLE)
+        CALL IDictionary_Add(dict, key, item, hr)
+        CALL CheckStatus('auto: Add an integer key and a real item', hr)
+        CALL Check('auto: Count is 3', IDictionary_GetCount(dict, hr) == 3)
+        CALL CheckStatus('auto: Count status', hr)
+
+        got = IDictionary_GetItem(dict, VariantFromString('b'), hr)
+        CALL CheckStatus('auto: Item get', hr)
+        hr = VariantToString(got, text)
+        CALL CheckText('auto: Item of b', text, 'two')
+        CALL VariantClear(got)
+        got = IDictionary_GetItem(dict, key, hr)
+        hr = VariantToReal(got, real8)
+        CALL Check('auto: Item of 3 is 2.5', hr == S_OK .AND. real8 == 2.5_C_DOUBLE)
+
+        CALL IDictionary_SetItem1(dict, VariantFromString('a'), VariantFromInteger(10_C_INT32_T), hr)
+        CALL CheckStatus('auto: Item put', hr)
+        got = IDictionary_GetItem(dict, VariantFromString('a'), hr)
+        hr = VariantToInteger(got, number)
+        CALL Check('auto: Item of a is 10 after the put', hr == S_OK .AND. number == 10)
+        CALL Check('auto: Count is still 3', IDictionary_GetCount(dict, hr) == 3)
+
+        CALL Check('auto: Exists 3', IDictionary_Exists(dict, key, hr))
+        CALL Check('auto: not Exists zzz', .NOT. IDictionary_Exists(dict, VariantFromString('zzz'), hr))
+        CALL CheckStatus('auto: Exists status', hr)
+
+        ! A key passed as CHARACTER, not as a VARIANT.
+        args = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(args, 'Item', text, AUTO_ARG_OUT, VT_BSTR)
+        CALL AUTOAddArg(args, '$ARG1', 'b')
+        hr = AUTOGetPropertyByID(dict, 0_C_INT32_T, args)
+        CALL AUTODeallocateInvokeArgs(args)
+        CALL CheckText('auto: Item of b, key and result as CHARACTER', text, 'two')
+
+        ! Arrays: an INTEGER array in as a SAFEARRAY, back out into an array.
+        numbers = [7, 8, 9]
+        args = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(args, '$ARG1', 'array')
+        CALL AUTOAddArg(args, '$ARG2', numbers)
+        hr = AUTOInvoke(dict, 1_C_INT32_T, args)
+        CALL AUTODeallocateInvokeArgs(args)
+        CALL CheckStatus('auto: Add an INTEGER array', hr)
+        back = 0
+        args = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(args, 'Item', back, AUTO_ARG_OUT)
+        CALL AUTOAddArg(args, '$ARG1', 'array')
+        hr = AUTOGetPropertyByID(dict, 0_C_INT32_T, args)
+        CALL AUTODeallocateInvokeArgs(args)
+        CALL Check('auto: the array comes back', hr == S_OK .AND. ALL(back == numbers))
+        args = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(args, '$RETURN', listed, AUTO_ARG_OUT)
+        hr = AUTOInvoke(dict, 'Keys', args)
+        CALL AUTODeallocateInvokeArgs(args)
+        CALL CheckStatus('auto: Keys as an array of VARIANTs', hr)
+        hr = VariantToString(listed(4), text)
+        CALL CheckText('auto: the fourth key', text, 'array')
+        DO number = 1, 4
+            CALL VariantClear(listed(number))
+        END DO
+        CALL VariantClear(key)
+        CALL VariantClear(item)
+        CALL Check('auto: last reference released', COMReleaseObject(dict) == 0)
+    END IF
+
+    ! Function table.
+    CALL COMCreateObjectByGUID(GuidOf(INT(Z'EE09B103', C_INT64_T), INT(Z'97E0'), INT(Z'11CF'), &
+        '978F00A02463E06F'), CLSCTX_INPROC_SERVER, GuidOf(INT(Z'42C642C1', C_INT64_T), &
+        INT(Z'97E1'), INT(Z'11CF'), '978F00A02463E06F'), dict, hr)
+    CALL CheckStatus('com: create Dictionary as IDictionary', hr)
+    IF (hr == S_OK) THEN
+        key = VariantFromString('k')
+        item = VariantFromString('v')
+        hr = IDictionary_Add_COM(dict, key, item)
+        CALL CheckStatus('com: Add', hr)
+        CALL VariantClear(item)
+        hr = IDictionary_GetCount_COM(dict, count)
+        CALL Check('com: Count is 1', hr == S_OK .AND. count == 1)
+        hr = IDictionary_GetItem_COM(dict, key, got)
+        hr = VariantToString(got, text)
+        CALL CheckText('com: Item get', text, 'v')
+        CALL VariantClear(got)
+        item = VariantFromInteger(5_C_INT32_T)
+        hr = IDictionary_SetItem1_COM(dict, key, item)
+        CALL CheckStatus('com: Item put', hr)
+        hr = IDictionary_GetItem_COM(dict, key, got)
+        hr = VariantToInteger(got, number)
+        CALL Check('com: Item of k is 5 after the put', hr == S_OK .AND. number == 5)
+        hr = IDictionary_Exists_COM(dict, key, found)
+        CALL Check('com: Exists k', hr == S_OK .AND. found)
+        CALL VariantClear(key)
+        key = VariantFromString('nope')
+        hr = IDictionary_Exists_COM(dict, key, found)
+        CALL Check('com: not Exists nope', hr == S_OK .AND. .NOT. found)
+        CALL VariantClear(key)
+        CALL Check('com: last reference released', COMReleaseObject(dict) == 0)
+    END IF
+
+    CALL COMUninitialize()
+    CALL Finish('dictionary')
+
+CONTAINS
+
+    ! ---- Automation (IDictionary by dispatch id) ----
+
+    SUBROUTINE IDictionary_Add(obj, Key, Item, status)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
+        TYPE(VARIANT), INTENT(IN) :: Key, Item
+        INTEGER(C_INT32_T), INTENT(OUT) :: status
+        INTEGER(C_INTPTR_T) :: invokeargs
+        TYPE(VARIANT) :: copyKey, copyItem
+        copyKey = Key
+        copyItem = Item
+        invokeargs = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(invokeargs, '$ARG1', copyKey, AUTO_ARG_IN)
+        CALL AUTOAddArg(invokeargs, '$ARG2', copyItem, AUTO_ARG_IN)
+        status = AUTOInvoke(obj, 1_C_INT32_T, invokeargs)
+        CALL AUTODeallocateInvokeArgs(invokeargs)
+    END SUBROUTINE IDictionary_Add
+
+    FUNCTION IDictionary_GetCount(obj, status) RESULT(res)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
+        INTEGER(C_INT32_T), INTENT(OUT) :: status
+        INTEGER(C_INT32_T), TARGET :: res
+        INTEGER(C_INTPTR_T) :: invokeargs
+        invokeargs = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(invokeargs, 'Count', res, AUTO_ARG_OUT)
+        status = AUTOGetPropertyByID(obj, 2_C_INT32_T, invokeargs)
+        CALL AUTODeallocateInvokeArgs(invokeargs)
+    END FUNCTION IDictionary_GetCount
+
+    ! Key is taken by value here, so that an expression may be passed; the list copies it.
+    FUNCTION IDictionary_GetItem(obj, Key, status) RESULT(res)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
+        TYPE(VARIANT), VALUE :: Key
+        INTEGER(C_INT32_T), INTENT(OUT) :: status
+        TYPE(VARIANT), TARGET :: res
+        INTEGER(C_INTPTR_T) :: invokeargs
+        invokeargs = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(invokeargs, 'Item', res, AUTO_ARG_OUT)
+        CALL AUTOAddArg(invokeargs, '$ARG1', Key, AUTO_ARG_IN)
+        status = AUTOGetPropertyByID(obj, 0_C_INT32_T, invokeargs)
+        CALL AUTODeallocateInvokeArgs(invokeargs)
+    END FUNCTION IDictionary_GetItem
+
+    SUBROUTINE IDictionary_SetItem1(obj, Key, value, status)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
+        TYPE(VARIANT), VALUE :: Key, value
+        INTEGER(C_INT32_T), INTENT(OUT) :: status
+        INTEGER(C_INTPTR_T) :: invokeargs
+        invokeargs = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(invokeargs, 'Item', value, AUTO_ARG_IN)
+        CALL AUTOAddArg(invokeargs, '$ARG1', Key, AUTO_ARG_IN)
+        status = AUTOSetPropertyByID(obj, 0_C_INT32_T, invokeargs)
+        CALL AUTODeallocateInvokeArgs(invokeargs)
+    END SUBROUTINE IDictionary_SetItem1
+
+    FUNCTION IDictionary_Exists(obj, Key, status) RESULT(res)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
+        TYPE(VARIANT), VALUE :: Key
+        INTEGER(C_INT32_T), INTENT(OUT) :: status
+        LOGICAL, TARGET :: res
+        INTEGER(C_INTPTR_T) :: invokeargs
+        invokeargs = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(invokeargs, '$RETURN', res, AUTO_ARG_OUT)
+        CALL AUTOAddArg(invokeargs, '$ARG1', Key, AUTO_ARG_IN)
+        status = AUTOInvoke(obj, 3_C_INT32_T, invokeargs)
+        CALL AUTODeallocateInvokeArgs(invokeargs)
+    END FUNCTION IDictionary_Exists
+
+    ! ---- Function table ----
+
+    FUNCTION IDictionary_Add_COM(obj, Key, Item) RESULT(hr)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
+        TYPE(VARIANT), INTENT(INOUT) :: Key, Item
+        INTEGER(C_INT32_T) :: hr
+        PROCEDURE(TwoVariantsProc), POINTER :: method
+        CALL C_F_PROCPOINTER(Slot(obj, kAdd), method)
+        hr = method(obj, Key, Item)
+    END FUNCTION IDictionary_Add_COM
+
+    FUNCTION IDictionary_GetCount_COM(obj, pCount) RESULT(hr)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
+        INTEGER(C_INT32_T), INTENT(OUT) :: pCount
+        INTEGER(C_INT32_T) :: hr
+        PROCEDURE(CountProc), POINTER :: method
+        CALL C_F_PROCPOINTER(Slot(obj, kGetCount), method)
+        hr = method(obj, pCount)
+    END FUNCTION IDictionary_GetCount_COM
+
+    FUNCTION IDictionary_GetItem_COM(obj, Key, pRetItem) RESULT(hr)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
+        TYPE(VARIANT), INTENT(INOUT) :: Key
+        TYPE(VARIANT), INTENT(OUT) :: pRetItem
+        INTEGER(C_INT32_T) :: hr
+        PROCEDURE(TwoVariantsProc), POINTER :: method
+        CALL C_F_PROCPOINTER(Slot(obj, kGetItem), method)
+        CALL VariantInit(pRetItem)
+        hr = method(obj, Key, pRetItem)
+    END FUNCTION IDictionary_GetItem_COM
+
+    FUNCTION IDictionary_SetItem1_COM(obj, Key, pRetItem) RESULT(hr)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
+        TYPE(VARIANT), INTENT(INOUT) :: Key, pRetItem
+        INTEGER(C_INT32_T) :: hr
+        PROCEDURE(TwoVariantsProc), POINTER :: method
+        CALL C_F_PROCPOINTER(Slot(obj, kPutItem), method)
+        hr = method(obj, Key, pRetItem)
+    END FUNCTION IDictionary_SetItem1_COM
+
+    FUNCTION IDictionary_Exists_COM(obj, Key, pExists) RESULT(hr)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
+        TYPE(VARIANT), INTENT(INOUT) :: Key
+        LOGICAL, INTENT(OUT) :: pExists
+        INTEGER(C_INT32_T) :: hr
+        PROCEDURE(ExistsProc), POINTER :: method
+        INTEGER(C_SHORT) :: exists
+        CALL C_F_PROCPOINTER(Slot(obj, kExists), method)
+        hr = method(obj, Key, exists)
+        pExists = exists /= VARIANT_FALSE
+    END FUNCTION IDictionary_Exists_COM
+
+END PROGRAM DICTIONARY
