@@ -502,11 +502,11 @@ static HRESULT ResolveNames(IDispatch* dispatch, KfArgs* list, KfCallPlan* plan,
     names[n++] = (LPOLESTR)memberName;
     for (int i = 0; i < plan->namedCount; ++i)
         names[n++] = list->items[namedIndex[i]].name;
-    HRESULT hr = IDispatch_GetIDsOfNames(dispatch, &IID_NULL, names, (UINT)n,
+    HRESULT hr = IDispatch_GetIDsOfNames(dispatch, &kIidNull, names, (UINT)n,
                                          LOCALE_USER_DEFAULT, plan->ids);
     if (FAILED(hr) && plan->namedCount > 0) {
         /* Argument names the server does not know: pass those arguments by position. */
-        hr = IDispatch_GetIDsOfNames(dispatch, &IID_NULL, names, 1, LOCALE_USER_DEFAULT, plan->ids);
+        hr = IDispatch_GetIDsOfNames(dispatch, &kIidNull, names, 1, LOCALE_USER_DEFAULT, plan->ids);
         for (int i = 0; i < plan->namedCount; ++i)
             plan->positions[namedIndex[i]] = ++plan->maxPosition;
         plan->namedCount = 0;
@@ -664,13 +664,13 @@ static HRESULT CallPlanned(IDispatch* dispatch, KfArgs* list, int kind, KfCallPl
         EXCEPINFO exception;
         UINT argError = 0;
         memset(&exception, 0, sizeof(exception));
-        hr = IDispatch_Invoke(dispatch, plan->ids[0], &IID_NULL, LOCALE_USER_DEFAULT, flags,
+        hr = IDispatch_Invoke(dispatch, plan->ids[0], &kIidNull, LOCALE_USER_DEFAULT, flags,
                               &params, hasResult ? &result : NULL, &exception, &argError);
         /* A put whose member has only a putref (the usual case for an object value). */
         if (kind == KF_PUT_GUESS && hr == DISP_E_MEMBERNOTFOUND && value != NULL &&
             IsInterfaceType(value->vt)) {
             memset(&exception, 0, sizeof(exception));
-            hr = IDispatch_Invoke(dispatch, plan->ids[0], &IID_NULL, LOCALE_USER_DEFAULT,
+            hr = IDispatch_Invoke(dispatch, plan->ids[0], &kIidNull, LOCALE_USER_DEFAULT,
                                   DISPATCH_PROPERTYPUTREF, &params, NULL, &exception, &argError);
         }
         if (hr == DISP_E_EXCEPTION) {

@@ -69,7 +69,7 @@ int32_t kf_com_create_by_progid(const char* progId, int32_t length, intptr_t* ob
     *obj = 0;
     HRESULT hr = ClassFromProgId(progId, length, &clsid);
     if (SUCCEEDED(hr))
-        hr = kf_com_create_by_guid(&clsid, CLSCTX_SERVER, &IID_IDispatch, obj);
+        hr = kf_com_create_by_guid(&clsid, CLSCTX_SERVER, &kIidDispatch, obj);
     return hr;
 }
 
@@ -83,7 +83,7 @@ int32_t kf_com_get_active_by_progid(const char* progId, int32_t length, intptr_t
         hr = GetActiveObject(&clsid, NULL, &unknown);
     if (SUCCEEDED(hr)) {
         void* dispatch = NULL;
-        hr = IUnknown_QueryInterface(unknown, &IID_IDispatch, &dispatch);
+        hr = IUnknown_QueryInterface(unknown, &kIidDispatch, &dispatch);
         IUnknown_Release(unknown);
         if (SUCCEEDED(hr))
             *obj = (intptr_t)dispatch;

@@ -8,6 +8,10 @@
 #include <oleauto.h>
 #include <stdint.h>
 
+/* The two interface ids the library needs, so that programs need not link libuuid. */
+static const IID kIidNull = { 0, 0, 0, { 0, 0, 0, 0, 0, 0, 0, 0 } };
+static const IID kIidDispatch = { 0x00020400, 0, 0, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
+
 /* Fortran type codes, as KFAUTO passes them. */
 enum KfType {
     KF_I1 = 1, KF_I2, KF_I4, KF_I8, KF_R4, KF_R8, KF_L1, KF_L2, KF_L4, KF_L8, KF_CH, KF_VAR

@@ -44,7 +44,7 @@ PROGRAM DICTIONARY
     INTEGER(4), TARGET :: numbers(3), back(3)
     CHARACTER(LEN=40) :: text
     REAL(8) :: real8
-    LOGICAL :: found
+    LOGICAL, TARGET :: found
 
     CALL COMInitialize(hr)
 
@@ -91,6 +91,16 @@ PROGRAM DICTIONARY
         CALL Check('auto: Exists 3', IDictionary_Exists(dict, key, hr))
         CALL Check('auto: not Exists zzz', .NOT. IDictionary_Exists(dict, VariantFromString('zzz'), hr))
         CALL CheckStatus('auto: Exists status', hr)
+
+        ! An in-out VARIANT goes by reference (VT_BYREF | VT_VARIANT).
+        args = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(args, '$RETURN', found, AUTO_ARG_OUT)
+        CALL AUTOAddArg(args, '$ARG1', key, AUTO_ARG_INOUT)
+        hr = AUTOInvoke(dict, 'Exists', args)
+        CALL AUTODeallocateInvokeArgs(args)
+        CALL Check('auto: Exists with the key in-out', hr == S_OK .AND. found)
+        hr = VariantToInteger(key, number)
+        CALL Check('auto: the in-out key comes back unchanged', hr == S_OK .AND. number == 3)
 
         ! A key passed as CHARACTER, not as a VARIANT.
         args = AUTOAllocateInvokeArgs()

@@ -91,6 +91,29 @@ PROGRAM FSO
         CALL CheckStatus('auto: GetBaseName with a named argument', hr)
         CALL CheckText('auto: GetBaseName with a named argument gives', text, 'named')
 
+        ! A name the server does not know: the argument is passed by position instead.
+        args = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(args, '$RETURN', text, AUTO_ARG_OUT, VT_BSTR)
+        CALL AUTOAddArg(args, 'NoSuchParameter', 'C:\dir\positional.ext')
+        hr = AUTOInvoke(fs, 'GetBaseName', args)
+        CALL AUTODeallocateInvokeArgs(args)
+        CALL CheckText('auto: an unknown argument name falls back to its position', text, 'positional')
+
+        ! A gap among the positional arguments goes as "parameter not found" (IOMode's default).
+        args = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(args, '$RETURN', stream, AUTO_ARG_OUT, VT_DISPATCH)
+        CALL AUTOAddArg(args, '$ARG1', path, AUTO_ARG_IN, VT_BSTR)
+        CALL AUTOAddArg(args, '$ARG3', .FALSE.)
+        hr = AUTOInvoke(fs, 1100_C_INT32_T, args)
+        CALL AUTODeallocateInvokeArgs(args)
+        CALL CheckStatus('auto: OpenTextFile with a gap at IOMode', hr)
+        text = ITextStream_ReadLine(stream, hr)
+        CALL CheckText('auto: and it reads the line', text, kLine)
+        CALL ITextStream_Close(stream, hr)
+        count = COMReleaseObject(stream)
+        CALL AUTOGetExceptInfo(code, source, description)
+        CALL Check('auto: no exception held after a call that succeeded', code == 0)
+
         ! A failing call: the server's exception text.
         args = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(args, '$RETURN', stream, AUTO_ARG_OUT, VT_DISPATCH)
