@@ -434,7 +434,7 @@ CONTAINS
         CALL AddOne(invokeargs, name, KF_VAR, first, 0_C_INT64_T, SIZE(arg, KIND=C_INTPTR_T), use, vt)
     END SUBROUTINE AUTOAddArg_VARA
 
-    FUNCTION Call(object, memberId, name, invokeargs, kind, byName) RESULT(status)
+    FUNCTION CallMember(object, memberId, name, invokeargs, kind, byName) RESULT(status)
         INTEGER(C_INTPTR_T), INTENT(IN) :: object, invokeargs
         INTEGER(C_INT32_T), INTENT(IN) :: memberId, kind
         CHARACTER(LEN=*), INTENT(IN) :: name
@@ -444,7 +444,7 @@ CONTAINS
         nameLength = -1
         IF (byName) nameLength = LEN(name, C_INT32_T)
         status = kf_auto_invoke(object, invokeargs, memberId, name // C_NULL_CHAR, nameLength, kind)
-    END FUNCTION Call
+    END FUNCTION CallMember
 
     ! Calls the method name of object with the arguments of invokeargs; gives the HRESULT.
     FUNCTION AUTOInvoke_ByName(object, name, invokeargs) RESULT(status)
@@ -452,7 +452,7 @@ CONTAINS
         CHARACTER(LEN=*), INTENT(IN) :: name
         INTEGER(C_INTPTR_T), INTENT(IN) :: invokeargs
         INTEGER(C_INT32_T) :: status
-        status = Call(object, 0_C_INT32_T, name, invokeargs, KF_METHOD, .TRUE.)
+        status = CallMember(object, 0_C_INT32_T, name, invokeargs, KF_METHOD, .TRUE.)
     END FUNCTION AUTOInvoke_ByName
 
     ! Calls the method with dispatch id memberId.
@@ -461,7 +461,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(IN) :: memberId
         INTEGER(C_INTPTR_T), INTENT(IN) :: invokeargs
         INTEGER(C_INT32_T) :: status
-        status = Call(object, memberId, '', invokeargs, KF_METHOD, .FALSE.)
+        status = CallMember(object, memberId, '', invokeargs, KF_METHOD, .FALSE.)
     END FUNCTION AUTOInvoke_ByID
 
     ! Gets the property with dispatch id memberId into the list's result.
@@ -470,7 +470,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(IN) :: memberId
         INTEGER(C_INTPTR_T), INTENT(IN) :: invokeargs
         INTEGER(C_INT32_T) :: status
-        status = Call(object, memberId, '', invokeargs, KF_GET, .FALSE.)
+        status = CallMember(object, memberId, '', invokeargs, KF_GET, .FALSE.)
     END FUNCTION AUTOGetPropertyByID
 
     ! Puts the list's first argument into the property with dispatch id memberId. An object
@@ -480,7 +480,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(IN) :: memberId
         INTEGER(C_INTPTR_T), INTENT(IN) :: invokeargs
         INTEGER(C_INT32_T) :: status
-        status = Call(object, memberId, '', invokeargs, KF_PUT_GUESS, .FALSE.)
+        status = CallMember(object, memberId, '', invokeargs, KF_PUT_GUESS, .FALSE.)
     END FUNCTION AUTOSetPropertyByID
 
     ! Assigns the list's first argument by reference (putref) to the property memberId.
@@ -489,7 +489,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(IN) :: memberId
         INTEGER(C_INTPTR_T), INTENT(IN) :: invokeargs
         INTEGER(C_INT32_T) :: status
-        status = Call(object, memberId, '', invokeargs, KF_PUTREF, .FALSE.)
+        status = CallMember(object, memberId, '', invokeargs, KF_PUTREF, .FALSE.)
     END FUNCTION AUTOSetPropertyRefByID
 
     ! Gets the property named by the list's result argument (the first one added).
@@ -497,7 +497,7 @@ CONTAINS
         INTEGER(C_INTPTR_T), INTENT(IN) :: object
         INTEGER(C_INTPTR_T), INTENT(IN) :: invokeargs
         INTEGER(C_INT32_T) :: status
-        status = Call(object, 0_C_INT32_T, '', invokeargs, KF_GET, .TRUE.)
+        status = CallMember(object, 0_C_INT32_T, '', invokeargs, KF_GET, .TRUE.)
     END FUNCTION AUTOGetPropertyInvokeArgs
 
     ! Puts the list's first argument into the property of the same name.
@@ -505,7 +505,7 @@ CONTAINS
         INTEGER(C_INTPTR_T), INTENT(IN) :: object
         INTEGER(C_INTPTR_T), INTENT(IN) :: invokeargs
         INTEGER(C_INT32_T) :: status
-        status = Call(object, 0_C_INT32_T, '', invokeargs, KF_PUT_GUESS, .TRUE.)
+        status = CallMember(object, 0_C_INT32_T, '', invokeargs, KF_PUT_GUESS, .TRUE.)
     END FUNCTION AUTOSetPropertyInvokeArgs
 
     ! Assigns the list's first argument by reference to the property of the same name.
@@ -513,7 +513,7 @@ CONTAINS
         INTEGER(C_INTPTR_T), INTENT(IN) :: object
         INTEGER(C_INTPTR_T), INTENT(IN) :: invokeargs
         INTEGER(C_INT32_T) :: status
-        status = Call(object, 0_C_INT32_T, '', invokeargs, KF_PUTREF, .TRUE.)
+        status = CallMember(object, 0_C_INT32_T, '', invokeargs, KF_PUTREF, .TRUE.)
     END FUNCTION AUTOSetPropertyRefInvokeArgs
 
     ! The exception of the calling thread's last call that gave DISP_E_EXCEPTION: its code
