@@ -125,6 +125,10 @@ PROGRAM DICTIONARY
         hr = AUTOGetPropertyByID(dict, 0_C_INT32_T, args)
         CALL AUTODeallocateInvokeArgs(args)
         CALL Check('auto: the array comes back', hr == S_OK .AND. ALL(back == numbers))
+        CALL RoundTrip('auto: a CHARACTER array comes back', 'names')
+        CALL RoundTrip('auto: a REAL(8) array comes back', 'reals')
+        CALL RoundTrip('auto: a LOGICAL array comes back', 'flags')
+        CALL RoundTrip('auto: a VARIANT array comes back', 'variants')
         args = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(args, '$RETURN', listed, AUTO_ARG_OUT)
         hr = AUTOInvoke(dict, 'Keys', args)
@@ -132,6 +136,7 @@ PROGRAM DICTIONARY
         CALL CheckStatus('auto: Keys as an array of VARIANTs', hr)
         hr = VariantToString(listed(4), text)
         CALL CheckText('auto: the fourth key', text, 'array')
+        CALL Check('auto: Count is 8 with the arrays', IDictionary_GetCount(dict, hr) == 8)
         DO number = 1, 4
             CALL VariantClear(listed(number))
         END DO
@@ -177,6 +182,66 @@ PROGRAM DICTIONARY
     CALL Finish('dictionary')
 
 CONTAINS
+
+    ! Adds an array of one type under key and reads it back into another array of that type.
+    SUBROUTINE RoundTrip(label, key)
+        CHARACTER(LEN=*), INTENT(IN) :: label, key
+        CHARACTER(LEN=4), TARGET :: names(2), namesBack(2)
+        REAL(8), TARGET :: reals(3), realsBack(3)
+        LOGICAL, TARGET :: flags(3), flagsBack(3)
+        TYPE(VARIANT), TARGET :: variants(2), variantsBack(2)
+        INTEGER(C_INTPTR_T) :: list
+        INTEGER(C_INT32_T) :: status, value
+        LOGICAL :: same
+        names = ['ab  ', 'cd  ']
+        reals = [0.5_8, -2.0_8, 1.0E300_8]
+        flags = [.TRUE., .FALSE., .TRUE.]
+        variants(1) = VariantFromInteger(11_C_INT32_T)
+        variants(2) = VariantFromString('twelve')
+        list = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(list, '$ARG1', key)
+        SELECT CASE (key)
+        CASE ('names')
+            CALL AUTOAddArg(list, '$ARG2', names)
+        CASE ('reals')
+            CALL AUTOAddArg(list, '$ARG2', reals)
+        CASE ('flags')
+            CALL AUTOAddArg(list, '$ARG2', flags)
+        CASE DEFAULT
+            CALL AUTOAddArg(list, '$ARG2', variants)
+        END SELECT
+        status = AUTOInvoke(dict, 1_C_INT32_T, list)
+        CALL AUTODeallocateInvokeArgs(list)
+        list = AUTOAllocateInvokeArgs()
+        SELECT CASE (key)
+        CASE ('names')
+            CALL AUTOAddArg(list, 'Item', namesBack, AUTO_ARG_OUT)
+        CASE ('reals')
+            CALL AUTOAddArg(list, 'Item', realsBack, AUTO_ARG_OUT)
+        CASE ('flags')
+            CALL AUTOAddArg(list, 'Item', flagsBack, AUTO_ARG_OUT)
+        CASE DEFAULT
+            CALL AUTOAddArg(list, 'Item', variantsBack, AUTO_ARG_OUT)
+        END SELECT
+        CALL AUTOAddArg(list, '$ARG1', key)
+        IF (status == S_OK) status = AUTOGetPropertyByID(dict, 0_C_INT32_T, list)
+        CALL AUTODeallocateInvokeArgs(list)
+        SELECT CASE (key)
+        CASE ('names')
+            same = ALL(namesBack == names)
+        CASE ('reals')
+            same = ALL(realsBack == reals)
+        CASE ('flags')
+            same = ALL(flagsBack .EQV. flags) .AND. .NOT. (.NOT. flagsBack(1))
+        CASE DEFAULT
+            same = VariantToInteger(variantsBack(1), value) == S_OK .AND. value == 11
+            same = same .AND. VariantToString(variantsBack(2), text) == S_OK .AND. text == 'twelve'
+            CALL VariantClear(variantsBack(1))
+            CALL VariantClear(variantsBack(2))
+        END SELECT
+        CALL VariantClear(variants(2))
+        CALL Check(label, status == S_OK .AND. same)
+    END SUBROUTINE RoundTrip
 
     ! ---- Automation (IDictionary by dispatch id) ----
 
