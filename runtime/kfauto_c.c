@@ -150,11 +150,15 @@ static HRESULT StoreInteger(const VARIANT* src, void* addr, size_t size, int vtH
         WriteInteger(addr, size, (intptr_t)unknown);
         return S_OK;
     }
-    if (IsInterfaceType(vtHint) && (src->vt == VT_EMPTY || src->vt == VT_NULL)) {
+    if (IsInterfaceType(vtHint)) {
+        if (src->vt != VT_EMPTY && src->vt != VT_NULL)
+            return DISP_E_TYPEMISMATCH; /* an object was asked for */
         WriteInteger(addr, size, 0);
         return S_OK;
     }
     if (vtHint == VT_BSTR) {
+        if (size < sizeof(BSTR))
+            return DISP_E_TYPEMISMATCH;
         VARIANT text;
         VariantInit(&text);
         HRESULT hr = VariantChangeType(&text, (VARIANT*)src, 0, VT_BSTR);

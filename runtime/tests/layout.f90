@@ -58,6 +58,7 @@ PROGRAM LAYOUT
     INTEGER(8) :: wide
     CHARACTER(LEN=20) :: text
     REAL(4) :: real4
+    INTEGER(C_INTPTR_T) :: handle
 
     CALL rt_c_layout(variantSize, variantAfterInt, guidSize, guidAfterShort)
     CALL Check('VARIANT has the C size', C_SIZEOF(v) == variantSize)
@@ -106,6 +107,12 @@ PROGRAM LAYOUT
     CALL Check('VariantToInteger of text that is no number fails', hr /= S_OK)
     CALL VariantClear(v, hr)
     CALL Check('VariantClear leaves VT_EMPTY', hr == S_OK .AND. v%vt == VT_EMPTY)
+    v = VariantFromInteger(5_C_INT32_T)
+    hr = VariantToObject(v, handle)
+    CALL Check('VariantToObject of a number fails', hr == DISP_E_TYPEMISMATCH .AND. handle == 0)
+    CALL VariantInit(v)
+    hr = VariantToObject(v, handle)
+    CALL Check('VariantToObject of VT_EMPTY gives 0', hr == S_OK .AND. handle == 0)
     CALL Finish('layout')
 
 CONTAINS
