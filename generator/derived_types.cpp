@@ -32,40 +32,34 @@ bool IsWrittenAsArray(const ELEMDESC& elem) {
 
 } // namespace
 
-int CModuleGenerator::WriteDerivedType(CModuleEntry* entry, const CSymbolTableRecord& record) {
-    return RunEmitter([&] {
-        const std::string typeName = FortranName(ToAnsi(record.m_name.Get()));
-        WriteTemplate(
-            Text().typeHeading,
-            {{"docstring", CommentText(ToAnsi(record.m_docString.Get()))}, {"typename", typeName}});
-        ULONG offset = 0;
-        for (UINT i = 0; i < record.m_fieldCount; ++i) {
-            Require(WriteField(entry, offset, record.m_fields[i], record.m_fieldNames[i].Get(),
-                               record.m_fieldDocs[i].Get(), record.m_fieldHelpFiles[i].Get(),
-                               record.m_fieldHelpContexts[i]));
-        }
-        // Up to the structure's own size, so that arrays and nested records keep its layout.
-        AddPadding(offset, record.m_instanceSize);
-        WriteTemplate(Text().typeEnd, {{"typename", typeName}});
-    });
+void CModuleGenerator::WriteDerivedType(CModuleEntry* entry, const CSymbolTableRecord& record) {
+    const std::string typeName = FortranName(ToAnsi(record.m_name.Get()));
+    WriteTemplate(Text().typeHeading, {{"docstring", CommentText(ToAnsi(record.m_docString.Get()))},
+                                       {"typename", typeName}});
+    ULONG offset = 0;
+    for (UINT i = 0; i < record.m_fieldCount; ++i) {
+        WriteField(entry, offset, record.m_fields[i], record.m_fieldNames[i].Get(),
+                   record.m_fieldDocs[i].Get(), record.m_fieldHelpFiles[i].Get(),
+                   record.m_fieldHelpContexts[i]);
+    }
+    // Up to the structure's own size, so that arrays and nested records keep its layout.
+    AddPadding(offset, record.m_instanceSize);
+    WriteTemplate(Text().typeEnd, {{"typename", typeName}});
 }
 
-int CModuleGenerator::WriteField(CModuleEntry*, ULONG& offset, const VARDESC& field, BSTR name,
-                                 BSTR, BSTR, DWORD) {
+void CModuleGenerator::WriteField(CModuleEntry*, ULONG& offset, const VARDESC& field, BSTR name,
+                                  BSTR, BSTR, DWORD) {
     if (field.varkind != VAR_PERINSTANCE || !name)
-        return 1;
-    return RunEmitter([&] {
-        AddPadding(offset, field.oInst);
-        const CFortranType type = MapField(field.elemdescVar);
-        const bool embeddedArray =
-            field.elemdescVar.tdesc.vt == VT_CARRAY && type.m_pointerLevel == 1;
-        const bool pointer = type.m_passMech == "REFERENCE" && !embeddedArray;
-        WriteTemplate(Text().field, {{"name", FortranName(ToAnsi(name))},
-                                     {"type", TypeText(type)},
-                                     {"comment", type.m_comment},
-                                     {"pointer", pointer ? "POINTER" : ""}});
-        offset += ItemAdvance(field.elemdescVar, type);
-    });
+        return;
+    AddPadding(offset, field.oInst);
+    const CFortranType type = MapField(field.elemdescVar);
+    const bool embeddedArray = field.elemdescVar.tdesc.vt == VT_CARRAY && type.m_pointerLevel == 1;
+    const bool pointer = type.m_passMech == "REFERENCE" && !embeddedArray;
+    WriteTemplate(Text().field, {{"name", FortranName(ToAnsi(name))},
+                                 {"type", TypeText(type)},
+                                 {"comment", type.m_comment},
+                                 {"pointer", pointer ? "POINTER" : ""}});
+    offset += ItemAdvance(field.elemdescVar, type);
 }
 
 void CModuleGenerator::AddPadding(ULONG& offset, ULONG upTo) {

@@ -15,7 +15,8 @@
 //   WriteComBody(), WriteAutomationBody()
 //                        the executable part of a COM, DLL or Automation wrapper procedure,
 //                        between its declarations and its END line; a dialect writes it through
-//                        the generator's WriteTemplate and may use its public helpers.
+//                        the generator's WriteTemplate and may use its public helpers; a
+//                        failure throws GenerationError (templates/template_writer.h).
 //
 // A new dialect is a folder beside generator/f90/ with a class derived from Dialect and a
 // function that gives its one instance; the driver (generator/generate_module_file.h) takes it.
@@ -112,12 +113,12 @@ public:
     // function table or a DLL routine (WriteComBody), or an Automation member late-bound
     // (WriteAutomationBody). procName is the procedure's name; the called routine is named
     // without its first character.
-    virtual int WriteComBody(CModuleGenerator& generator, CModuleEntry* entry,
-                             const CSymbolTableFunction& function, const std::string& procName,
-                             bool hasResult) const = 0;
-    virtual int WriteAutomationBody(CModuleGenerator& generator, CModuleEntry* entry,
-                                    const CSymbolTableFunction& function,
-                                    const std::string& procName, bool hasResult) const = 0;
+    virtual void WriteComBody(CModuleGenerator& generator, CModuleEntry* entry,
+                              const CSymbolTableFunction& function, const std::string& procName,
+                              bool hasResult) const = 0;
+    virtual void WriteAutomationBody(CModuleGenerator& generator, CModuleEntry* entry,
+                                     const CSymbolTableFunction& function,
+                                     const std::string& procName, bool hasResult) const = 0;
 };
 
 } // namespace tarvik

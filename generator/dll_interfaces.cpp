@@ -38,29 +38,26 @@ bool GetsDirective(const CSymbolTableFunction& function) {
 
 } // namespace
 
-int CModuleGenerator::WriteProcedureEnd(CModuleEntry*, CInterfaceBlock* block,
-                                        const CSymbolTableFunction& function,
-                                        const std::string& procName, ULONG byteCount) {
-    return RunEmitter([&] {
-        const FUNCDESC& desc = function.m_funcDesc;
-        if (block && GetsDirective(function)) {
-            const char* cconv = CallingConventionWord(desc.callconv);
-            if (desc.funckind == FUNC_STATIC && HasUpperCaseLetter(procName)) {
-                const std::string decorated =
-                    "_" + procName +
-                    (desc.callconv == CC_CDECL ? "" : "@" + std::to_string(byteCount));
-                WriteTemplate(Text().aliasDirective, {{"cconv", cconv},
-                                                      {"fname", procName},
-                                                      {"alias", procName},
-                                                      {"aliaswithdec", decorated}});
-            } else {
-                WriteTemplate(Text().plainDirective, {{"cconv", cconv}, {"fname", procName}});
-            }
+void CModuleGenerator::WriteProcedureEnd(CModuleEntry*, CInterfaceBlock* block,
+                                         const CSymbolTableFunction& function,
+                                         const std::string& procName, ULONG byteCount) {
+    const FUNCDESC& desc = function.m_funcDesc;
+    if (block && GetsDirective(function)) {
+        const char* cconv = CallingConventionWord(desc.callconv);
+        if (desc.funckind == FUNC_STATIC && HasUpperCaseLetter(procName)) {
+            const std::string decorated =
+                "_" + procName + (desc.callconv == CC_CDECL ? "" : "@" + std::to_string(byteCount));
+            WriteTemplate(Text().aliasDirective, {{"cconv", cconv},
+                                                  {"fname", procName},
+                                                  {"alias", procName},
+                                                  {"aliaswithdec", decorated}});
+        } else {
+            WriteTemplate(Text().plainDirective, {{"cconv", cconv}, {"fname", procName}});
         }
-        const VARTYPE vt = desc.elemdescFunc.tdesc.vt;
-        const bool subroutine = vt == VT_EMPTY || vt == VT_VOID;
-        WriteTemplate(Text().procedureEnd, {{subroutine ? "subname" : "funcname", procName}});
-    });
+    }
+    const VARTYPE vt = desc.elemdescFunc.tdesc.vt;
+    const bool subroutine = vt == VT_EMPTY || vt == VT_VOID;
+    WriteTemplate(Text().procedureEnd, {{subroutine ? "subname" : "funcname", procName}});
 }
 
 } // namespace tarvik

@@ -6,41 +6,36 @@
 
 namespace tarvik {
 
-int CModuleGenerator::WriteEnum(CModuleEntry* entry, CSymbolTableEnum& enumeration) {
-    return RunEmitter([&] {
-        WriteTemplate(Text().enumHeading,
-                      {{"enumname", ToAnsi(enumeration.m_name.Get())},
-                       {"docstring", CommentText(ToAnsi(enumeration.m_docString.Get()))}});
-        for (UINT i = 0; i < enumeration.m_memberCount; ++i) {
-            Require(WriteEnumMember(
-                entry, i, enumeration.m_members[i], enumeration.m_memberNames[i].Get(),
-                enumeration.m_memberDocs[i].Get(), enumeration.m_memberHelpFiles[i].Get(),
-                enumeration.m_memberHelpContexts[i]));
-        }
-    });
+void CModuleGenerator::WriteEnum(CModuleEntry* entry, CSymbolTableEnum& enumeration) {
+    WriteTemplate(Text().enumHeading,
+                  {{"enumname", ToAnsi(enumeration.m_name.Get())},
+                   {"docstring", CommentText(ToAnsi(enumeration.m_docString.Get()))}});
+    for (UINT i = 0; i < enumeration.m_memberCount; ++i) {
+        WriteEnumMember(entry, i, enumeration.m_members[i], enumeration.m_memberNames[i].Get(),
+                        enumeration.m_memberDocs[i].Get(), enumeration.m_memberHelpFiles[i].Get(),
+                        enumeration.m_memberHelpContexts[i]);
+    }
 }
 
-int CModuleGenerator::WriteEnumMember(CModuleEntry*, UINT, VARDESC& member, BSTR name, BSTR doc,
-                                      BSTR, DWORD) {
+void CModuleGenerator::WriteEnumMember(CModuleEntry*, UINT, VARDESC& member, BSTR name, BSTR doc,
+                                       BSTR, DWORD) {
     if (member.varkind != VAR_CONST)
-        return 1;
-    return RunEmitter([&] {
-        const CFortranType type(member.elemdescVar, 3, false, true, true);
-        const bool isString = type.m_vt == VT_BSTR;
-        CScopedTemplate line(*this, isString ? Text().enumStringMember : Text().enumMember);
-        // A string constant is a character constant, whatever its raw form would be.
-        const std::string typeText = isString ? "CHARACTER(LEN=*)" : TypeText(type);
-        line.Set("type", typeText);
-        line.Set("vname", FortranName(ToAnsi(name)));
-        if (doc)
-            line.Set("comment", CommentText(ToAnsi(doc)));
-        VARIANT* value = member.lpvarValue;
-        if (!value || FAILED(VariantChangeType(value, value, 0, VT_BSTR)) || value->vt != VT_BSTR)
-            return;
-        const std::string text = ToAnsi(value->bstrVal);
-        line.Set("value", isString ? QuotedText(text) : FortranConstant(text, typeText));
-        line.Emit();
-    });
+        return;
+    const CFortranType type(member.elemdescVar, 3, false, true, true);
+    const bool isString = type.m_vt == VT_BSTR;
+    CScopedTemplate line(*this, isString ? Text().enumStringMember : Text().enumMember);
+    // A string constant is a character constant, whatever its raw form would be.
+    const std::string typeText = isString ? "CHARACTER(LEN=*)" : TypeText(type);
+    line.Set("type", typeText);
+    line.Set("vname", FortranName(ToAnsi(name)));
+    if (doc)
+        line.Set("comment", CommentText(ToAnsi(doc)));
+    VARIANT* value = member.lpvarValue;
+    if (!value || FAILED(VariantChangeType(value, value, 0, VT_BSTR)) || value->vt != VT_BSTR)
+        return;
+    const std::string text = ToAnsi(value->bstrVal);
+    line.Set("value", isString ? QuotedText(text) : FortranConstant(text, typeText));
+    line.Emit();
 }
 
 } // namespace tarvik

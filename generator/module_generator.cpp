@@ -73,7 +73,7 @@ Node& LookupNode(const CSymbolTable& table, const std::string& key) {
     CSymbolTableNode* node = table.Lookup(key);
     Node* typed = node ? node->As<Node>() : nullptr;
     if (!typed)
-        ThrowModgenExcept();
+        throw GenerationError();
     return *typed;
 }
 
@@ -126,23 +126,22 @@ int CModuleGenerator::RemoveModule(CModuleEntry* entry) {
     return 1;
 }
 
-int CModuleGenerator::WriteModuleHeader(CModuleEntry* entry, bool implicitNone) {
+void CModuleGenerator::WriteModuleHeader(CModuleEntry* entry, bool implicitNone) {
     if (!IsModule(entry))
-        return 0;
-    return RunEmitter([&] {
-        WriteTemplate(Text().moduleHeader, {{"modulename", entry->m_name},
-                                            {"use", entry->m_use},
-                                            {"NONE", implicitNone ? "NONE" : ""}});
-    });
+        throw GenerationError();
+    WriteTemplate(Text().moduleHeader, {{"modulename", entry->m_name},
+                                        {"use", entry->m_use},
+                                        {"NONE", implicitNone ? "NONE" : ""}});
 }
 
-int CModuleGenerator::WriteEndModule(CModuleEntry* entry) {
+void CModuleGenerator::WriteEndModule(CModuleEntry* entry) {
     if (!IsModule(entry))
-        return 0;
+        throw GenerationError();
     CTemplate* end = CreateTemplate(Text().endModule);
     const int code = Emit(end);
     DeleteTemplate(end);
-    return code == kTemplateOk ? 1 : 0;
+    if (code != kTemplateOk)
+        throw GenerationError(code);
 }
 
 CInterfaceBlock* CModuleGenerator::OpenInterfaceBlock(CModuleEntry* entry) {
@@ -161,10 +160,10 @@ int CModuleGenerator::CloseInterfaceBlock(CInterfaceBlock* block) {
     return 1;
 }
 
-int CModuleGenerator::WriteModuleProcedure(CModuleEntry* entry, CSymbolTableFunction& function) {
+void CModuleGenerator::WriteModuleProcedure(CModuleEntry* entry, CSymbolTableFunction& function) {
     if (!IsModule(entry))
-        return 0;
-    return WriteProcedure(entry, nullptr, function);
+        throw GenerationError();
+    WriteProcedure(entry, nullptr, function);
 }
 
 bool CModuleGenerator::NeedsInterface(const CModuleEntry*,
@@ -207,14 +206,12 @@ void CModuleGenerator::WriteErrorNote() {
     }
 }
 
-int CModuleGenerator::WriteUse(const std::string& moduleName, int level) {
-    return RunEmitter([&] {
-        WriteTemplate(Text().use, {{"pad", Tabs(level - 1)}, {"use", moduleName}});
-    });
+void CModuleGenerator::WriteUse(const std::string& moduleName, int level) {
+    WriteTemplate(Text().use, {{"pad", Tabs(level - 1)}, {"use", moduleName}});
 }
 
-int CModuleGenerator::WriteImplicitNone(const CModuleEntry*, int level) {
-    return RunEmitter([&] { WriteTemplate(Text().implicitNone, {{"pad", Tabs(level - 1)}}); });
+void CModuleGenerator::WriteImplicitNone(const CModuleEntry*, int level) {
+    WriteTemplate(Text().implicitNone, {{"pad", Tabs(level - 1)}});
 }
 
 void CModuleGenerator::WriteFileHeader(const std::string& fileBaseName,
@@ -247,7 +244,7 @@ void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,
     }
     typesModule =
         AddModule(typesModuleName, needsWindowsTypes ? SupportModules().windowsTypes : nullptr, 0);
-    Require(WriteModuleHeader(typesModule, true));
+    WriteModuleHeader(typesModule, true);
 
     const std::unordered_set<const CSymbolTableRecord*> inTable(records.begin(), records.end());
     std::unordered_set<const CSymbolTableRecord*> written;
@@ -285,7 +282,7 @@ void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,
             const CSymbolTableRecord* record = top.record;
             stack.pop_back();
             visiting.erase(record);
-            Require(WriteDerivedType(typesModule, *record));
+            WriteDerivedType(typesModule, *record);
             written.insert(record);
         }
     }
@@ -310,18 +307,18 @@ void CModuleGenerator::WriteSupportUses(const CSymbolTable& table, CModuleEntry*
         }
     }
     if (counts.dispatch || counts.table || guidConstants || dllWrappers)
-        Require(WriteUse(SupportModules().windowsTypes, 2));
+        WriteUse(SupportModules().windowsTypes, 2);
     if (counts.dispatch)
-        Require(WriteUse(SupportModules().automation, 2));
+        WriteUse(SupportModules().automation, 2);
     if (counts.table || dllBstr)
-        Require(WriteUse(SupportModules().com, 2));
+        WriteUse(SupportModules().com, 2);
 }
 
 int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::string& fileBaseName,
                                      const std::string& headerText, CSymbolTable& table,
                                      BOOL generateProcedures) {
     CModuleEntry* openModule = nullptr;
-    const int result = RunEmitter([&] {
+    try {
         const std::string name = FortranModuleName(moduleName);
         WriteFileHeader(fileBaseName, headerText);
 
@@ -331,7 +328,7 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
         std::string typesModuleName;
         if (typesModule) {
             typesModuleName = typesModule->m_name;
-            Require(WriteEndModule(typesModule));
+            WriteEndModule(typesModule);
             RemoveModule(typesModule);
             openModule = nullptr;
         }
@@ -339,25 +336,25 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
         CModuleEntry* mainModule = AddModule(
             name, typesModuleName.empty() ? nullptr : typesModuleName.c_str(), generateProcedures);
         openModule = mainModule;
-        Require(WriteModuleHeader(mainModule, false));
+        WriteModuleHeader(mainModule, false);
         WriteSupportUses(table, mainModule);
-        Require(WriteImplicitNone(mainModule, 2));
+        WriteImplicitNone(mainModule, 2);
 
         const SortedKeys keys = CollectSortedKeys(table);
         if (!keys.coclasses.empty()) {
             WriteTemplate(Text().clsidHeading);
             for (const std::string& key : keys.coclasses)
-                Require(WriteClsid(mainModule, LookupNode<CSymbolTableCoClass>(table, key)));
+                WriteClsid(mainModule, LookupNode<CSymbolTableCoClass>(table, key));
         }
         if (!keys.interfaces.empty()) {
             WriteTemplate(Text().iidHeading);
             for (const std::string& key : keys.interfaces)
-                Require(WriteIid(mainModule, LookupNode<CSymbolTableInterface>(table, key)));
+                WriteIid(mainModule, LookupNode<CSymbolTableInterface>(table, key));
         }
         if (!keys.enums.empty()) {
             WriteTemplate(Text().enumsHeading);
             for (const std::string& key : keys.enums)
-                Require(WriteEnum(mainModule, LookupNode<CSymbolTableEnum>(table, key)));
+                WriteEnum(mainModule, LookupNode<CSymbolTableEnum>(table, key));
         }
 
         bool interfaceSection = false;
@@ -371,10 +368,10 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
                 WriteTemplate(Text().interfacesHeading);
                 block = OpenInterfaceBlock(mainModule);
                 if (!block)
-                    ThrowModgenExcept();
+                    throw GenerationError();
                 interfaceSection = true;
             }
-            Require(WriteInterfaceEntry(block, function));
+            WriteInterfaceEntry(block, function);
         }
         if (block)
             CloseInterfaceBlock(block);
@@ -386,18 +383,23 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
                 WriteTemplate(Text().moduleProceduresHeading);
                 moduleProcedures = true;
             }
-            Require(WriteModuleProcedure(mainModule, function));
+            WriteModuleProcedure(mainModule, function);
         }
         if (!interfaceSection && !moduleProcedures)
             WriteTemplate(Text().noInterfaces);
 
-        Require(WriteEndModule(mainModule));
+        WriteEndModule(mainModule);
         RemoveModule(mainModule);
         openModule = nullptr;
-    });
-    if (result == 0 && openModule)
-        RemoveModule(openModule);
-    return result;
+    } catch (const GenerationError&) {
+        // Where the first failure stopped the pass: the note ends the file, and the module
+        // open at that moment is dropped without its END MODULE.
+        WriteErrorNote();
+        if (openModule)
+            RemoveModule(openModule);
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace tarvik

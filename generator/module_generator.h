@@ -1,8 +1,8 @@
 // The module generator: turns a filled symbol table into one Fortran source file, through the
 // template writer (the emitter) and a dialect (generator/dialect.h), which gives the texts;
-// the Fortran 90 dialect of generator/f90/ unless another is passed in. Every writer gives 1 on
-// success and 0 on failure; a failure leaves a one-time note in the output and climbs to
-// GenerateModule, which ends the pass.
+// the Fortran 90 dialect of generator/f90/ unless another is passed in. A writer that cannot
+// write throws GenerationError; GenerateModule catches it once, ends the file with the failure
+// note and gives 0.
 #pragma once
 
 #include "generator/dialect.h"
@@ -57,47 +57,49 @@ public:
 
     CModuleEntry* AddModule(const std::string& name, const char* use, BOOL generateProcedures);
     int RemoveModule(CModuleEntry* entry);
-    int WriteModuleHeader(CModuleEntry* entry, bool implicitNone);
-    int WriteEndModule(CModuleEntry* entry);
+    void WriteModuleHeader(CModuleEntry* entry, bool implicitNone);
+    void WriteEndModule(CModuleEntry* entry);
     CInterfaceBlock* OpenInterfaceBlock(CModuleEntry* entry);
     int CloseInterfaceBlock(CInterfaceBlock* block);
-    int WriteModuleProcedure(CModuleEntry* entry, CSymbolTableFunction& function);
+    void WriteModuleProcedure(CModuleEntry* entry, CSymbolTableFunction& function);
     bool NeedsInterface(const CModuleEntry* entry, const CSymbolTableFunction& function) const;
     bool NeedsModuleProcedure(const CModuleEntry* entry,
                               const CSymbolTableFunction& function) const;
-    void WriteErrorNote() override;
-    int WriteUse(const std::string& moduleName, int level);
-    int WriteImplicitNone(const CModuleEntry* entry, int level);
+    // The one-time note of a failure, where the pass stopped.
+    void WriteErrorNote();
+    void WriteUse(const std::string& moduleName, int level);
+    void WriteImplicitNone(const CModuleEntry* entry, int level);
 
     // ---- GUID constants ----
 
-    int WriteClsid(CModuleEntry* entry, const CSymbolTableCoClass& coclass);
-    int WriteIid(CModuleEntry* entry, const CSymbolTableInterface& iface);
-    int WriteGuidConstant(const char* text, const GUID& guid, BSTR name);
+    void WriteClsid(CModuleEntry* entry, const CSymbolTableCoClass& coclass);
+    void WriteIid(CModuleEntry* entry, const CSymbolTableInterface& iface);
+    void WriteGuidConstant(const char* text, const GUID& guid, BSTR name);
 
     // ---- Enumeration constants ----
 
-    int WriteEnum(CModuleEntry* entry, CSymbolTableEnum& enumeration);
-    int WriteEnumMember(CModuleEntry* entry, UINT index, VARDESC& member, BSTR name, BSTR doc,
-                        BSTR helpFile, DWORD helpContext);
+    void WriteEnum(CModuleEntry* entry, CSymbolTableEnum& enumeration);
+    void WriteEnumMember(CModuleEntry* entry, UINT index, VARDESC& member, BSTR name, BSTR doc,
+                         BSTR helpFile, DWORD helpContext);
 
     // ---- Derived types ----
 
-    int WriteDerivedType(CModuleEntry* entry, const CSymbolTableRecord& record);
-    int WriteField(CModuleEntry* entry, ULONG& offset, const VARDESC& field, BSTR name, BSTR doc,
-                   BSTR helpFile, DWORD helpContext);
+    void WriteDerivedType(CModuleEntry* entry, const CSymbolTableRecord& record);
+    void WriteField(CModuleEntry* entry, ULONG& offset, const VARDESC& field, BSTR name, BSTR doc,
+                    BSTR helpFile, DWORD helpContext);
 
     // ---- Procedure interfaces ----
 
-    int WriteInterfaceEntry(CInterfaceBlock* block, CSymbolTableFunction& function);
-    int WriteProcedure(CModuleEntry* entry, CInterfaceBlock* block, CSymbolTableFunction& function);
-    int WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock* block,
-                             const CSymbolTableFunction& function, const std::string& procName);
-    int WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock* block,
-                            const CSymbolTableFunction& function, const std::string& procName,
-                            ULONG& byteCount);
-    int WriteProcedureBody(CModuleEntry* entry, const CSymbolTableFunction& function,
-                           const std::string& procName);
+    void WriteInterfaceEntry(CInterfaceBlock* block, CSymbolTableFunction& function);
+    void WriteProcedure(CModuleEntry* entry, CInterfaceBlock* block,
+                        CSymbolTableFunction& function);
+    void WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock* block,
+                              const CSymbolTableFunction& function, const std::string& procName);
+    void WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock* block,
+                             const CSymbolTableFunction& function, const std::string& procName,
+                             ULONG& byteCount);
+    void WriteProcedureBody(CModuleEntry* entry, const CSymbolTableFunction& function,
+                            const std::string& procName);
     // Name index 1 is the first parameter.
     static std::string MakeArgName(const CSymbolTableFunction& function, LONG nameIndex,
                                    bool positional);
@@ -108,13 +110,13 @@ public:
 
     // ---- Wrapper bodies and procedure ends ----
 
-    int WriteAutomationBody(CModuleEntry* entry, const CSymbolTableFunction& function,
-                            const std::string& procName, bool hasResult);
-    int WriteComBody(CModuleEntry* entry, const CSymbolTableFunction& function,
-                     const std::string& procName, bool hasResult);
-    int WriteProcedureEnd(CModuleEntry* entry, CInterfaceBlock* block,
-                          const CSymbolTableFunction& function, const std::string& procName,
-                          ULONG byteCount);
+    void WriteAutomationBody(CModuleEntry* entry, const CSymbolTableFunction& function,
+                             const std::string& procName, bool hasResult);
+    void WriteComBody(CModuleEntry* entry, const CSymbolTableFunction& function,
+                      const std::string& procName, bool hasResult);
+    void WriteProcedureEnd(CModuleEntry* entry, CInterfaceBlock* block,
+                           const CSymbolTableFunction& function, const std::string& procName,
+                           ULONG byteCount);
 
 private:
     const ModuleTemplates& Text() const { return m_dialect->Templates(); }

@@ -39,23 +39,21 @@ USHORT ParamFlags(const CSymbolTableFunction& function, LONG index) {
 
 } // namespace
 
-int CModuleGenerator::WriteInterfaceEntry(CInterfaceBlock* block, CSymbolTableFunction& function) {
+void CModuleGenerator::WriteInterfaceEntry(CInterfaceBlock* block, CSymbolTableFunction& function) {
     if (!IsInterfaceBlock(block))
-        return 0;
-    return RunEmitter([&] {
-        WriteTemplate(Text().interfaceOpening);
-        Require(WriteProcedure(block->m_module, block, function));
-        WriteTemplate(Text().interfaceClosing);
-        const FUNCKIND kind = function.m_funcDesc.funckind;
-        if (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL) {
-            const std::string name = ToAnsi(function.m_procName.Get());
-            WriteTemplate(Text().routinePointer, {{"pname", name + "_PTR"}, {"iname", name}});
-        }
-    });
+        throw GenerationError();
+    WriteTemplate(Text().interfaceOpening);
+    WriteProcedure(block->m_module, block, function);
+    WriteTemplate(Text().interfaceClosing);
+    const FUNCKIND kind = function.m_funcDesc.funckind;
+    if (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL) {
+        const std::string name = ToAnsi(function.m_procName.Get());
+        WriteTemplate(Text().routinePointer, {{"pname", name + "_PTR"}, {"iname", name}});
+    }
 }
 
-int CModuleGenerator::WriteProcedure(CModuleEntry* entry, CInterfaceBlock* block,
-                                     CSymbolTableFunction& function) {
+void CModuleGenerator::WriteProcedure(CModuleEntry* entry, CInterfaceBlock* block,
+                                      CSymbolTableFunction& function) {
     std::string procName = ToAnsi(function.m_procName.Get());
     const FUNCKIND kind = function.m_funcDesc.funckind;
     if (block) {
@@ -65,16 +63,16 @@ int CModuleGenerator::WriteProcedure(CModuleEntry* entry, CInterfaceBlock* block
         procName = "$" + procName;
     }
     ULONG byteCount = 0;
-    if (!WriteProcedureHeader(entry, block, function, procName) ||
-        !WriteDummyArguments(entry, block, function, procName, byteCount))
-        return 0;
-    if (!block && !WriteProcedureBody(entry, function, procName))
-        return 0;
-    return WriteProcedureEnd(entry, block, function, procName, byteCount);
+    WriteProcedureHeader(entry, block, function, procName);
+    WriteDummyArguments(entry, block, function, procName, byteCount);
+    if (!block)
+        WriteProcedureBody(entry, function, procName);
+    WriteProcedureEnd(entry, block, function, procName, byteCount);
 }
 
 // The USE lines that one mapped item of an interface body needs: the types module for a
-// record, KFWINTY for a VARIANT or the support library's GUID, also as array elements.
+// record, the Windows types for a VARIANT or the support library's GUID, also as array
+// elements.
 void CModuleGenerator::WriteInterfaceUses(CModuleEntry* entry, CInterfaceBlock* block,
                                           const TYPEDESC& type, const CFortranType& mapped) {
     const TypeNeeds needs = NeedsOfType(type);
@@ -84,172 +82,168 @@ void CModuleGenerator::WriteInterfaceUses(CModuleEntry* entry, CInterfaceBlock* 
         needs.record;
     const bool windowsTypes = mapped.m_vt == VT_VARIANT || guidRecord || needs.windowsTypes;
     if (record && !block->m_hasTypesUse) {
-        Require(WriteUse(entry->m_use, 4));
+        WriteUse(entry->m_use, 4);
         block->m_hasTypesUse = 1;
     }
     if (windowsTypes && !block->m_hasWindowsTypesUse) {
-        Require(WriteUse(SupportModules().windowsTypes, 4));
+        WriteUse(SupportModules().windowsTypes, 4);
         block->m_hasWindowsTypesUse = 1;
     }
 }
 
-int CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock* block,
+void CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock* block,
+                                            const CSymbolTableFunction& function,
+                                            const std::string& procName) {
+    const FUNCDESC& desc = function.m_funcDesc;
+    CScopedTemplate header(*this, Text().procedureHeader);
+    if (function.m_docString)
+        header.Set("docstring", CommentText(ToAnsi(function.m_docString.Get())));
+    if (function.m_sourceInterface)
+        header.Set("memberid", std::to_string(desc.memid));
+    const CSymbolTableNode* resultRecord = nullptr;
+    if (IsSubroutine(function)) {
+        header.Set("subname", procName);
+    } else {
+        const CFortranType type(desc.elemdescFunc, desc.funckind, true, true, block != nullptr);
+        if (type.m_userNode && type.m_userNode->Is<CSymbolTableRecord>())
+            resultRecord = type.m_userNode;
+        if (type.m_passMech == "REFERENCE" && !(type.m_isString && !block)) {
+            header.Set("returntype", m_dialect->PointerSizedInteger());
+            header.Set("returntypecomment", procName + PointerReturnComment(type, desc.funckind));
+        } else if (type.m_vt != VT_VARIANT) {
+            header.Set("returntype", TypeText(type));
+        }
+        header.Set("funcname", procName);
+    }
+    header.Emit();
+
+    if (desc.funckind != FUNC_STATIC)
+        WriteTemplate(Text().firstArgument, {{"argname", "$OBJECT"}});
+    for (LONG k = 1; k <= function.m_paramCount; ++k) {
+        const bool first = desc.funckind == FUNC_STATIC && k == 1;
+        WriteTemplate(first ? Text().firstArgument : Text().furtherArgument,
+                      {{"argname", MakeArgName(function, k, false)}});
+    }
+    if (IsAutomationWrapper(function))
+        WriteTemplate(Text().statusArgument);
+    WriteTemplate(Text().headerEnd);
+
+    if (block) {
+        const bool guidResult = IsSupportGuidRecord(resultRecord);
+        if (!block->m_hasTypesUse && resultRecord && !guidResult) {
+            WriteUse(entry->m_use, 4);
+            block->m_hasTypesUse = 1;
+        }
+        if (!block->m_hasWindowsTypesUse &&
+            (desc.elemdescFunc.tdesc.vt == VT_VARIANT || guidResult)) {
+            WriteUse(SupportModules().windowsTypes, 4);
+            block->m_hasWindowsTypesUse = 1;
+        }
+    } else {
+        WriteTemplate(Text().exportDirective, {{"fname", procName}});
+        WriteImplicitNone(entry, 4);
+    }
+}
+
+void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock* block,
                                            const CSymbolTableFunction& function,
-                                           const std::string& procName) {
-    return RunEmitter([&] {
-        const FUNCDESC& desc = function.m_funcDesc;
-        CScopedTemplate header(*this, Text().procedureHeader);
-        if (function.m_docString)
-            header.Set("docstring", CommentText(ToAnsi(function.m_docString.Get())));
-        if (function.m_sourceInterface)
-            header.Set("memberid", std::to_string(desc.memid));
-        const CSymbolTableNode* resultRecord = nullptr;
-        if (IsSubroutine(function)) {
-            header.Set("subname", procName);
-        } else {
-            const CFortranType type(desc.elemdescFunc, desc.funckind, true, true, block != nullptr);
-            if (type.m_userNode && type.m_userNode->Is<CSymbolTableRecord>())
-                resultRecord = type.m_userNode;
-            if (type.m_passMech == "REFERENCE" && !(type.m_isString && !block)) {
-                header.Set("returntype", m_dialect->PointerSizedInteger());
-                header.Set("returntypecomment",
-                           procName + PointerReturnComment(type, desc.funckind));
-            } else if (type.m_vt != VT_VARIANT) {
-                header.Set("returntype", TypeText(type));
-            }
-            header.Set("funcname", procName);
-        }
-        header.Emit();
-
-        if (desc.funckind != FUNC_STATIC)
-            WriteTemplate(Text().firstArgument, {{"argname", "$OBJECT"}});
-        for (LONG k = 1; k <= function.m_paramCount; ++k) {
-            const bool first = desc.funckind == FUNC_STATIC && k == 1;
-            WriteTemplate(first ? Text().firstArgument : Text().furtherArgument,
-                          {{"argname", MakeArgName(function, k, false)}});
-        }
-        if (IsAutomationWrapper(function))
-            WriteTemplate(Text().statusArgument);
-        WriteTemplate(Text().headerEnd);
-
-        if (block) {
-            const bool guidResult = IsSupportGuidRecord(resultRecord);
-            if (!block->m_hasTypesUse && resultRecord && !guidResult) {
-                Require(WriteUse(entry->m_use, 4));
-                block->m_hasTypesUse = 1;
-            }
-            if (!block->m_hasWindowsTypesUse &&
-                (desc.elemdescFunc.tdesc.vt == VT_VARIANT || guidResult)) {
-                Require(WriteUse(SupportModules().windowsTypes, 4));
-                block->m_hasWindowsTypesUse = 1;
-            }
-        } else {
-            WriteTemplate(Text().exportDirective, {{"fname", procName}});
-            Require(WriteImplicitNone(entry, 4));
-        }
-    });
-}
-
-int CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock* block,
-                                          const CSymbolTableFunction& function,
-                                          const std::string& procName, ULONG& byteCount) {
+                                           const std::string& procName, ULONG& byteCount) {
     byteCount = 0;
-    return RunEmitter([&] {
-        const FUNCDESC& desc = function.m_funcDesc;
-        if (block) {
-            for (LONG i = 0; i < function.m_paramCount &&
-                             !(block->m_hasTypesUse && block->m_hasWindowsTypesUse);
-                 ++i) {
-                const ELEMDESC& param = desc.lprgelemdescParam[i];
-                WriteInterfaceUses(entry, block, param.tdesc,
-                                   CFortranType(param, desc.funckind, false, false, true));
-            }
+    const FUNCDESC& desc = function.m_funcDesc;
+    if (block) {
+        for (LONG i = 0;
+             i < function.m_paramCount && !(block->m_hasTypesUse && block->m_hasWindowsTypesUse);
+             ++i) {
+            const ELEMDESC& param = desc.lprgelemdescParam[i];
+            WriteInterfaceUses(entry, block, param.tdesc,
+                               CFortranType(param, desc.funckind, false, false, true));
         }
-        if (desc.funckind != FUNC_STATIC)
-            WriteTemplate(Text().objectPointerDeclaration, {{"passmech", "VALUE"}});
+    }
+    if (desc.funckind != FUNC_STATIC)
+        WriteTemplate(Text().objectPointerDeclaration, {{"passmech", "VALUE"}});
 
-        for (LONG i = 0; i < function.m_paramCount; ++i) {
-            CScopedTemplate declaration(*this, Text().argumentDeclaration);
-            declaration.Set("argname", MakeArgName(function, i + 1, false));
-            const CFortranType type(desc.lprgelemdescParam[i], desc.funckind, false, false,
-                                    block != nullptr);
-            std::string comment = type.m_comment;
-            std::string argType = TypeText(type);
-            if (block && type.m_pointerLevel > 1) {
-                if (type.m_pointerLevel == 2) {
-                    if (comment.empty())
-                        comment = " Type is POINTER(p, " + TypeText(type) + ")";
-                } else {
-                    comment += " - Unsupported type - too many levels of indirection";
-                }
-                argType = m_dialect->PointerSizedInteger();
-            } else if (!block && desc.funckind != FUNC_DISPATCH && type.m_pointerLevel >= 2 &&
-                       !type.m_isString) {
-                // The wrapper passes the argument on to the interface body, which takes an
-                // address at this level.
-                argType = m_dialect->PointerSizedInteger();
+    for (LONG i = 0; i < function.m_paramCount; ++i) {
+        CScopedTemplate declaration(*this, Text().argumentDeclaration);
+        declaration.Set("argname", MakeArgName(function, i + 1, false));
+        const CFortranType type(desc.lprgelemdescParam[i], desc.funckind, false, false,
+                                block != nullptr);
+        std::string comment = type.m_comment;
+        std::string argType = TypeText(type);
+        if (block && type.m_pointerLevel > 1) {
+            if (type.m_pointerLevel == 2) {
+                if (comment.empty())
+                    comment = " Type is POINTER(p, " + TypeText(type) + ")";
+            } else {
+                comment += " - Unsupported type - too many levels of indirection";
             }
-            declaration.Set("argtype", argType);
-            if (!type.m_passMech.empty())
-                declaration.Set("passmech", block ? type.m_passMech : std::string("REFERENCE"));
-            declaration.Set("intent", type.m_intent);
-            byteCount += (type.m_size + 3u) & ~3u;
-
-            CVariantGuard defaultValue;
-            BOOL lcid = 0;
-            if (GetParamDefault(function, i, defaultValue.Get(), &lcid)) {
-                if (!block)
-                    declaration.Set("optional", "OPTIONAL");
-                else if (type.m_vt == VT_VARIANT && type.m_passMech == "VALUE")
-                    comment += " (Optional Arg)";
-                else if (lcid)
-                    comment += " (LCID Arg)";
-                else if (defaultValue.Get()->vt != VT_EMPTY)
-                    comment += " (Default value)";
-                else
-                    declaration.Set("optional", "OPTIONAL");
-            }
-            if (IsAutomationWrapper(function) &&
-                (type.m_intent == "OUT" || type.m_intent == "INOUT"))
-                declaration.Set("volatile", "VOLATILE");
-            declaration.Set("comment", comment);
-            declaration.Emit();
+            argType = m_dialect->PointerSizedInteger();
+        } else if (!block && desc.funckind != FUNC_DISPATCH && type.m_pointerLevel >= 2 &&
+                   !type.m_isString) {
+            // The wrapper passes the argument on to the interface body, which takes an
+            // address at this level.
+            argType = m_dialect->PointerSizedInteger();
         }
+        declaration.Set("argtype", argType);
+        if (!type.m_passMech.empty())
+            declaration.Set("passmech", block ? type.m_passMech : std::string("REFERENCE"));
+        declaration.Set("intent", type.m_intent);
+        byteCount += (type.m_size + 3u) & ~3u;
 
-        if (IsAutomationWrapper(function))
-            WriteTemplate(Text().statusDeclaration, {{"passmech", "REFERENCE"}});
-        if (IsSubroutine(function))
-            return;
-        const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
-        if (!block) {
-            const std::string value = result.m_passMech != "REFERENCE" || result.m_isString
-                                          ? TypeText(result)
-                                          : std::string(m_dialect->PointerSizedInteger());
-            WriteTemplate(Text().resultVariable,
-                          {{desc.funckind == FUNC_DISPATCH ? "returntyped" : "returntype", value}});
+        CVariantGuard defaultValue;
+        BOOL lcid = 0;
+        if (GetParamDefault(function, i, defaultValue.Get(), &lcid)) {
+            if (!block)
+                declaration.Set("optional", "OPTIONAL");
+            else if (type.m_vt == VT_VARIANT && type.m_passMech == "VALUE")
+                comment += " (Optional Arg)";
+            else if (lcid)
+                comment += " (LCID Arg)";
+            else if (defaultValue.Get()->vt != VT_EMPTY)
+                comment += " (Default value)";
+            else
+                declaration.Set("optional", "OPTIONAL");
         }
-        if (result.m_vt == VT_VARIANT && result.m_passMech != "REFERENCE")
-            WriteTemplate(Text().functionResultDeclaration,
-                          {{"returntype2", TypeText(result)}, {"fname", procName}});
-    });
+        if (IsAutomationWrapper(function) && (type.m_intent == "OUT" || type.m_intent == "INOUT"))
+            declaration.Set("volatile", "VOLATILE");
+        declaration.Set("comment", comment);
+        declaration.Emit();
+    }
+
+    if (IsAutomationWrapper(function))
+        WriteTemplate(Text().statusDeclaration, {{"passmech", "REFERENCE"}});
+    if (IsSubroutine(function))
+        return;
+    const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
+    if (!block) {
+        const std::string value = result.m_passMech != "REFERENCE" || result.m_isString
+                                      ? TypeText(result)
+                                      : std::string(m_dialect->PointerSizedInteger());
+        WriteTemplate(Text().resultVariable,
+                      {{desc.funckind == FUNC_DISPATCH ? "returntyped" : "returntype", value}});
+    }
+    if (result.m_vt == VT_VARIANT && result.m_passMech != "REFERENCE")
+        WriteTemplate(Text().functionResultDeclaration,
+                      {{"returntype2", TypeText(result)}, {"fname", procName}});
 }
 
-int CModuleGenerator::WriteProcedureBody(CModuleEntry* entry, const CSymbolTableFunction& function,
-                                         const std::string& procName) {
+void CModuleGenerator::WriteProcedureBody(CModuleEntry* entry, const CSymbolTableFunction& function,
+                                          const std::string& procName) {
     const bool hasResult = !IsSubroutine(function);
     if (function.m_funcDesc.funckind == FUNC_DISPATCH)
-        return WriteAutomationBody(entry, function, procName, hasResult);
-    return WriteComBody(entry, function, procName, hasResult);
+        WriteAutomationBody(entry, function, procName, hasResult);
+    else
+        WriteComBody(entry, function, procName, hasResult);
 }
 
-int CModuleGenerator::WriteAutomationBody(CModuleEntry* entry, const CSymbolTableFunction& function,
-                                          const std::string& procName, bool hasResult) {
-    return m_dialect->WriteAutomationBody(*this, entry, function, procName, hasResult);
+void CModuleGenerator::WriteAutomationBody(CModuleEntry* entry,
+                                           const CSymbolTableFunction& function,
+                                           const std::string& procName, bool hasResult) {
+    m_dialect->WriteAutomationBody(*this, entry, function, procName, hasResult);
 }
 
-int CModuleGenerator::WriteComBody(CModuleEntry* entry, const CSymbolTableFunction& function,
-                                   const std::string& procName, bool hasResult) {
-    return m_dialect->WriteComBody(*this, entry, function, procName, hasResult);
+void CModuleGenerator::WriteComBody(CModuleEntry* entry, const CSymbolTableFunction& function,
+                                    const std::string& procName, bool hasResult) {
+    m_dialect->WriteComBody(*this, entry, function, procName, hasResult);
 }
 
 std::string CModuleGenerator::MakeArgName(const CSymbolTableFunction& function, LONG nameIndex,

@@ -4,10 +4,6 @@
 #include <cstring>
 #include <functional>
 
-void ThrowModgenExcept() {
-    throw MODGEN_EXCEPT;
-}
-
 namespace {
 
 // Values travel as C strings to the sink, so nothing after a NUL could be written.
@@ -149,8 +145,8 @@ void CTemplateWriter::WriteTemplate(const char* text,
 }
 
 void CTemplateWriter::WriteTemplate(const char* text, std::span<const TemplateVariable> variables) {
-    if (TryWriteTemplate(text, variables) != kTemplateOk)
-        ThrowModgenExcept();
+    if (const int code = TryWriteTemplate(text, variables); code != kTemplateOk)
+        throw tarvik::GenerationError(code);
 }
 
 int CTemplateWriter::TryWriteTemplate(const char* text,
@@ -169,14 +165,14 @@ int CTemplateWriter::TryWriteTemplate(const char* text,
 }
 
 CScopedTemplate& CScopedTemplate::Set(std::string_view name, std::string_view value) {
-    if (m_writer.SetVariable(m_tmpl, name, value) != kTemplateOk)
-        ThrowModgenExcept();
+    if (const int code = m_writer.SetVariable(m_tmpl, name, value); code != kTemplateOk)
+        throw tarvik::GenerationError(code);
     return *this;
 }
 
 void CScopedTemplate::Emit() {
-    if (m_writer.Emit(m_tmpl) != kTemplateOk)
-        ThrowModgenExcept();
+    if (const int code = m_writer.Emit(m_tmpl); code != kTemplateOk)
+        throw tarvik::GenerationError(code);
 }
 
 namespace {

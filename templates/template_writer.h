@@ -8,14 +8,13 @@
 //
 // and a writer of generated text emits them through the protocol helpers:
 //
-//     int CModuleGenerator::WriteEnumHeader(const CSymbolTableEnum& e) {
-//         return RunEmitter([&] {
-//             WriteTemplate(kEnumHeader, {{"enumname", e.Name()}, {"docstring", e.Doc()}});
-//         });
+//     void CModuleGenerator::WriteEnumHeader(const CSymbolTableEnum& e) {
+//         WriteTemplate(kEnumHeader, {{"enumname", e.Name()}, {"docstring", e.Doc()}});
 //     }
 //
-// WriteTemplate throws MODGEN_EXCEPT on any failure; RunEmitter turns it into 0 after the
-// error note. A value left empty counts as not set, so optional parts need no extra branch.
+// WriteTemplate throws tarvik::GenerationError on any failure; the generation pass catches it
+// once and ends the file with its note. A value left empty counts as not set, so optional
+// parts need no extra branch.
 #pragma once
 
 #include "templates/template_expand.h"
@@ -25,15 +24,26 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
-// The one exception of generated-text writing: thrown as this constant character pointer.
-inline constexpr const char MODGEN_EXCEPT[] = "MODGEN_EXCEPT";
+namespace tarvik {
 
-[[noreturn]] void ThrowModgenExcept();
+// The one failure of generated-text writing: a template operation gave a code other than 0
+// (kTemplate*), or a writer met something it cannot write.
+class GenerationError : public std::runtime_error {
+public:
+    explicit GenerationError(int code = 0)
+        : std::runtime_error("generated text could not be written"), m_code(code) {}
+    int Code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+} // namespace tarvik
 
 // One (name, value) pair for WriteTemplate. A null value counts as empty.
 struct TemplateVariable {
@@ -127,29 +137,13 @@ public:
     // 3 when tmpl is not live, else 0 after destroying it.
     int DeleteTemplate(CTemplate* tmpl);
 
-    // Writes a one-time note about a failure into the output; the module generator fills
-    // it in. Called by RunEmitter's handler on every caught failure.
-    virtual void WriteErrorNote() {}
-
     // The emission protocol in one call: creates a template on text, sets every pair, emits
-    // and deletes it (on every path). Throws MODGEN_EXCEPT on any non-zero code.
+    // and deletes it (on every path). Throws tarvik::GenerationError on any non-zero code.
     void WriteTemplate(const char* text, std::initializer_list<TemplateVariable> variables = {});
     void WriteTemplate(const char* text, std::span<const TemplateVariable> variables);
     // The same without throwing: gives the first non-zero code of SetVariable or Emit, else 0.
     int TryWriteTemplate(const char* text, std::initializer_list<TemplateVariable> variables = {});
     int TryWriteTemplate(const char* text, std::span<const TemplateVariable> variables);
-
-    // Runs the body of a writer of generated text: gives 1, or the body's own int result if
-    // it has one. A thrown MODGEN_EXCEPT becomes 0 after WriteErrorNote; any other thrown text
-    // is passed on after WriteErrorNote.
-    template <class Body>
-    int RunEmitter(Body&& body);
-
-    // For a caller of another writer: throws MODGEN_EXCEPT when that writer gave 0.
-    static void Require(int writerResult) {
-        if (writerResult == 0)
-            ThrowModgenExcept();
-    }
 
 private:
     bool IsLive(const CTemplate* tmpl) const;
@@ -167,7 +161,7 @@ private:
 };
 
 // A template created on construction and deleted on destruction, for writers that set
-// variables one by one. Set and Emit throw MODGEN_EXCEPT on any non-zero code.
+// variables one by one. Set and Emit throw tarvik::GenerationError on any non-zero code.
 class CScopedTemplate {
 public:
     CScopedTemplate(CTemplateWriter& writer, const char* text)
@@ -184,20 +178,3 @@ private:
     CTemplateWriter& m_writer;
     CTemplate* m_tmpl;
 };
-
-template <class Body>
-int CTemplateWriter::RunEmitter(Body&& body) {
-    try {
-        if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
-            body();
-            return 1;
-        } else {
-            return static_cast<int>(body());
-        }
-    } catch (const char* text) {
-        WriteErrorNote();
-        if (text == nullptr || std::strcmp(text, MODGEN_EXCEPT) != 0)
-            throw;
-        return 0;
-    }
-}

@@ -20,66 +20,61 @@ std::string ArgumentKind(const std::string& intent, bool inputToo) {
 
 } // namespace
 
-int Fortran90Dialect::WriteAutomationBody(CModuleGenerator& generator, CModuleEntry*,
-                                          const CSymbolTableFunction& function,
-                                          const std::string& procName, bool hasResult) const {
-    return generator.RunEmitter([&] {
-        const FUNCDESC& desc = function.m_funcDesc;
-        const std::string memberName =
-            function.m_names.empty() ? std::string() : ToAnsi(function.m_names[0].Get());
-        const bool byId = function.m_paramCount == 0 || function.m_nameIds != nullptr;
-        const bool isGet = desc.invkind == INVOKE_PROPERTYGET;
-        const bool isPut =
-            desc.invkind == INVOKE_PROPERTYPUT || desc.invkind == INVOKE_PROPERTYPUTREF;
+void Fortran90Dialect::WriteAutomationBody(CModuleGenerator& generator, CModuleEntry*,
+                                           const CSymbolTableFunction& function,
+                                           const std::string& procName, bool hasResult) const {
+    const FUNCDESC& desc = function.m_funcDesc;
+    const std::string memberName =
+        function.m_names.empty() ? std::string() : ToAnsi(function.m_names[0].Get());
+    const bool byId = function.m_paramCount == 0 || function.m_nameIds != nullptr;
+    const bool isGet = desc.invkind == INVOKE_PROPERTYGET;
+    const bool isPut = desc.invkind == INVOKE_PROPERTYPUT || desc.invkind == INVOKE_PROPERTYPUTREF;
 
-        generator.WriteTemplate(f90::kAutoPrologue);
-        if (hasResult) {
-            const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
-            std::string inout = isGet ? "AUTO_ARG_OUT" : "";
-            std::string vt;
-            if (!result.m_vtName.empty()) {
-                inout = "AUTO_ARG_OUT";
-                if (result.m_vt != VT_VARIANT)
-                    vt = result.m_vtName;
-            }
-            generator.WriteTemplate(f90::kAutoArgument,
-                                    {{"argname", isGet ? memberName : "$RETURN"},
-                                     {"arg", "$RETURN"},
-                                     {"inout", inout},
-                                     {"vt", vt}});
+    generator.WriteTemplate(f90::kAutoPrologue);
+    if (hasResult) {
+        const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
+        std::string inout = isGet ? "AUTO_ARG_OUT" : "";
+        std::string vt;
+        if (!result.m_vtName.empty()) {
+            inout = "AUTO_ARG_OUT";
+            if (result.m_vt != VT_VARIANT)
+                vt = result.m_vtName;
         }
-        const LONG count = function.m_paramCount;
-        for (LONG k = 0; k < count; ++k) {
-            // A property put passes the value being assigned first, under the member's name.
-            const LONG p = isPut ? (k == 0 ? count - 1 : k - 1) : k;
-            const std::string arg = CModuleGenerator::MakeArgName(function, p + 1, false);
-            const std::string argName = isPut && p == count - 1
-                                            ? memberName
-                                            : CModuleGenerator::MakeArgName(function, p + 1, byId);
-            const CFortranType type(desc.lprgelemdescParam[p], desc.funckind, false, false, false);
-            const bool hasVtName = !type.m_vtName.empty();
-            generator.WriteTemplate(
-                f90::kAutoArgument,
-                {{"argp",
-                  CModuleGenerator::GetParamDefault(function, p, nullptr, nullptr) ? arg : ""},
-                 {"argname", argName},
-                 {"arg", arg},
-                 {"inout", ArgumentKind(type.m_intent, hasVtName)},
-                 {"vt", hasVtName && type.m_vt != VT_VARIANT ? type.m_vtName : ""}});
-        }
+        generator.WriteTemplate(f90::kAutoArgument, {{"argname", isGet ? memberName : "$RETURN"},
+                                                     {"arg", "$RETURN"},
+                                                     {"inout", inout},
+                                                     {"vt", vt}});
+    }
+    const LONG count = function.m_paramCount;
+    for (LONG k = 0; k < count; ++k) {
+        // A property put passes the value being assigned first, under the member's name.
+        const LONG p = isPut ? (k == 0 ? count - 1 : k - 1) : k;
+        const std::string arg = CModuleGenerator::MakeArgName(function, p + 1, false);
+        const std::string argName = isPut && p == count - 1
+                                        ? memberName
+                                        : CModuleGenerator::MakeArgName(function, p + 1, byId);
+        const CFortranType type(desc.lprgelemdescParam[p], desc.funckind, false, false, false);
+        const bool hasVtName = !type.m_vtName.empty();
+        generator.WriteTemplate(
+            f90::kAutoArgument,
+            {{"argp", CModuleGenerator::GetParamDefault(function, p, nullptr, nullptr) ? arg : ""},
+             {"argname", argName},
+             {"arg", arg},
+             {"inout", ArgumentKind(type.m_intent, hasVtName)},
+             {"vt", hasVtName && type.m_vt != VT_VARIANT ? type.m_vtName : ""}});
+    }
 
-        const std::string memid = byId ? std::to_string(desc.memid) : "";
-        if (isGet)
-            generator.WriteTemplate(byId ? f90::kAutoPropertyGetById : f90::kAutoPropertyGetByName,
-                                    {{"memid", memid}});
-        else if (isPut)
-            generator.WriteTemplate(byId ? f90::kAutoPropertyPutById : f90::kAutoPropertyPutByName,
-                                    {{"memid", memid}});
-        else
-            generator.WriteTemplate(f90::kAutoMethod,
-                                    {{"memid", memid}, {"methodname", byId ? "" : memberName}});
-        generator.WriteTemplate(f90::kAutoEpilogue, {{"fname", hasResult ? procName : ""}});
-    });
+    const std::string memid = byId ? std::to_string(desc.memid) : "";
+    if (isGet)
+        generator.WriteTemplate(byId ? f90::kAutoPropertyGetById : f90::kAutoPropertyGetByName,
+                                {{"memid", memid}});
+    else if (isPut)
+        generator.WriteTemplate(byId ? f90::kAutoPropertyPutById : f90::kAutoPropertyPutByName,
+                                {{"memid", memid}});
+    else
+        generator.WriteTemplate(f90::kAutoMethod,
+                                {{"memid", memid}, {"methodname", byId ? "" : memberName}});
+    generator.WriteTemplate(f90::kAutoEpilogue, {{"fname", hasResult ? procName : ""}});
 }
 
 } // namespace tarvik

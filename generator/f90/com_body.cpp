@@ -65,177 +65,170 @@ std::string LocalTypeText(const CFortranType& type) {
 
 } // namespace
 
-int Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
-                                   const CSymbolTableFunction& function,
-                                   const std::string& procName, bool hasResult) const {
-    return generator.RunEmitter([&] {
-        const FUNCDESC& desc = function.m_funcDesc;
-        const bool tableMethod = desc.funckind == FUNC_VIRTUAL || desc.funckind == FUNC_PUREVIRTUAL;
-        const std::string target = procName.empty() ? procName : procName.substr(1);
-        std::vector<std::unique_ptr<BodyArgument>> args;
-        for (LONG i = 0; i < function.m_paramCount; ++i)
-            args.push_back(std::make_unique<BodyArgument>(function, i, tableMethod));
+void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
+                                    const CSymbolTableFunction& function,
+                                    const std::string& procName, bool hasResult) const {
+    const FUNCDESC& desc = function.m_funcDesc;
+    const bool tableMethod = desc.funckind == FUNC_VIRTUAL || desc.funckind == FUNC_PUREVIRTUAL;
+    const std::string target = procName.empty() ? procName : procName.substr(1);
+    std::vector<std::unique_ptr<BodyArgument>> args;
+    for (LONG i = 0; i < function.m_paramCount; ++i)
+        args.push_back(std::make_unique<BodyArgument>(function, i, tableMethod));
 
-        const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
-        const bool resultIsString = hasResult && result.m_isString;
-        const bool bstrResult = resultIsString && result.m_vt == VT_BSTR;
-        const LONG resultLevel = result.m_pointerLevel;
-        bool needsLength = resultIsString && !bstrResult;
-        bool needsStatus = bstrResult;
+    const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
+    const bool resultIsString = hasResult && result.m_isString;
+    const bool bstrResult = resultIsString && result.m_vt == VT_BSTR;
+    const LONG resultLevel = result.m_pointerLevel;
+    bool needsLength = resultIsString && !bstrResult;
+    bool needsStatus = bstrResult;
 
-        // 1. Result locals.
-        if (bstrResult && resultLevel == 0) {
-            generator.WriteTemplate(f90::kReturnBstrLocal);
-        } else if (resultIsString) {
-            // A BSTR behind a pointer: the pointee is the BSTR, converted after the call.
-            generator.WriteTemplate(bstrResult ? f90::kPointedBstrLocals
-                                               : f90::kReturnPointerLocal);
-            if (resultLevel >= 2)
-                generator.WriteTemplate(f90::kReturnPointer2Locals);
+    // 1. Result locals.
+    if (bstrResult && resultLevel == 0) {
+        generator.WriteTemplate(f90::kReturnBstrLocal);
+    } else if (resultIsString) {
+        // A BSTR behind a pointer: the pointee is the BSTR, converted after the call.
+        generator.WriteTemplate(bstrResult ? f90::kPointedBstrLocals : f90::kReturnPointerLocal);
+        if (resultLevel >= 2)
+            generator.WriteTemplate(f90::kReturnPointer2Locals);
+    }
+    // 2. Table locals.
+    if (tableMethod)
+        generator.WriteTemplate(f90::kTableLocals);
+    // 3. String locals.
+    for (const auto& a : args) {
+        if (!a->IsString())
+            continue;
+        const std::string cell = a->AtLevel2() ? a->name + "_PTR" : "";
+        if (a->IsBstr()) {
+            generator.WriteTemplate(f90::kStringLocals, {{"barg", a->name}, {"barg2", cell}});
+            needsStatus = needsStatus || a->output;
+        } else {
+            generator.WriteTemplate(a->IsDefaultedString() ? f90::kDefaultedCopyLocals
+                                                           : f90::kStringLocals,
+                                    {{"arg", a->name}, {"arg2", cell}});
+            needsLength = true;
         }
-        // 2. Table locals.
-        if (tableMethod)
-            generator.WriteTemplate(f90::kTableLocals);
-        // 3. String locals.
-        for (const auto& a : args) {
-            if (!a->IsString())
-                continue;
-            const std::string cell = a->AtLevel2() ? a->name + "_PTR" : "";
-            if (a->IsBstr()) {
-                generator.WriteTemplate(f90::kStringLocals, {{"barg", a->name}, {"barg2", cell}});
-                needsStatus = needsStatus || a->output;
-            } else {
-                generator.WriteTemplate(a->IsDefaultedString() ? f90::kDefaultedCopyLocals
-                                                               : f90::kStringLocals,
-                                        {{"arg", a->name}, {"arg2", cell}});
-                needsLength = true;
-            }
-        }
-        // 4. Optional locals.
-        for (const auto& a : args) {
-            if (a->defaulted)
-                generator.WriteTemplate(f90::kDefaultValueLocal,
-                                        {{"type", LocalTypeText(a->localType)}, {"arg", a->name}});
-            else if (a->optionalVariant)
-                generator.WriteTemplate(f90::kOptionalVariantLocal, {{"arg", a->name}});
-        }
-        // 5, 6.
-        if (needsLength)
-            generator.WriteTemplate(f90::kLengthLocal);
-        if (needsStatus)
-            generator.WriteTemplate(f90::kStatusLocal);
+    }
+    // 4. Optional locals.
+    for (const auto& a : args) {
+        if (a->defaulted)
+            generator.WriteTemplate(f90::kDefaultValueLocal,
+                                    {{"type", LocalTypeText(a->localType)}, {"arg", a->name}});
+        else if (a->optionalVariant)
+            generator.WriteTemplate(f90::kOptionalVariantLocal, {{"arg", a->name}});
+    }
+    // 5, 6.
+    if (needsLength)
+        generator.WriteTemplate(f90::kLengthLocal);
+    if (needsStatus)
+        generator.WriteTemplate(f90::kStatusLocal);
 
-        const auto writeStringInput = [&](const BodyArgument& a, const char* allocation,
-                                          const char* conversion) {
-            if (a.AtLevel2()) {
-                if (a.IsBstr())
-                    generator.WriteTemplate(allocation, {{"bargp", a.name + "_PTR"}});
-                else
-                    generator.WriteTemplate(allocation,
-                                            {{"arg", a.name}, {"argp", a.name + "_PTR"}});
-            }
-            if (a.input)
-                generator.WriteTemplate(conversion, {{a.IsBstr() ? "barg" : "arg", a.name}});
-        };
-        // 7. String input.
-        for (const auto& a : args) {
-            if (a->IsString() && !a->IsDefaultedString() && (a->input || a->AtLevel2()))
-                writeStringInput(*a, f90::kStringAllocation, f90::kStringInput);
-        }
-        // 8. Optional values; a defaulted string is converted once its $VAL_ is set.
-        for (const auto& a : args) {
-            if (a->defaulted) {
-                VARIANT& value = *a->defaultValue.Get();
-                if (value.vt == VT_BSTR)
-                    generator.WriteTemplate(
-                        f90::kStringDefaultValue,
-                        {{"arg", a->name}, {"val", QuotedText(ToAnsi(value.bstrVal))}});
-                else
-                    generator.WriteTemplate(
-                        f90::kDefaultValue,
-                        {{"arg", a->name},
-                         {"val", DefaultValueText(value, LocalTypeText(a->localType))}});
-                if (a->IsString() && (a->input || a->AtLevel2()))
-                    writeStringInput(*a, f90::kDefaultedStringAllocation,
-                                     f90::kDefaultedStringInput);
-            } else if (a->optionalVariant) {
-                generator.WriteTemplate(f90::kOptionalVariantValue, {{"arg", a->name}});
-            }
-        }
-        // 9. Table lookup.
-        if (tableMethod)
-            generator.WriteTemplate(f90::kTableLookup, {{"pname", target + "_PTR"},
-                                                        {"offset", std::to_string(desc.oVft)}});
-        // 10, 11. The call.
-        std::string ptr;
-        if (resultIsString) {
-            if (resultLevel == 1)
-                ptr = "_PTR";
-            else if (resultLevel >= 2)
-                ptr = "_PTR2";
+    const auto writeStringInput = [&](const BodyArgument& a, const char* allocation,
+                                      const char* conversion) {
+        if (a.AtLevel2()) {
+            if (a.IsBstr())
+                generator.WriteTemplate(allocation, {{"bargp", a.name + "_PTR"}});
             else
-                ptr = bstrResult ? "_BSTR" : "_PTR2";
+                generator.WriteTemplate(allocation, {{"arg", a.name}, {"argp", a.name + "_PTR"}});
         }
+        if (a.input)
+            generator.WriteTemplate(conversion, {{a.IsBstr() ? "barg" : "arg", a.name}});
+    };
+    // 7. String input.
+    for (const auto& a : args) {
+        if (a->IsString() && !a->IsDefaultedString() && (a->input || a->AtLevel2()))
+            writeStringInput(*a, f90::kStringAllocation, f90::kStringInput);
+    }
+    // 8. Optional values; a defaulted string is converted once its $VAL_ is set.
+    for (const auto& a : args) {
+        if (a->defaulted) {
+            VARIANT& value = *a->defaultValue.Get();
+            if (value.vt == VT_BSTR)
+                generator.WriteTemplate(
+                    f90::kStringDefaultValue,
+                    {{"arg", a->name}, {"val", QuotedText(ToAnsi(value.bstrVal))}});
+            else
+                generator.WriteTemplate(
+                    f90::kDefaultValue,
+                    {{"arg", a->name},
+                     {"val", DefaultValueText(value, LocalTypeText(a->localType))}});
+            if (a->IsString() && (a->input || a->AtLevel2()))
+                writeStringInput(*a, f90::kDefaultedStringAllocation, f90::kDefaultedStringInput);
+        } else if (a->optionalVariant) {
+            generator.WriteTemplate(f90::kOptionalVariantValue, {{"arg", a->name}});
+        }
+    }
+    // 9. Table lookup.
+    if (tableMethod)
         generator.WriteTemplate(
-            f90::kCallStart,
-            {{"rname", hasResult ? target : ""}, {"sname", hasResult ? "" : target}, {"ptr", ptr}});
-        if (tableMethod)
-            generator.WriteTemplate(f90::kCallObject);
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const BodyArgument& a = *args[i];
-            const bool first = !tableMethod && i == 0;
-            if (a.IsString()) {
-                const char* text = a.IsBstr() ? (first ? f90::kCallFirstBstr : f90::kCallBstr)
-                                              : (first ? f90::kCallFirstCopy : f90::kCallCopy);
-                generator.WriteTemplate(text,
-                                        {{"arg", a.name}, {"ptr", a.AtLevel2() ? "_PTR" : ""}});
-            } else if (first) {
-                generator.WriteTemplate(f90::kCallFirstArgument, {{"arg", a.name}});
-            } else if (a.defaulted) {
-                generator.WriteTemplate(f90::kCallDefaultValue, {{"arg", a.name}});
-            } else if (a.optionalVariant) {
-                generator.WriteTemplate(f90::kCallOptionalVariant, {{"arg", a.name}});
-            } else {
-                generator.WriteTemplate(f90::kCallArgument, {{"arg", a.name}});
-            }
+            f90::kTableLookup, {{"pname", target + "_PTR"}, {"offset", std::to_string(desc.oVft)}});
+    // 10, 11. The call.
+    std::string ptr;
+    if (resultIsString) {
+        if (resultLevel == 1)
+            ptr = "_PTR";
+        else if (resultLevel >= 2)
+            ptr = "_PTR2";
+        else
+            ptr = bstrResult ? "_BSTR" : "_PTR2";
+    }
+    generator.WriteTemplate(
+        f90::kCallStart,
+        {{"rname", hasResult ? target : ""}, {"sname", hasResult ? "" : target}, {"ptr", ptr}});
+    if (tableMethod)
+        generator.WriteTemplate(f90::kCallObject);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const BodyArgument& a = *args[i];
+        const bool first = !tableMethod && i == 0;
+        if (a.IsString()) {
+            const char* text = a.IsBstr() ? (first ? f90::kCallFirstBstr : f90::kCallBstr)
+                                          : (first ? f90::kCallFirstCopy : f90::kCallCopy);
+            generator.WriteTemplate(text, {{"arg", a.name}, {"ptr", a.AtLevel2() ? "_PTR" : ""}});
+        } else if (first) {
+            generator.WriteTemplate(f90::kCallFirstArgument, {{"arg", a.name}});
+        } else if (a.defaulted) {
+            generator.WriteTemplate(f90::kCallDefaultValue, {{"arg", a.name}});
+        } else if (a.optionalVariant) {
+            generator.WriteTemplate(f90::kCallOptionalVariant, {{"arg", a.name}});
+        } else {
+            generator.WriteTemplate(f90::kCallArgument, {{"arg", a.name}});
         }
-        generator.WriteTemplate(f90::kCallEnd);
-        // 12.
-        if (resultIsString && resultLevel >= 2)
-            generator.WriteTemplate(f90::kReturnPointerCopy);
-        // 13. String output and release.
-        for (const auto& a : args) {
-            if (!a->IsString())
-                continue;
-            const char* key = a->IsBstr() ? "barg" : "arg";
-            if (a->output)
-                generator.WriteTemplate(a->IsDefaultedString() ? f90::kDefaultedStringOutput
-                                                               : f90::kStringOutput,
-                                        {{key, a->name}});
-            if (!a->output && a->IsBstr())
-                generator.WriteTemplate(f90::kBstrRelease, {{"barg", a->name}});
-            if (a->AtLevel2())
-                generator.WriteTemplate(a->IsBstr() ? f90::kBstrCellRelease : f90::kCopyCellRelease,
-                                        {{"arg2", a->name + "_PTR"}});
-        }
-        // 14. Optional output and result.
-        for (const auto& a : args) {
-            if (!a->output)
-                continue;
-            if (a->defaulted)
-                generator.WriteTemplate(f90::kOptionalDefaultOutput, {{"arg", a->name}});
-            else if (a->optionalVariant)
-                generator.WriteTemplate(f90::kOptionalVariantOutput, {{"arg", a->name}});
-        }
-        if (hasResult) {
-            if (bstrResult)
-                generator.WriteTemplate(resultLevel == 0 ? f90::kBstrResult
-                                                         : f90::kPointedBstrResult);
-            else if (resultIsString)
-                generator.WriteTemplate(f90::kCStringResult);
-            generator.WriteTemplate(f90::kResultAssignment, {{"fname", procName}});
-        }
-    });
+    }
+    generator.WriteTemplate(f90::kCallEnd);
+    // 12.
+    if (resultIsString && resultLevel >= 2)
+        generator.WriteTemplate(f90::kReturnPointerCopy);
+    // 13. String output and release.
+    for (const auto& a : args) {
+        if (!a->IsString())
+            continue;
+        const char* key = a->IsBstr() ? "barg" : "arg";
+        if (a->output)
+            generator.WriteTemplate(a->IsDefaultedString() ? f90::kDefaultedStringOutput
+                                                           : f90::kStringOutput,
+                                    {{key, a->name}});
+        if (!a->output && a->IsBstr())
+            generator.WriteTemplate(f90::kBstrRelease, {{"barg", a->name}});
+        if (a->AtLevel2())
+            generator.WriteTemplate(a->IsBstr() ? f90::kBstrCellRelease : f90::kCopyCellRelease,
+                                    {{"arg2", a->name + "_PTR"}});
+    }
+    // 14. Optional output and result.
+    for (const auto& a : args) {
+        if (!a->output)
+            continue;
+        if (a->defaulted)
+            generator.WriteTemplate(f90::kOptionalDefaultOutput, {{"arg", a->name}});
+        else if (a->optionalVariant)
+            generator.WriteTemplate(f90::kOptionalVariantOutput, {{"arg", a->name}});
+    }
+    if (hasResult) {
+        if (bstrResult)
+            generator.WriteTemplate(resultLevel == 0 ? f90::kBstrResult : f90::kPointedBstrResult);
+        else if (resultIsString)
+            generator.WriteTemplate(f90::kCStringResult);
+        generator.WriteTemplate(f90::kResultAssignment, {{"fname", procName}});
+    }
 }
 
 } // namespace tarvik

@@ -13,12 +13,12 @@ public:
     const SupportModuleNames& SupportModules() const override;
     const char* PointerSizedInteger() const override;
     std::string HeaderLines(HeaderSubject subject, std::string_view source) const override;
-    int WriteComBody(CModuleGenerator& generator, CModuleEntry* entry,
-                     const CSymbolTableFunction& function, const std::string& procName,
-                     bool hasResult) const override;
-    int WriteAutomationBody(CModuleGenerator& generator, CModuleEntry* entry,
-                            const CSymbolTableFunction& function, const std::string& procName,
-                            bool hasResult) const override;
+    void WriteComBody(CModuleGenerator& generator, CModuleEntry* entry,
+                      const CSymbolTableFunction& function, const std::string& procName,
+                      bool hasResult) const override;
+    void WriteAutomationBody(CModuleGenerator& generator, CModuleEntry* entry,
+                             const CSymbolTableFunction& function, const std::string& procName,
+                             bool hasResult) const override;
 };
 
 // The one instance, the generator's default.

@@ -22,7 +22,7 @@ TEST(GuidConstants, IShapeExample) {
     CSymbolTable table;
     const auto& iface = AddInterface(table, "IShape", "{A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6}");
     CapturingGenerator gen;
-    EXPECT_EQ(gen.WriteIid(nullptr, iface), 1);
+    EXPECT_NO_THROW(gen.WriteIid(nullptr, iface));
     EXPECT_EQ(gen.text, "\t\tTYPE (GUID), PARAMETER :: IID_IShape = &\n"
                         "\t\t\tGUID(#A1B2C3D4, #E5F6, #A7B8, &\n"
                         "\t\t\t  CHAR('C9'X)//CHAR('D0'X)//CHAR('E1'X)//CHAR('F2'X)// &\n"
@@ -33,22 +33,23 @@ TEST(GuidConstants, NullGuidCoclassAndMissingName) {
     CSymbolTable table;
     const auto& coclass = AddCoClass(table, "_Thing", "{00000000-0000-0000-0000-000000000000}");
     CapturingGenerator gen;
-    EXPECT_EQ(gen.WriteClsid(nullptr, coclass), 1);
+    EXPECT_NO_THROW(gen.WriteClsid(nullptr, coclass));
     EXPECT_NE(gen.text.find("CLSID__Thing = &\n\t\t\tGUID(#00000000, #0000, #0000, &\n"
                             "\t\t\t  CHAR('00'X)//CHAR('00'X)//"),
               std::string::npos)
         << gen.text;
     const auto& unnamed = AddCoClass(table, "", "{00000000-0000-0000-0000-000000000001}");
     CapturingGenerator failing;
-    EXPECT_EQ(failing.WriteClsid(nullptr, unnamed), 0);
-    EXPECT_EQ(failing.text.rfind("\t\tTYPE (GUID), PARAMETER :: CLSID_\t\nNOTE:", 0), 0u);
+    EXPECT_THROW(failing.WriteClsid(nullptr, unnamed), GenerationError);
+    // The writer stops inside the line; the note is the generation pass's (GenerateModule).
+    EXPECT_EQ(failing.text, "\t\tTYPE (GUID), PARAMETER :: CLSID_");
 }
 
 TEST(EnumConstants, ColorsExample) {
     CSymbolTable table;
     auto& colors = AddEnum(table, "Colors", {{"Red", 0, "red"}, {"Blue", -1, ""}}, "Colour codes");
     CapturingGenerator gen;
-    EXPECT_EQ(gen.WriteEnum(nullptr, colors), 1);
+    EXPECT_NO_THROW(gen.WriteEnum(nullptr, colors));
     EXPECT_EQ(gen.text, "\t\t! Colors (Colour codes)\n"
                         "\t\t\tINTEGER(4), PARAMETER ::\tRed = 0\t! red\n"
                         "\t\t\tINTEGER(4), PARAMETER ::\tBlue = -1\t\n");
@@ -66,7 +67,7 @@ TEST(EnumConstants, ValuesNamesAndCommentsAreValidFortran) {
                       },
                       "two\nlines");
     CapturingGenerator gen;
-    EXPECT_EQ(gen.WriteEnum(nullptr, e), 1);
+    EXPECT_NO_THROW(gen.WriteEnum(nullptr, e));
     EXPECT_EQ(gen.text, "\t\t! Flags (two lines)\n"
                         "\t\t\tINTEGER(4), PARAMETER ::\tflHigh = (-2147483647-1)\t! top  bit\n"
                         "\t\t\tINTEGER(4), PARAMETER ::\tflAll = -1\t\n"
@@ -108,7 +109,7 @@ TEST(DerivedTypes, Rect1ExampleEndsWithPaddingToTheStructureSize) {
                                   {"e", Base(VT_UI1), 18}},
                                  "Sample");
     CapturingGenerator gen;
-    EXPECT_EQ(gen.WriteDerivedType(nullptr, rect), 1);
+    EXPECT_NO_THROW(gen.WriteDerivedType(nullptr, rect));
     EXPECT_EQ(gen.text, "\t\t\t!Sample\n"
                         "\t\t\tTYPE RECT1\n"
                         "\t\t\t\tSEQUENCE\n"
@@ -134,7 +135,7 @@ TEST(DerivedTypes, FieldKindsAndOffsets) {
                                  {"labels", CArray(CArray(Base(VT_I1), {4}), {2}), 44},
                                  {"last", Base(VT_I4), 52}});
     CapturingGenerator gen;
-    EXPECT_EQ(gen.WriteDerivedType(nullptr, rec), 1);
+    EXPECT_NO_THROW(gen.WriteDerivedType(nullptr, rec));
     EXPECT_EQ(
         gen.text,
         "\t\t\tTYPE MIX\n\t\t\t\tSEQUENCE\n"

@@ -134,14 +134,14 @@ TEST(ModuleLayout, UseLinesFollowWhatTheModuleWrites) {
 
 TEST(ModuleLayout, IndentedUseAndImplicitNone) {
     CapturingGenerator gen;
-    EXPECT_EQ(gen.WriteUse("KFCOM", 2), 1);
-    EXPECT_EQ(gen.WriteImplicitNone(nullptr, 4), 1);
-    EXPECT_EQ(gen.WriteImplicitNone(nullptr, 20), 1);
+    EXPECT_NO_THROW(gen.WriteUse("KFCOM", 2));
+    EXPECT_NO_THROW(gen.WriteImplicitNone(nullptr, 4));
+    EXPECT_NO_THROW(gen.WriteImplicitNone(nullptr, 20));
     EXPECT_EQ(gen.text, "\t\tUSE KFCOM\n\t\t\t\tIMPLICIT NONE\n\t\n" + std::string(13, '\t') +
                             "IMPLICIT NONE\n\t\n");
     // Level 1 leaves the pad empty, which the template language counts as missing.
     CapturingGenerator failing;
-    EXPECT_EQ(failing.WriteUse("KFCOM", 1), 0);
+    EXPECT_THROW(failing.WriteUse("KFCOM", 1), GenerationError);
 }
 
 TEST(ModuleLayout, FailureInTheEnumerationsEndsTheFileWithTheNoteOnce) {

@@ -33,7 +33,7 @@ std::string ModuleProcedure(CSymbolTable& table, const Function& wanted,
     CapturingGenerator gen;
     gen.SetSysKind(sysKind);
     CModuleEntry* entry = gen.AddModule("LIB", "LIB_TYPES", 1);
-    EXPECT_EQ(gen.WriteModuleProcedure(entry, function), 1) << gen.text;
+    EXPECT_NO_THROW(gen.WriteModuleProcedure(entry, function)) << gen.text;
     return gen.text;
 }
 
@@ -42,7 +42,7 @@ std::string InterfaceBody(CSymbolTable& table, const Function& wanted) {
     CapturingGenerator gen;
     CModuleEntry* entry = gen.AddModule("LIB", "LIB_TYPES", 1);
     CInterfaceBlock* block = gen.OpenInterfaceBlock(entry);
-    EXPECT_EQ(gen.WriteInterfaceEntry(block, function), 1) << gen.text;
+    EXPECT_NO_THROW(gen.WriteInterfaceEntry(block, function)) << gen.text;
     return gen.text;
 }
 

@@ -74,7 +74,7 @@ TEST(FileSink, FullDiskMakesEmitGiveTwo) {
     writer.SetOutput(&FileSink, file.get());
     CTemplate* tmpl = writer.CreateTemplate("\tEND MODULE\n");
     EXPECT_EQ(writer.Emit(tmpl), kTemplateSinkFailed);
-    EXPECT_THROW(writer.WriteTemplate("\tEND MODULE\n"), const char*);
+    EXPECT_THROW(writer.WriteTemplate("\tEND MODULE\n"), tarvik::GenerationError);
 }
 
 TEST(FileSinkBuffer, LargeBufferKeepsBytesAndFailures) {

@@ -159,17 +159,15 @@ TEST(TemplateWriterLifetime, DestroyingWriterWritesNothing) {
     EXPECT_TRUE(sink.pieces.empty());
 }
 
-// A writer that counts its error notes and sees every Emit, as the module generator does.
+// A writer that sees every Emit, as the module generator does.
 class ProbeWriter : public CTemplateWriter {
 public:
     int Emit(CTemplate* tmpl) override {
         emitted.push_back(tmpl);
         return CTemplateWriter::Emit(tmpl);
     }
-    void WriteErrorNote() override { ++notes; }
 
     std::vector<CTemplate*> emitted;
-    int notes = 0;
 };
 
 class EmissionProtocolTest : public testing::Test {
@@ -203,19 +201,18 @@ TEST_F(EmissionProtocolTest, WriteTemplateSetsEmitsAndDeletes) {
 }
 
 TEST_F(EmissionProtocolTest, WriteTemplateThrowsAndStillDeletes) {
-    auto expectThrows = [&](const char* text) {
+    auto expectThrows = [&](const char* text, int code) {
         try {
             writer.WriteTemplate(text, {{"a", "A"}});
             ADD_FAILURE() << text;
-        } catch (const char* thrown) {
-            EXPECT_STREQ(thrown, MODGEN_EXCEPT);
-            EXPECT_EQ(thrown, static_cast<const char*>(MODGEN_EXCEPT));
+        } catch (const tarvik::GenerationError& thrown) {
+            EXPECT_EQ(thrown.Code(), code) << text;
         }
     };
-    expectThrows("@a @b\n");
-    expectThrows("{@a|x}");
+    expectThrows("@a @b\n", kTemplateMissingVariable);
+    expectThrows("{@a|x}", kTemplateSeveralApply);
     writer.SetOutput(nullptr, nullptr);
-    expectThrows("@a\n");
+    expectThrows("@a\n", kTemplateNoSink);
     EXPECT_EQ(writer.emitted.size(), 3u);
     ExpectNoneLive();
     EXPECT_EQ(sink.pieces, (std::vector<std::string>{"A ", "A"}));
@@ -231,48 +228,18 @@ TEST_F(EmissionProtocolTest, TryWriteTemplateGivesCodeWithoutThrowing) {
     ExpectNoneLive();
 }
 
-TEST_F(EmissionProtocolTest, RunEmitterGivesOneOrZero) {
-    EXPECT_EQ(writer.RunEmitter([&] { writer.WriteTemplate("ok\n"); }), 1);
-    EXPECT_EQ(writer.RunEmitter([] { return 0; }), 0);
-    EXPECT_EQ(writer.notes, 0);
-    EXPECT_EQ(writer.RunEmitter([&] { writer.WriteTemplate("@missing\n"); }), 0);
-    EXPECT_EQ(writer.notes, 1);
-}
-
-TEST_F(EmissionProtocolTest, FailureClimbsThroughCallers) {
-    auto inner = [&] { return writer.RunEmitter([&] { writer.WriteTemplate("@missing\n"); }); };
-    auto middle = [&] {
-        return writer.RunEmitter([&] {
-            writer.WriteTemplate("before\n");
-            CTemplateWriter::Require(inner());
-            writer.WriteTemplate("never\n");
-        });
-    };
-    EXPECT_EQ(writer.RunEmitter([&] { CTemplateWriter::Require(middle()); }), 0);
-    EXPECT_EQ(writer.notes, 3);
-    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"before\n"}));
-    ExpectNoneLive();
-}
-
-TEST_F(EmissionProtocolTest, ForeignExceptionsPassThrough) {
-    static const char kOther[] = "OTHER";
-    EXPECT_THROW(writer.RunEmitter([] { throw kOther; }), const char*);
-    EXPECT_EQ(writer.notes, 1);
-    EXPECT_THROW(writer.RunEmitter([] { throw std::runtime_error("x"); }), std::runtime_error);
-    EXPECT_EQ(writer.notes, 1);
-}
-
 TEST_F(EmissionProtocolTest, ScopedTemplateDeletesOnEveryPath) {
     CTemplate* kept = nullptr;
-    EXPECT_EQ(writer.RunEmitter([&] {
-        CScopedTemplate tmpl(writer, "@a[ @b]\n");
-        kept = tmpl.Get();
-        tmpl.Set("a", "A").Set("b", "B");
-        tmpl.Emit();
-        tmpl.Set("a", "");
-        tmpl.Emit();
-    }),
-              0);
+    EXPECT_THROW(
+        {
+            CScopedTemplate tmpl(writer, "@a[ @b]\n");
+            kept = tmpl.Get();
+            tmpl.Set("a", "A").Set("b", "B");
+            tmpl.Emit();
+            tmpl.Set("a", "");
+            tmpl.Emit();
+        },
+        tarvik::GenerationError);
     EXPECT_EQ(writer.DeleteTemplate(kept), kTemplateNotLive);
     EXPECT_EQ(sink.pieces, (std::vector<std::string>{"A B\n"}));
 }
