@@ -171,3 +171,27 @@ TEST(ModuleLayout, FailureInTheTypesModuleStopsThePass) {
     EXPECT_EQ(gen.text.substr(gen.text.size() - tail.size()), tail) << gen.text;
     EXPECT_EQ(gen.text.find("MODULE LIB\n"), std::string::npos);
 }
+
+// Only a failure to write generated text is the pass's to note; anything else (here the
+// memory running out inside the sink) leaves the pass unnoted, for the caller to handle.
+TEST(ModuleLayout, OtherFailuresPassThroughWithoutTheNote) {
+    CSymbolTable table;
+    AddEnum(table, "E", {{"a", 1}});
+    struct Context {
+        std::string text;
+        int piecesLeft = 6;
+    } context;
+    CapturingGenerator gen;
+    gen.SetOutput(
+        [](CTemplate*, const char* piece, void* raw) {
+            auto* c = static_cast<Context*>(raw);
+            if (c->piecesLeft-- == 0)
+                throw std::bad_alloc();
+            c->text += piece;
+            return 1;
+        },
+        &context);
+    EXPECT_THROW(gen.GenerateModule("LIB", "lib", "", table, 0), std::bad_alloc);
+    EXPECT_FALSE(context.text.empty());
+    EXPECT_EQ(context.text.find("NOTE:"), std::string::npos) << context.text;
+}
