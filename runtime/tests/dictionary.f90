@@ -140,6 +140,25 @@ PROGRAM DICTIONARY
         DO number = 1, 4
             CALL VariantClear(listed(number))
         END DO
+        ! Failures the list reports instead of calling.
+        args = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(args, '$ARG1', 'a')
+        CALL Check('auto: a null object gives E_POINTER', AUTOInvoke(0_C_INTPTR_T, 3_C_INT32_T, args) == E_POINTER)
+        CALL Check('auto: an unknown member name gives DISP_E_UNKNOWNNAME', &
+                   AUTOInvoke(dict, 'NoSuchMember', args) == DISP_E_UNKNOWNNAME)
+        CALL AUTOAddArg(args, '$ARG1', 'b')
+        CALL Check('auto: two arguments at one position give E_INVALIDARG', &
+                   AUTOInvoke(dict, 3_C_INT32_T, args) == E_INVALIDARG)
+        CALL AUTODeallocateInvokeArgs(args)
+        args = AUTOAllocateInvokeArgs()
+        CALL AUTOAddArg(args, '$ARG1', 'not a number', AUTO_ARG_IN, VT_I4)
+        CALL Check('auto: a conversion that fails while adding fails the call', &
+                   AUTOInvoke(dict, 3_C_INT32_T, args) == DISP_E_TYPEMISMATCH)
+        CALL AUTODeallocateInvokeArgs(args)
+        CALL Check('auto: a null list gives E_INVALIDARG', &
+                   AUTOInvoke(dict, 3_C_INT32_T, 0_C_INTPTR_T) == E_INVALIDARG)
+        CALL Check('auto: the failed calls left the dictionary as it was', IDictionary_GetCount(dict, hr) == 8)
+
         CALL VariantClear(key)
         CALL VariantClear(item)
         CALL Check('auto: last reference released', COMReleaseObject(dict) == 0)
