@@ -11,7 +11,7 @@ namespace tarvik {
 namespace {
 
 CFortranType MapField(const ELEMDESC& elem) {
-    return CFortranType(elem, 3, false, true, true);
+    return CFortranType(elem, FUNC_STATIC, kStorageOptions);
 }
 
 // The element description of a fixed-size array, with the outer item's parameter flags.

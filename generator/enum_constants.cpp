@@ -21,7 +21,7 @@ void CModuleGenerator::WriteEnumMember(CModuleEntry*, UINT, VARDESC& member, BST
                                        BSTR, DWORD) {
     if (member.varkind != VAR_CONST)
         return;
-    const CFortranType type(member.elemdescVar, 3, false, true, true);
+    const CFortranType type(member.elemdescVar, FUNC_STATIC, kStorageOptions);
     const bool isString = type.m_vt == VT_BSTR;
     CScopedTemplate line(*this, isString ? Text().enumStringMember : Text().enumMember);
     // A string constant is a character constant, whatever its raw form would be.

@@ -84,11 +84,11 @@ bool IsBstrString(const CFortranType& type) {
 
 bool DllWrapperConvertsBstr(const CSymbolTableFunction& function) {
     const FUNCDESC& desc = function.m_funcDesc;
-    if (IsBstrString(CFortranType(desc.elemdescFunc, 3, true, true, false)))
+    if (IsBstrString(CFortranType(desc.elemdescFunc, FUNC_STATIC, kResultOptions)))
         return true;
     for (LONG i = 0; i < function.m_paramCount; ++i) {
         if (IsBstrString(
-                CFortranType(desc.lprgelemdescParam[i], desc.funckind, false, false, false)))
+                CFortranType(desc.lprgelemdescParam[i], desc.funckind, FortranTypeOptions{})))
             return true;
     }
     return false;
@@ -186,10 +186,10 @@ bool CModuleGenerator::NeedsModuleProcedure(const CModuleEntry* entry,
         anyString = anyString || type.m_isString;
         return type.m_pointerLevel <= 2;
     };
-    if (!consider(CFortranType(desc.elemdescFunc, 3, true, true, false)))
+    if (!consider(CFortranType(desc.elemdescFunc, FUNC_STATIC, kResultOptions)))
         return false;
     for (LONG i = 0; i < function.m_paramCount; ++i) {
-        if (!consider(CFortranType(desc.lprgelemdescParam[i], desc.funckind, false, false, false)))
+        if (!consider(CFortranType(desc.lprgelemdescParam[i], desc.funckind, FortranTypeOptions{})))
             return false;
     }
     return anyString;

@@ -104,7 +104,10 @@ void CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock
     if (IsSubroutine(function)) {
         header.Set("subname", procName);
     } else {
-        const CFortranType type(desc.elemdescFunc, desc.funckind, true, true, block != nullptr);
+        const CFortranType type(desc.elemdescFunc, desc.funckind,
+                                FortranTypeOptions{.byteAsInteger = true,
+                                                   .fixedLengthString = true,
+                                                   .rawForm = block != nullptr});
         if (type.m_userNode && type.m_userNode->Is<CSymbolTableRecord>())
             resultRecord = type.m_userNode;
         if (type.m_passMech == "REFERENCE" && !(type.m_isString && !block)) {
@@ -155,8 +158,9 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
              i < function.m_paramCount && !(block->m_hasTypesUse && block->m_hasWindowsTypesUse);
              ++i) {
             const ELEMDESC& param = desc.lprgelemdescParam[i];
-            WriteInterfaceUses(entry, block, param.tdesc,
-                               CFortranType(param, desc.funckind, false, false, true));
+            WriteInterfaceUses(
+                entry, block, param.tdesc,
+                CFortranType(param, desc.funckind, FortranTypeOptions{.rawForm = true}));
         }
     }
     if (desc.funckind != FUNC_STATIC)
@@ -165,8 +169,8 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
     for (LONG i = 0; i < function.m_paramCount; ++i) {
         CScopedTemplate declaration(*this, Text().argumentDeclaration);
         declaration.Set("argname", MakeArgName(function, i + 1, false));
-        const CFortranType type(desc.lprgelemdescParam[i], desc.funckind, false, false,
-                                block != nullptr);
+        const CFortranType type(desc.lprgelemdescParam[i], desc.funckind,
+                                FortranTypeOptions{.rawForm = block != nullptr});
         std::string comment = type.m_comment;
         std::string argType = TypeText(type);
         if (block && type.m_pointerLevel > 1) {
@@ -213,7 +217,7 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
         WriteTemplate(Text().statusDeclaration, {{"passmech", "REFERENCE"}});
     if (IsSubroutine(function))
         return;
-    const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
+    const CFortranType result(desc.elemdescFunc, desc.funckind, kResultOptions);
     if (!block) {
         const std::string value = result.m_passMech != "REFERENCE" || result.m_isString
                                       ? TypeText(result)

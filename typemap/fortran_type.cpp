@@ -32,8 +32,7 @@ bool HasOut(const ELEMDESC& elem) {
 
 } // namespace
 
-CFortranType::CFortranType(const ELEMDESC& elem, int funcKind, bool byteAsInteger,
-                           bool fixedLengthString, bool rawForm) {
+CFortranType::CFortranType(const ELEMDESC& elem, FUNCKIND funcKind, FortranTypeOptions options) {
     MapIntent(elem.paramdesc.wParamFlags);
 
     const bool byRef = (elem.tdesc.vt & VT_BYREF) != 0;
@@ -61,10 +60,10 @@ CFortranType::CFortranType(const ELEMDESC& elem, int funcKind, bool byteAsIntege
     }
     m_vt = base;
 
-    TranslateBase(*type, elem, funcKind, byteAsInteger, fixedLengthString, rawForm);
+    TranslateBase(*type, elem, funcKind, options);
 
     if (m_isSafeArray)
-        CompleteSafeArray(savedPassMech, savedPointerLevel, funcKind, rawForm);
+        CompleteSafeArray(savedPassMech, savedPointerLevel, funcKind, options.rawForm);
     if (m_passMech == kReference)
         m_size = 4;
 }
@@ -89,10 +88,10 @@ void CFortranType::Set(const char* fortranType, const char* comment, const char*
     m_size = size;
 }
 
-void CFortranType::TranslateBase(const TYPEDESC& type, const ELEMDESC& elem, int funcKind,
-                                 bool byteAsInteger, bool fixedLengthString, bool rawForm) {
+void CFortranType::TranslateBase(const TYPEDESC& type, const ELEMDESC& elem, FUNCKIND funcKind,
+                                 FortranTypeOptions options) {
     const bool byValue = m_passMech == kValue;
-    const char* byteType = byteAsInteger ? "INTEGER(1)" : "CHARACTER";
+    const char* byteType = options.byteAsInteger ? "INTEGER(1)" : "CHARACTER";
     switch (m_vt) {
     case VT_EMPTY:
         Set(kPointerSized, "Void", "void*", 4);
@@ -115,8 +114,8 @@ void CFortranType::TranslateBase(const TYPEDESC& type, const ELEMDESC& elem, int
         m_vtName = "VT_BSTR";
         if (!m_isSafeArray)
             m_isString = 1;
-        if (!rawForm) {
-            m_fortranType = StringForm(fixedLengthString);
+        if (!options.rawForm) {
+            m_fortranType = StringForm(options.fixedLengthString);
             m_passMech = kReference;
         }
         break;
@@ -141,7 +140,7 @@ void CFortranType::TranslateBase(const TYPEDESC& type, const ELEMDESC& elem, int
         if (byValue) {
             Set(byteType, m_vt == VT_UI1 ? "Unsigned" : nullptr, cType, 1);
         } else {
-            Set(StringForm(fixedLengthString), nullptr, cType, 4);
+            Set(StringForm(options.fixedLengthString), nullptr, cType, 4);
             m_isString = 1;
         }
         break;
@@ -167,13 +166,13 @@ void CFortranType::TranslateBase(const TYPEDESC& type, const ELEMDESC& elem, int
         Set("INTEGER(4)", "HRESULT", "HRESULT", 4);
         break;
     case VT_CARRAY:
-        MapFixedArray(type, elem, funcKind, byteAsInteger, fixedLengthString, rawForm);
+        MapFixedArray(type, elem, funcKind, options);
         break;
     case VT_USERDEFINED:
         MapUserDefined(type);
         break;
     case VT_LPSTR:
-        Set(StringForm(fixedLengthString), nullptr, "LPSTR", 4);
+        Set(StringForm(options.fixedLengthString), nullptr, "LPSTR", 4);
         m_isString = 1;
         ++m_pointerLevel;
         m_passMech = kReference;
@@ -206,14 +205,14 @@ void CFortranType::MapUserDefined(const TYPEDESC& type) {
     }
 }
 
-void CFortranType::MapFixedArray(const TYPEDESC& type, const ELEMDESC& elem, int funcKind,
-                                 bool byteAsInteger, bool fixedLengthString, bool rawForm) {
+void CFortranType::MapFixedArray(const TYPEDESC& type, const ELEMDESC& elem, FUNCKIND funcKind,
+                                 FortranTypeOptions options) {
     m_passMech = kReference;
     ++m_pointerLevel;
 
     ELEMDESC elementDesc = elem;
     elementDesc.tdesc = ArrayElement(type);
-    const CFortranType element(elementDesc, funcKind, byteAsInteger, fixedLengthString, rawForm);
+    const CFortranType element(elementDesc, funcKind, options);
 
     const USHORT dims = type.lpadesc ? type.lpadesc->cDims : 0;
     if (element.m_fortranType.find(", DIMENSION(") != std::string::npos) {
@@ -237,7 +236,7 @@ void CFortranType::MapFixedArray(const TYPEDESC& type, const ELEMDESC& elem, int
 }
 
 void CFortranType::CompleteSafeArray(const std::string& savedPassMech, LONG savedPointerLevel,
-                                     int funcKind, bool rawForm) {
+                                     FUNCKIND funcKind, bool rawForm) {
     m_passMech = savedPassMech;
     m_pointerLevel = savedPointerLevel;
     if (rawForm || funcKind != FUNC_DISPATCH) {

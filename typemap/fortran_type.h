@@ -12,14 +12,23 @@ class CSymbolTableNode;
 
 namespace tarvik {
 
+// How the mapping renders the forms that have more than one rendering.
+struct FortranTypeOptions {
+    bool byteAsInteger = false;     // a single byte by value is INTEGER(1), not CHARACTER
+    bool fixedLengthString = false; // a string is CHARACTER(LEN=2048), not CHARACTER(LEN=*)
+    bool rawForm = false;           // a BSTR or SAFEARRAY stays a pointer-sized handle
+};
+
+// The renderings of a function's result, and of a record field or a constant.
+inline constexpr FortranTypeOptions kResultOptions{.byteAsInteger = true,
+                                                   .fixedLengthString = true};
+inline constexpr FortranTypeOptions kStorageOptions{.fixedLengthString = true, .rawForm = true};
+
 class CFortranType {
 public:
-    // funcKind is a FUNCKIND value or 3; only FUNC_DISPATCH (4) is told apart.
-    //  byteAsInteger:     a single byte by value is INTEGER(1) rather than CHARACTER;
-    //  fixedLengthString: a string is CHARACTER(LEN=2048) rather than CHARACTER(LEN=*);
-    //  rawForm:           a BSTR or SAFEARRAY stays a pointer-sized handle.
-    CFortranType(const ELEMDESC& elem, int funcKind, bool byteAsInteger, bool fixedLengthString,
-                 bool rawForm);
+    // funcKind is the kind of the function the item belongs to (FUNC_STATIC for a field or a
+    // constant): a SAFEARRAY is an array only in an Automation (FUNC_DISPATCH) member.
+    CFortranType(const ELEMDESC& elem, FUNCKIND funcKind, FortranTypeOptions options);
 
     std::string m_fortranType; // e.g. "INTEGER(4)", "CHARACTER(LEN=*)"
     std::string m_comment;     // "Unsigned", "BSTR", an enumeration's name, ...
@@ -37,14 +46,14 @@ public:
 private:
     void MapIntent(USHORT paramFlags);
     void Set(const char* fortranType, const char* comment, const char* cType, ULONG size);
-    void TranslateBase(const TYPEDESC& type, const ELEMDESC& elem, int funcKind, bool byteAsInteger,
-                       bool fixedLengthString, bool rawForm);
+    void TranslateBase(const TYPEDESC& type, const ELEMDESC& elem, FUNCKIND funcKind,
+                       FortranTypeOptions options);
     static const char* StringForm(bool fixedLengthString);
     void MapUserDefined(const TYPEDESC& type);
-    void MapFixedArray(const TYPEDESC& type, const ELEMDESC& elem, int funcKind, bool byteAsInteger,
-                       bool fixedLengthString, bool rawForm);
-    void CompleteSafeArray(const std::string& savedPassMech, LONG savedPointerLevel, int funcKind,
-                           bool rawForm);
+    void MapFixedArray(const TYPEDESC& type, const ELEMDESC& elem, FUNCKIND funcKind,
+                       FortranTypeOptions options);
+    void CompleteSafeArray(const std::string& savedPassMech, LONG savedPointerLevel,
+                           FUNCKIND funcKind, bool rawForm);
 };
 
 } // namespace tarvik

@@ -32,7 +32,7 @@ void Fortran90Dialect::WriteAutomationBody(CModuleGenerator& generator, CModuleE
 
     generator.WriteTemplate(f90::kAutoPrologue);
     if (hasResult) {
-        const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
+        const CFortranType result(desc.elemdescFunc, desc.funckind, kResultOptions);
         std::string inout = isGet ? "AUTO_ARG_OUT" : "";
         std::string vt;
         if (!result.m_vtName.empty()) {
@@ -53,7 +53,7 @@ void Fortran90Dialect::WriteAutomationBody(CModuleGenerator& generator, CModuleE
         const std::string argName = isPut && p == count - 1
                                         ? memberName
                                         : CModuleGenerator::MakeArgName(function, p + 1, byId);
-        const CFortranType type(desc.lprgelemdescParam[p], desc.funckind, false, false, false);
+        const CFortranType type(desc.lprgelemdescParam[p], desc.funckind, FortranTypeOptions{});
         const bool hasVtName = !type.m_vtName.empty();
         generator.WriteTemplate(
             f90::kAutoArgument,

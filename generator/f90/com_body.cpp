@@ -18,10 +18,10 @@ namespace {
 struct BodyArgument {
     BodyArgument(const CSymbolTableFunction& function, LONG index, bool tableMethod)
         : name(CModuleGenerator::MakeArgName(function, index + 1, false)),
-          type(function.m_funcDesc.lprgelemdescParam[index], function.m_funcDesc.funckind, false,
-               false, false),
+          type(function.m_funcDesc.lprgelemdescParam[index], function.m_funcDesc.funckind,
+               FortranTypeOptions{}),
           localType(function.m_funcDesc.lprgelemdescParam[index], function.m_funcDesc.funckind,
-                    false, true, false) {
+                    FortranTypeOptions{.fixedLengthString = true}) {
         const std::string& intent = type.m_intent;
         input = intent.empty() || intent == "IN" || intent == "INOUT";
         output = intent == "OUT" || intent == "INOUT";
@@ -75,7 +75,7 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
     for (LONG i = 0; i < function.m_paramCount; ++i)
         args.push_back(std::make_unique<BodyArgument>(function, i, tableMethod));
 
-    const CFortranType result(desc.elemdescFunc, desc.funckind, true, true, false);
+    const CFortranType result(desc.elemdescFunc, desc.funckind, kResultOptions);
     const bool resultIsString = hasResult && result.m_isString;
     const bool bstrResult = resultIsString && result.m_vt == VT_BSTR;
     const LONG resultLevel = result.m_pointerLevel;

@@ -31,21 +31,22 @@ std::size_t MapEveryType(const CSymbolTable& table) {
     std::size_t mapped = 0;
     for (const auto& [key, node] : table) {
         if (const auto* fn = node->As<CSymbolTableFunction>()) {
-            const int kind = fn->m_funcDesc.funckind;
-            CFortranType result(fn->m_funcDesc.elemdescFunc, kind, true, true, false);
+            const FUNCKIND kind = fn->m_funcDesc.funckind;
+            CFortranType result(fn->m_funcDesc.elemdescFunc, kind, tarvik::kResultOptions);
             mapped += !result.m_passMech.empty();
             for (LONG i = 0; i < fn->m_paramCount; ++i) {
-                CFortranType param(fn->m_funcDesc.lprgelemdescParam[i], kind, false, false, true);
+                CFortranType param(fn->m_funcDesc.lprgelemdescParam[i], kind,
+                                   tarvik::FortranTypeOptions{.rawForm = true});
                 mapped += !param.m_passMech.empty();
             }
         } else if (const auto* record = node->As<CSymbolTableRecord>()) {
             for (const VARDESC& field : record->m_fields) {
-                CFortranType type(field.elemdescVar, 3, false, true, true);
+                CFortranType type(field.elemdescVar, FUNC_STATIC, tarvik::kStorageOptions);
                 mapped += !type.m_passMech.empty();
             }
         } else if (const auto* enumeration = node->As<CSymbolTableEnum>()) {
             for (const VARDESC& member : enumeration->m_members) {
-                CFortranType type(member.elemdescVar, 3, false, true, true);
+                CFortranType type(member.elemdescVar, FUNC_STATIC, tarvik::kStorageOptions);
                 mapped += !type.m_passMech.empty();
             }
         }

@@ -54,8 +54,14 @@ struct Nodes {
 };
 
 enum Options { kNone = 0, kByte = 1, kFixed = 2, kRaw = 4 };
-constexpr int kDispatch = FUNC_DISPATCH;
-constexpr int kCom = 3;
+constexpr FUNCKIND kDispatch = FUNC_DISPATCH;
+constexpr FUNCKIND kCom = FUNC_STATIC;
+
+FortranTypeOptions OptionsOf(int bits) {
+    return {.byteAsInteger = (bits & kByte) != 0,
+            .fixedLengthString = (bits & kFixed) != 0,
+            .rawForm = (bits & kRaw) != 0};
+}
 
 struct Expected {
     const char* fortranType;
@@ -75,7 +81,7 @@ struct Case {
     const char* what;
     std::function<TYPEDESC(Nodes&)> type;
     USHORT paramFlags;
-    int funcKind;
+    FUNCKIND funcKind;
     int options;
     Expected expected;
 };
@@ -194,8 +200,7 @@ TEST(FortranType, MapsEveryRowOfTheTable) {
         ELEMDESC elem{};
         elem.tdesc = c.type(nodes);
         elem.paramdesc.wParamFlags = c.paramFlags;
-        const CFortranType t(elem, c.funcKind, c.options & kByte, c.options & kFixed,
-                             c.options & kRaw);
+        const CFortranType t(elem, c.funcKind, OptionsOf(c.options));
         FreeTypeDescChain(elem.tdesc);
 
         const Expected& e = c.expected;
@@ -217,11 +222,11 @@ TEST(FortranType, PointsAtTheUserNodeButNotForArrays) {
     Nodes nodes;
     ELEMDESC elem{};
     elem.tdesc = Ptr(User(&nodes.color));
-    EXPECT_EQ(CFortranType(elem, kCom, false, false, false).m_userNode, &nodes.color);
+    EXPECT_EQ(CFortranType(elem, kCom, {}).m_userNode, &nodes.color);
     FreeTypeDescChain(elem.tdesc);
 
     elem.tdesc = CArray(User(&nodes.point), {2});
-    const CFortranType array(elem, kCom, false, false, false);
+    const CFortranType array(elem, kCom, {});
     EXPECT_EQ(array.m_userNode, nullptr);
     EXPECT_EQ(array.m_fortranType, "TYPE (POINT), DIMENSION(2)");
     FreeTypeDescChain(elem.tdesc);
