@@ -126,6 +126,7 @@ PROGRAM FSO
             ', exception code ' // Hex(code) // ', "' // TRIM(description) // '"'
         CALL Check('auto: DISP_E_EXCEPTION carries a code', hr /= DISP_E_EXCEPTION .OR. code /= 0)
         count = COMReleaseObject(fs)
+        WRITE (*, '(A,I0)') 'INFO auto: the last Release of the FileSystemObject gives ', count
     END IF
 
     ! Function tables.

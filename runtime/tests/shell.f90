@@ -39,6 +39,7 @@ PROGRAM SHELL
         CALL Report('com', text)
         CALL CheckText('com: %SystemRoot% expanded', Lower(BeforeNul(text)), '[c:\windows]')
         count = COMReleaseObject(sh)
+        WRITE (*, '(A,I0)') 'INFO com: the last Release of the WshShell gives ', count
     END IF
 
     CALL COMUninitialize()
