@@ -650,6 +650,33 @@ static WORD CallFlags(int kind, int hasResult)
     }
 }
 
+/* Keeps the exception of a call that raised one, for AUTOGetExceptInfo; frees any other. */
+static void KeepException(HRESULT hr, EXCEPINFO* exception)
+{
+    if (hr == DISP_E_EXCEPTION) {
+        if (exception->pfnDeferredFillIn != NULL)
+            exception->pfnDeferredFillIn(exception);
+        g_exception = *exception;
+        g_hasException = 1;
+        return;
+    }
+    SysFreeString(exception->bstrSource);
+    SysFreeString(exception->bstrDescription);
+    SysFreeString(exception->bstrHelpFile);
+}
+
+static HRESULT Invoke(IDispatch* dispatch, DISPID member, WORD flags, DISPPARAMS* params,
+                      VARIANT* result)
+{
+    EXCEPINFO exception;
+    UINT argError = 0;
+    memset(&exception, 0, sizeof(exception));
+    HRESULT hr = IDispatch_Invoke(dispatch, member, &kIidNull, LOCALE_USER_DEFAULT, flags, params,
+                                  result, &exception, &argError);
+    KeepException(hr, &exception);
+    return hr;
+}
+
 static HRESULT CallPlanned(IDispatch* dispatch, KfArgs* list, int kind, KfCallPlan* plan)
 {
     int slots = list->count + plan->maxPosition + 1;
@@ -663,30 +690,13 @@ static HRESULT CallPlanned(IDispatch* dispatch, KfArgs* list, int kind, KfCallPl
     VariantInit(&result);
     if (SUCCEEDED(hr)) {
         int hasResult = plan->resultIndex >= 0;
-        WORD flags = CallFlags(kind, hasResult);
-        const VARIANT* value = plan->valueIndex >= 0 ? &list->items[plan->valueIndex].value : NULL;
-        EXCEPINFO exception;
-        UINT argError = 0;
-        memset(&exception, 0, sizeof(exception));
-        hr = IDispatch_Invoke(dispatch, plan->ids[0], &kIidNull, LOCALE_USER_DEFAULT, flags,
-                              &params, hasResult ? &result : NULL, &exception, &argError);
+        hr = Invoke(dispatch, plan->ids[0], CallFlags(kind, hasResult), &params,
+                    hasResult ? &result : NULL);
         /* A put whose member has only a putref (the usual case for an object value). */
+        const VARIANT* value = plan->valueIndex >= 0 ? &list->items[plan->valueIndex].value : NULL;
         if (kind == KF_PUT_GUESS && hr == DISP_E_MEMBERNOTFOUND && value != NULL &&
-            IsInterfaceType(value->vt)) {
-            memset(&exception, 0, sizeof(exception));
-            hr = IDispatch_Invoke(dispatch, plan->ids[0], &kIidNull, LOCALE_USER_DEFAULT,
-                                  DISPATCH_PROPERTYPUTREF, &params, NULL, &exception, &argError);
-        }
-        if (hr == DISP_E_EXCEPTION) {
-            if (exception.pfnDeferredFillIn != NULL)
-                exception.pfnDeferredFillIn(&exception);
-            g_exception = exception;
-            g_hasException = 1;
-        } else {
-            SysFreeString(exception.bstrSource);
-            SysFreeString(exception.bstrDescription);
-            SysFreeString(exception.bstrHelpFile);
-        }
+            IsInterfaceType(value->vt))
+            hr = Invoke(dispatch, plan->ids[0], DISPATCH_PROPERTYPUTREF, &params, NULL);
         if (SUCCEEDED(hr))
             hr = StoreOutputs(list, plan, &result);
     }
