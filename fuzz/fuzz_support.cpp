@@ -2,6 +2,7 @@
 
 #include "app/text_util.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,8 +79,15 @@ void MakeFixturePrefix(const ScratchFolder& folder) {
     unsetenv("TARVIK_REGFILES");
 }
 
-void QuietInterface::ShowMessage(const std::string&) {
+bool Verbose() {
+    static const bool verbose = std::getenv("TARVIK_FUZZ_VERBOSE") != nullptr;
+    return verbose;
+}
+
+void QuietInterface::ShowMessage(const std::string& text) {
     ++m_messages;
+    if (Verbose())
+        std::fprintf(stderr, "  message: %s\n", text.c_str());
 }
 void QuietInterface::ShowInformation(const std::string&) {
     ++m_messages;
@@ -102,6 +110,12 @@ int RunProgram(const std::vector<std::string>& args) {
     QuietInterface ui;
     NullOutputApp app(ui);
     app.InitInstance(static_cast<int>(argv.size()), argv.data());
+    if (Verbose()) {
+        std::fprintf(stderr, "  status %d:", app.ExitCode());
+        for (const std::string& arg : args)
+            std::fprintf(stderr, " [%s]", arg.c_str());
+        std::fprintf(stderr, "\n");
+    }
     return app.ExitCode();
 }
 

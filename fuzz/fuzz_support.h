@@ -43,6 +43,10 @@ std::string FixtureLibrary();
 // no registry outside the folder is read.
 void MakeFixturePrefix(const ScratchFolder& folder);
 
+// Whether TARVIK_FUZZ_VERBOSE is set: program runs then print their arguments, exit status
+// and messages on standard error, for looking at what a seed or a finding does.
+bool Verbose();
+
 // Drops every message; counts them, so that a target can tell a run that said something.
 class QuietInterface : public CUserInterface {
 public:

@@ -5,10 +5,10 @@
 // looked up by version and locale, and classes created with their type information.
 #include "fuzz/fuzz_support.h"
 
-#include "platform/comptr.h"
-#include "platform/oleauto.h"
-#include "platform/registry.h"
-#include "platform/registry_typelib.h"
+#include "platform/api/comptr.h"
+#include "platform/api/oleauto.h"
+#include "platform/api/registry.h"
+#include "platform/api/registry_typelib.h"
 #include "typeinfo/typelib_registry.h"
 
 #include <cstdlib>
