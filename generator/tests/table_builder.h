@@ -261,7 +261,7 @@ inline int AppendSink(CTemplate*, const char* piece, void* context) {
 // A generator in test mode that writes into text.
 class CapturingGenerator : public CModuleGenerator {
 public:
-    CapturingGenerator() {
+    explicit CapturingGenerator(const Dialect& dialect = Fortran90()) : CModuleGenerator(dialect) {
         SetFixedDate(true);
         SetOutput(&AppendSink, &text);
     }
