@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #ifdef TARVIK_HAVE_WIZARD
-#include "platform/dialog/qt/qt_dialog_backend.h"
+#include "platform/dialog/qt/qt_backend_module.h"
 #include "wizard/wizard_interface.h"
 
 #include <unistd.h>
@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
     CTerminalInterface terminal(stdout, stderr);
 #ifdef TARVIK_HAVE_WIZARD
-    CWizardInterface ui(terminal, &CreateQtDialogBackend, isatty(STDOUT_FILENO) != 0);
+    CWizardInterface ui(terminal, &LoadQtDialogBackend, isatty(STDOUT_FILENO) != 0);
 #else
     CUserInterface& ui = terminal;
 #endif

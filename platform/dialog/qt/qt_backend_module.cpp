@@ -1,0 +1,7 @@
+// The entry point of the Qt rendering's module (see qt_backend_module.h).
+#include "platform/dialog/qt/qt_backend_module.h"
+#include "platform/dialog/qt/qt_dialog_backend.h"
+
+extern "C" __attribute__((visibility("default"))) CDialogBackend* TarvikCreateQtDialogBackend() {
+    return CreateQtDialogBackend().release();
+}
