@@ -167,7 +167,8 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
         RecordError(ReaderMessageId(result), path);
         return;
     }
-    typeLib.Reset();
+    app.m_listedTypeLib = std::move(typeLib);
+    app.m_listedTypeLibPath = path;
     if (!m_components.empty())
         ApplyComponentFile(app);
 }

@@ -65,8 +65,12 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
     header = OutputDialect().HeaderLines(subject, displayName);
 
     const std::u16string widePath = FromAnsi(ResolveWindowsPath(path));
+    ComPtr<ITypeLib> listed = std::move(m_listedTypeLib);
     const ReaderError result =
-        m_reader.ReadTypeLibFile(widePath.c_str(), table, loadKind, m_components, m_coclasses);
+        listed && m_listedTypeLibPath == path
+            ? m_reader.ReadTypeLib(listed.Get(), table, loadKind, m_components, m_coclasses)
+            : m_reader.ReadTypeLibFile(widePath.c_str(), table, loadKind, m_components,
+                                       m_coclasses);
     if (result != ReaderError::None) {
         ReportFailure(path + ReaderMessageText(result), kExitSource);
         return false;

@@ -68,6 +68,10 @@ public:
     ComponentCatalogue m_components;
     ComponentCatalogue m_coclasses;
     CTypeInfoReader m_reader;
+    // The library that listing the components loaded, kept for reading it (the path as given),
+    // so that it is loaded once; released when the module has been generated.
+    ComPtr<ITypeLib> m_listedTypeLib;
+    std::string m_listedTypeLibPath;
 
 private:
     void ShowHelpText();

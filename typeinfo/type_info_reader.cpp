@@ -42,9 +42,17 @@ ReaderError CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table
     ComPtr<ITypeLib> typeLib;
     if (!path || FAILED(LoadTypeLib(path, typeLib.Put())) || !typeLib)
         return ReaderError::NotATypeLibrary;
-    RecordSysKind(typeLib.Get(), table);
+    return ReadTypeLib(typeLib.Get(), table, loadKind, components, coclasses);
+}
+
+ReaderError CTypeInfoReader::ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table, TYPEKIND loadKind,
+                                         const ComponentCatalogue& components,
+                                         const ComponentCatalogue& coclasses) {
+    if (!typeLib)
+        return ReaderError::NotATypeLibrary;
+    RecordSysKind(typeLib, table);
     // What collection meets on the way is not reported: the library counts as loaded.
-    CollectComponents(typeLib.Get(), table, loadKind, components, coclasses);
+    CollectComponents(typeLib, table, loadKind, components, coclasses);
     return ReaderError::None;
 }
 

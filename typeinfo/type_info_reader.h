@@ -42,6 +42,10 @@ public:
     ReaderError ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table, TYPEKIND loadKind,
                                 const ComponentCatalogue& components,
                                 const ComponentCatalogue& coclasses);
+    // The same for a library already loaded from path.
+    ReaderError ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table, TYPEKIND loadKind,
+                            const ComponentCatalogue& components,
+                            const ComponentCatalogue& coclasses);
     // Creates appName.objName[.version] and collects its type information (load kind 4).
     ReaderError ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName, LPCOLESTR version,
                                      CSymbolTable& table);

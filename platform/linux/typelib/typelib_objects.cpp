@@ -5,10 +5,14 @@
 #include "platform/linux/ole/com_object.h"
 #include "platform/api/typelib_loader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,14 @@ bool SameNameIgnoringCase(const OptString& stored, LPCOLESTR wanted) {
             return false;
     }
     return wanted[i] == 0;
+}
+
+// A hash of a name as SameNameIgnoringCase compares it (FNV-1a over the folded characters).
+std::uint64_t FoldedNameHash(std::u16string_view name) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (char16_t c : name)
+        hash = (hash ^ FoldCase(c)) * 0x100000001b3u;
+    return hash;
 }
 
 bool IsPointerLike(VARTYPE vt) {
@@ -357,6 +369,7 @@ private:
     HRESULT NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT& count, bool dispatchNames,
                     int depth);
     HRESULT IdsOf(LPOLESTR* names, UINT count, MEMBERID* ids, int depth);
+    const TlbFunc* FirstFuncNamed(LPCOLESTR name);
     HRESULT DocumentationOf(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* helpContext,
                             BSTR* helpFile, int depth);
     HRESULT BuildFuncDesc(const ChainEntry& entry, DescStorage& storage);
@@ -381,6 +394,16 @@ private:
     TypeView m_view;
     std::mutex m_descsMutex;
     std::map<void*, std::unique_ptr<DescStorage>> m_descs;
+    // The functions' names, hashed, with their indexes, sorted; made on the first name
+    // lookup, so that finding each member of a large interface by name is not a walk over
+    // all of them.
+    struct NamedFunc {
+        std::uint64_t hash;
+        std::size_t index;
+        auto operator<=>(const NamedFunc&) const = default;
+    };
+    std::once_flag m_funcNamesOnce;
+    std::vector<NamedFunc> m_funcNames;
 };
 
 TypeInfoObject* AsOwnTypeInfo(ITypeInfo* info) {
@@ -770,10 +793,29 @@ HRESULT TypeInfoObject::NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT
     return base->NamesOf(memid, names, maxNames, count, dispatchNames, depth + 1);
 }
 
+// The first function in declaration order whose name is name, ignoring case; null for none.
+const TlbFunc* TypeInfoObject::FirstFuncNamed(LPCOLESTR name) {
+    const std::vector<TlbFunc>& funcs = Type().funcs;
+    std::call_once(m_funcNamesOnce, [&] {
+        m_funcNames.reserve(funcs.size());
+        for (std::size_t i = 0; i < funcs.size(); ++i)
+            if (funcs[i].name)
+                m_funcNames.push_back({FoldedNameHash(*funcs[i].name), i});
+        std::sort(m_funcNames.begin(), m_funcNames.end());
+    });
+    if (!name)
+        return nullptr;
+    const std::uint64_t hash = FoldedNameHash(std::u16string_view(name));
+    auto it = std::lower_bound(m_funcNames.begin(), m_funcNames.end(), NamedFunc{hash, 0});
+    for (; it != m_funcNames.end() && it->hash == hash; ++it)
+        if (SameNameIgnoringCase(funcs[it->index].name, name))
+            return &funcs[it->index];
+    return nullptr;
+}
+
 HRESULT TypeInfoObject::IdsOf(LPOLESTR* names, UINT count, MEMBERID* ids, int depth) {
-    for (const TlbFunc& f : Type().funcs) {
-        if (!SameNameIgnoringCase(f.name, names[0]))
-            continue;
+    if (const TlbFunc* found = FirstFuncNamed(names[0])) {
+        const TlbFunc& f = *found;
         ids[0] = f.memid;
         HRESULT hr = S_OK;
         for (UINT i = 1; i < count; ++i) {
