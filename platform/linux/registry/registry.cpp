@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -57,13 +56,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
         error = "cannot be opened";
         return false;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad() || static_cast<std::size_t>(in.gcount()) != bytes.size()) {
         error = "read error";
         return false;
     }
-    bytes = std::move(content).str();
     return true;
 }
 
@@ -104,13 +102,57 @@ std::vector<std::string> RegFilesSetting() {
     return files;
 }
 
-// Lowest precedence first, so that each later file overrides what came before.
+// The prefix's files, indexed, with the tree whose keys are filled from them as they are used.
+struct LazyTree {
+    std::vector<std::unique_ptr<registry_store::IndexedFile>> files;
+    Node root;
+};
+
+// The tree over the prefix's files parsed as keys are used; null when a file must be parsed
+// whole (it is not plain text).
+std::shared_ptr<const Node> LoadLazyTree(const std::string& prefix) {
+    auto tree = std::make_shared<LazyTree>();
+    for (const char* name : {"/system.reg", "/user.reg"}) {
+        auto file = std::make_unique<registry_store::IndexedFile>();
+        file->path = prefix + name;
+        struct stat st {};
+        if (stat(file->path.c_str(), &st) != 0)
+            continue;
+        std::string error;
+        if (!file->mapped.Map(file->path, kMaxRegistryFileSize, error)) {
+            Warn(file->path, error);
+            continue;
+        }
+        file->bytes = file->mapped.View();
+        switch (registry_store::IndexWineRegistry(*file)) {
+        case registry_store::IndexResult::NotIndexable:
+            return nullptr;
+        case registry_store::IndexResult::Malformed:
+            Warn(file->path, file->error + (file->errorLine > 0
+                                                ? " (line " + std::to_string(file->errorLine) + ")"
+                                                : ""));
+            continue;
+        case registry_store::IndexResult::Indexed:
+            break;
+        }
+        for (const registry_store::LazySection& section : file->sections)
+            tree->root.pending.push_back(&section);
+        tree->files.push_back(std::move(file));
+    }
+    return std::shared_ptr<const Node>(tree, &tree->root);
+}
+
+// Lowest precedence first, so that each later file overrides what came before. Without .reg
+// files the prefix's files are read as their keys are used.
 std::shared_ptr<const Node> LoadTree() {
+    const std::vector<std::string> regFiles = RegFilesSetting();
+    if (regFiles.empty())
+        if (std::shared_ptr<const Node> lazy = LoadLazyTree(WinePrefixDirectory()))
+            return lazy;
     auto root = std::make_shared<Node>();
     const std::string prefix = WinePrefixDirectory();
     ApplyFile(*root, prefix + "/system.reg", registry_store::ParseWineRegistry, false);
     ApplyFile(*root, prefix + "/user.reg", registry_store::ParseWineRegistry, false);
-    const std::vector<std::string> regFiles = RegFilesSetting();
     for (auto it = regFiles.rbegin(); it != regFiles.rend(); ++it)
         ApplyFile(*root, *it, registry_store::ParseRegFile, true);
     registry_store::FinishTree(*root);
@@ -142,6 +184,11 @@ bool Resolve(HKEY key, std::shared_ptr<const Node>& tree, const Node*& node) {
     return node != nullptr;
 }
 
+// The tree is filled in as keys are used, behind its const face; one thread uses it.
+Node& Mutable(const Node* node) {
+    return const_cast<Node&>(*node);
+}
+
 const Node* FindSubkey(const Node* node, const char* path) {
     if (!path)
         return node;
@@ -149,10 +196,8 @@ const Node* FindSubkey(const Node* node, const char* path) {
     while (node && !rest.empty()) {
         const std::size_t sep = rest.find('\\');
         const std::string_view part = rest.substr(0, sep);
-        if (!part.empty()) {
-            auto it = node->children.find(registry_store::FoldName(part));
-            node = it == node->children.end() ? nullptr : it->second.get();
-        }
+        if (!part.empty())
+            node = registry_store::LazyChild(Mutable(node), part);
         if (sep == std::string_view::npos)
             break;
         rest.remove_prefix(sep + 1);
@@ -161,6 +206,7 @@ const Node* FindSubkey(const Node* node, const char* path) {
 }
 
 const Value* FindValue(const Node* node, const char* name) {
+    registry_store::CompleteValues(Mutable(node));
     auto it = node->values.find(registry_store::FoldName(name ? name : ""));
     return it == node->values.end() ? nullptr : &it->second;
 }
@@ -195,6 +241,7 @@ LONG RegEnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
     const Node* node = nullptr;
     if (!Resolve(hKey, tree, node))
         return ERROR_INVALID_HANDLE;
+    registry_store::CompleteChildren(Mutable(node));
     if (dwIndex >= node->ordered.size())
         return ERROR_NO_MORE_ITEMS;
     const std::string& name = node->ordered[dwIndex]->name;

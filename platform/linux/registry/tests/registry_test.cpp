@@ -280,15 +280,67 @@ TEST(RegistryRegFiles, MissingOrDeepFilesWarnWithoutHarm) {
     EXPECT_NE(warning.find("deep.reg"), std::string::npos) << warning;
 }
 
+// A prefix file is read as its keys are used: a malformed header line makes the whole file
+// count for nothing; a malformed value is found when its key is used, and that key's
+// sections then add nothing.
 TEST(RegistryWineFormat, MalformedPrefixFileIsIgnoredWithWarning) {
+    struct Case {
+        const char* systemReg;
+        const char* dropped; // a key whose value is not read
+    };
+    for (const Case& c : {
+             Case{"[Software\\\\Classes\\\\Bad] 1\n@=\"unterminated\n"
+                  "[Software\\\\Classes\\\\Fine] 1\n@=\"fine\"\n",
+                  "Bad"},
+             Case{"[Software\\\\Classes\\\\Fine] 1\n@=\"fine\"\n"
+                  "[Software\\\\Classes\\\\Unclosed 1\n",
+                  "Fine"},
+         }) {
+        TempPrefix prefix;
+        prefix.WriteSystemReg(c.systemReg);
+        prefix.WriteUserReg("[Software\\\\Classes\\\\Good] 1\n@=\"ok\"\n");
+        testing::internal::CaptureStderr();
+        prefix.Reload();
+        EXPECT_EQ(DefaultValue(c.dropped).value_or(""), "") << c.systemReg;
+        EXPECT_EQ(DefaultValue("Good"), "ok");
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("system.reg"), std::string::npos);
+    }
+}
+
+// The prefix's files read as keys are used give what reading them whole gives (as happens
+// when .reg files are named too): every key, value and enumeration of a tree of many keys.
+TEST(RegistryWineFormat, KeysReadAsUsedMatchTheWholeFile) {
     TempPrefix prefix;
-    prefix.WriteSystemReg("[Software\\\\Classes\\\\Bad] 1\n@=\"unterminated\n");
-    prefix.WriteUserReg("[Software\\\\Classes\\\\Good] 1\n@=\"ok\"\n");
-    testing::internal::CaptureStderr();
+    std::string sections = kWineSections;
+    for (int i = 0; i < 300; ++i) {
+        const std::string id = "{" + std::to_string(1000 + i % 120) + "}";
+        sections += "[Software\\\\Classes\\\\" + std::string(i % 2 ? "CLSID" : "clsid") +
+                    "\\\\" + id + (i % 3 ? "\\\\ProgID" : "") + "] 1\n@=\"v" +
+                    std::to_string(i) + "\"\n\"N\"=dword:0000000" + std::to_string(i % 10) +
+                    "\n";
+    }
+    prefix.WriteSystemReg(sections);
+    prefix.WriteUserReg("[Software\\\\Classes\\\\CLSID\\\\{1005}] 1\n@=\"user\"\n"
+                        "[Software\\\\Classes\\\\Acme.Drawing\\\\CLSID] 1\n@=\"u\"\n");
+    // Every key with its default value, "N" and subkeys, walked from the root.
+    const auto walk = [] {
+        std::vector<std::string> seen;
+        std::vector<std::string> paths{""};
+        while (!paths.empty()) {
+            const std::string path = paths.back();
+            paths.pop_back();
+            seen.push_back(path + "=" + DefaultValue(path.c_str()).value_or("(none)") + "/" +
+                           QueryNamed(path.c_str(), "N").data);
+            for (const std::string& sub : Subkeys(path.c_str()))
+                paths.push_back(path.empty() ? sub : path + "\\" + sub);
+        }
+        return seen;
+    };
     prefix.Reload();
-    EXPECT_FALSE(DefaultValue("Bad"));
-    EXPECT_EQ(DefaultValue("Good"), "ok");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("system.reg"), std::string::npos);
+    const std::vector<std::string> asUsed = walk();
+    prefix.SetRegFiles(prefix.WriteFile("empty.reg", "REGEDIT4\n"));
+    EXPECT_EQ(asUsed, walk());
+    EXPECT_GT(asUsed.size(), 150u);
 }
 
 TEST(RegistryWineFormat, TruncationsNeverCrash) {
