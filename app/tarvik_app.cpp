@@ -91,7 +91,7 @@ ExitStatus ExitStatusOfMessage(std::uint32_t messageId) {
     }
 }
 
-CTarvikApp::CTarvikApp(CUserInterface& ui) : m_ui(ui) {}
+CTarvikApp::CTarvikApp(CUserInterface& ui) : m_reader(RegistryTypeLibLoadOptions()), m_ui(ui) {}
 
 CTarvikApp::~CTarvikApp() {
     ClearComponents(m_components);
@@ -180,7 +180,6 @@ void CTarvikApp::RunCommandLineGeneration(CTarvikCommandLineInfo& info) {
 
 bool CTarvikApp::InitInstance(int argc, const char* const* argv) {
     COleSession ole;
-    InstallRegistryTypeLibLookup();
     InitDictionary();
     try {
         CTarvikCommandLineInfo info;

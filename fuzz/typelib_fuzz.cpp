@@ -56,9 +56,11 @@ private:
     int m_fd = -1;
 };
 
-void LoadAndWalk(LPCOLESTR path) {
+void LoadAndWalk(LPCOLESTR path, int pointerSize) {
+    TypeLibLoadOptions options;
+    options.pointerSize = pointerSize;
     ComPtr<ITypeLib> lib;
-    HRESULT hr = LoadTypeLib(path, lib.Put());
+    HRESULT hr = LoadTypeLibWithOptions(path, options, lib.Put());
     tlbdump::DumpOutput out(tlbdump::DumpOutput::Mode::Discard);
     tlbdump::DumpLoadResult(hr, lib.Get(), out);
 }
@@ -69,9 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static InputFile file;
     if (!file.Write(data, size))
         return 0;
-    for (int pointerSize : {8, 4}) {
-        SetTypeLibPointerSize(pointerSize);
-        LoadAndWalk(file.Path());
-    }
+    for (int pointerSize : {8, 4})
+        LoadAndWalk(file.Path(), pointerSize);
     return 0;
 }

@@ -1,4 +1,4 @@
-// tlbdump [-32] FILE[\N]: loads a type library with the platform layer's LoadTypeLib and
+// tlbdump [-32] FILE[\N]: loads a type library with the platform layer's reader and
 // prints everything its ITypeLib and ITypeInfo objects show, one fact per line.
 // Exit status: 0 loaded, 2 load failed (the dump says why), 1 usage or output error.
 #include "platform/api/comptr.h"
@@ -38,14 +38,14 @@ int main(int argc, char** argv) {
         std::fputs("usage: tlbdump [-32] FILE[\\N]\n", stderr);
         return tlbdump::kExitUsage;
     }
-    SetTypeLibPointerSize(options.process32 ? 4 : 8);
     // Imports resolve as in a client process: through the registry, then by file name.
-    InstallRegistryTypeLibLookup();
+    TypeLibLoadOptions loadOptions = RegistryTypeLibLoadOptions();
+    loadOptions.pointerSize = options.process32 ? 4 : 8;
     std::u16string path = FromAnsi(options.path);
     int status = tlbdump::kExitLoadFailed;
     {
         ComPtr<ITypeLib> lib;
-        HRESULT hr = LoadTypeLib(path.c_str(), lib.Put());
+        HRESULT hr = LoadTypeLibWithOptions(path.c_str(), loadOptions, lib.Put());
         tlbdump::DumpOutput out(stdout);
         status = tlbdump::DumpLoadResult(hr, lib.Get(), out);
         if (!out.Flush()) {

@@ -45,7 +45,7 @@ ReaderError CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
                                             ComponentCatalogue& coclasses) {
     typeLib.Reset();
     ComPtr<ITypeLib> library;
-    if (!path || FAILED(LoadTypeLib(path, library.Put())) || !library)
+    if (!path || FAILED(LoadTypeLibWithOptions(path, m_loadOptions, library.Put())) || !library)
         return ReaderError::NotATypeLibrary;
 
     ReaderError result = ReaderError::None;

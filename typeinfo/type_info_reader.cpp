@@ -40,7 +40,7 @@ ReaderError CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table
                                              const ComponentCatalogue& components,
                                              const ComponentCatalogue& coclasses) {
     ComPtr<ITypeLib> typeLib;
-    if (!path || FAILED(LoadTypeLib(path, typeLib.Put())) || !typeLib)
+    if (!path || FAILED(LoadTypeLibWithOptions(path, m_loadOptions, typeLib.Put())) || !typeLib)
         return ReaderError::NotATypeLibrary;
     return ReadTypeLib(typeLib.Get(), table, loadKind, components, coclasses);
 }

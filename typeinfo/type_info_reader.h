@@ -7,11 +7,13 @@
 
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
+#include "platform/api/typelib_loader.h"
 #include "symtab/symtab.h"
 #include "typeinfo/component_catalogue.h"
 #include "typeinfo/reader_error.h"
 
 #include <string>
+#include <utility>
 
 // Class lookup and object creation for the Automation path; the default is the platform's
 // CLSIDFromProgID and CoCreateInstance. Tests pass stand-ins.
@@ -31,6 +33,9 @@ inline constexpr std::size_t kDllEntryBufferChars = 256;
 class CTypeInfoReader {
 public:
     CTypeInfoReader() = default;
+    // Type libraries are loaded with these options (in the program: the registry's).
+    explicit CTypeInfoReader(TypeLibLoadOptions loadOptions)
+        : m_loadOptions(std::move(loadOptions)) {}
     CTypeInfoReader(const CTypeInfoReader&) = delete;
     CTypeInfoReader& operator=(const CTypeInfoReader&) = delete;
     virtual ~CTypeInfoReader() = default;
@@ -101,6 +106,8 @@ public:
                      UINT index, UINT typeKind, LPCOLESTR progId, UINT implFlags);
 
 private:
+    TypeLibLoadOptions m_loadOptions;
+
     ReaderError CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, const FUNCDESC& fd,
                                 UINT implFlags, CSymbolTable& table);
     ReaderError ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 using namespace tarvik;
 
@@ -14,11 +15,6 @@ namespace {
 
 class StdoleOnlyLookup : public ITypeLibRegistryLookup {
 public:
-    StdoleOnlyLookup() { SetTypeLibRegistryLookup(this); }
-    StdoleOnlyLookup(const StdoleOnlyLookup&) = delete;
-    StdoleOnlyLookup& operator=(const StdoleOnlyLookup&) = delete;
-    ~StdoleOnlyLookup() override { SetTypeLibRegistryLookup(nullptr); }
-
     std::string FindTypeLibPath(const GUID& libraryId, WORD, WORD, LCID) override {
         static const GUID stdole = {0x00020430, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
         return libraryId == stdole ? TARVIK_STDOLE2_TLB : "";
@@ -26,10 +22,11 @@ public:
 };
 
 std::string GenerateFixture(const std::string& arch, TYPEKIND kind) {
-    StdoleOnlyLookup lookup;
+    TypeLibLoadOptions options;
+    options.registryLookup = std::make_shared<StdoleOnlyLookup>();
     const std::u16string path =
         FromAnsi(std::string(TARVIK_FIXTURE_DIR) + "/" + arch + "/gen_widgets.tlb");
-    CTypeInfoReader reader;
+    CTypeInfoReader reader(options);
     ComponentCatalogue components;
     ComponentCatalogue coclasses;
     ComPtr<ITypeLib> lib;

@@ -533,7 +533,8 @@ HRESULT OleInitialize(void* pvReserved);
 void OleUninitialize();
 
 // Reads a type library from a type-library file or from the TYPELIB resource of a PE file;
-// "lib.dll\2" names resource 2. See platform/api/typelib_loader.h for the reader's settings.
+// "lib.dll\2" names resource 2. Reads with the default options of LoadTypeLibWithOptions
+// (platform/api/typelib_loader.h): the 64-bit view, imports found by their file name.
 HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib);
 
 BSTR SysAllocString(LPCOLESTR psz);

@@ -4,6 +4,7 @@
 
 #include "platform/api/oleauto.h"
 #include "platform/api/registry.h"
+#include "platform/api/typelib_loader.h"
 
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ std::optional<std::string> FindTypeLibFileForLocales(const GUID& libraryId,
                                                      std::optional<TypeLibVersionNumber> version,
                                                      const std::vector<LCID>& locales);
 
-// Makes the type-library reader find imported libraries through the registry and resolve
-// the Windows paths it is given (platform/api/winpath.h). Called once at start-up.
-void InstallRegistryTypeLibLookup();
+// Load options under which the type-library reader finds imported libraries through the
+// registry and resolves the Windows paths it is given (platform/api/winpath.h), as the
+// program reads; the other options keep their defaults.
+TypeLibLoadOptions RegistryTypeLibLoadOptions();

@@ -1,11 +1,14 @@
-// Settings of the type-library reader behind LoadTypeLib: the pointer size of the process it
-// imitates, how imported libraries are found through the registry, and how a path given to
-// LoadTypeLib becomes a file of this system.
+// How the type-library reader reads: the pointer size of the process whose view it gives,
+// how imported libraries are found through the registry, how a path given to it becomes a
+// file of this system, and where libraries named without a folder are looked for. The
+// options are passed with each load and travel with the library to the imports it loads.
 #pragma once
 
+#include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,27 +20,31 @@ struct ITypeLibRegistryLookup {
                                         LCID lcid) = 0;
 };
 
-// The lookup used for imported libraries; not owned, must outlive its use. Null (the
-// default) means no registry: imports are then found by their file name only.
-void SetTypeLibRegistryLookup(ITypeLibRegistryLookup* lookup);
-
-// The pointer size, in bytes, of the process whose view of type information the reader
-// gives: 8 (the default) or 4. It sets oVft units, dispinterface vtable sizes, PARAMDESCEX
-// sizes and the widening of interface sizes in libraries of the other bitness. Other values
-// are ignored.
-void SetTypeLibPointerSize(int bytes);
-int TypeLibPointerSize();
-
-// Maps the file part of a path given to LoadTypeLib (resource number already removed) to
-// a file of this system, e.g. a Windows path to a file of a Wine prefix. An empty function
-// (the default) takes the path as it is.
+// Maps the file part of a path given to the reader (resource number already removed) to a
+// file of this system, e.g. a Windows path to a file of a Wine prefix.
 using TypeLibPathResolver = std::function<std::string(const std::string&)>;
-void SetTypeLibPathResolver(TypeLibPathResolver resolver);
 
-// Folders searched for a library named without a folder (a bare "stdole2.tlb", as imports
-// record it) when it is not in the current directory: the counterpart of the system
-// directory. By default: the folders of TARVIK_TYPELIB_PATH (':'-separated), the Wine
-// prefix's C:\windows\system32 (through the path resolver, when one is set) and the
-// folders where Wine installs its own libraries. std::nullopt gives back the default.
-void SetTypeLibSystemDirectories(std::optional<std::vector<std::string>> directories);
-std::vector<std::string> TypeLibSystemDirectories();
+struct TypeLibLoadOptions {
+    // The pointer size, in bytes, of the process whose view of type information the reader
+    // gives: 8 or 4. It sets oVft units, dispinterface vtable sizes, PARAMDESCEX sizes and
+    // the widening of interface sizes in libraries of the other bitness.
+    int pointerSize = 8;
+    // Finds imported libraries by their registration; null: by their file name only.
+    std::shared_ptr<ITypeLibRegistryLookup> registryLookup;
+    // Empty: paths are taken as they are.
+    TypeLibPathResolver pathResolver;
+    // Folders searched for a library named without a folder (a bare "stdole2.tlb", as
+    // imports record it) when it is not in the current directory: the counterpart of the
+    // system directory. Nothing: DefaultTypeLibSystemDirectories.
+    std::optional<std::vector<std::string>> systemDirectories;
+};
+
+// The folders of TARVIK_TYPELIB_PATH (':'-separated), the Wine prefix's C:\windows\system32
+// (through the options' path resolver, when there is one) and the folders where Wine
+// installs its own libraries.
+std::vector<std::string> DefaultTypeLibSystemDirectories(const TypeLibLoadOptions& options);
+
+// LoadTypeLib with these options: a type-library file or the TYPELIB resource of a PE file
+// ("lib.dll\2" names resource 2). E_INVALIDARG for a pointer size other than 4 or 8.
+HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& options,
+                               ITypeLib** pptlib);

@@ -33,20 +33,18 @@ std::vector<fs::path> Fixtures() {
     return files;
 }
 
-// Restores the reader's default view when a test ends.
-class PointerSizeGuard {
-public:
-    explicit PointerSizeGuard(int bytes) { SetTypeLibPointerSize(bytes); }
-    PointerSizeGuard(const PointerSizeGuard&) = delete;
-    PointerSizeGuard& operator=(const PointerSizeGuard&) = delete;
-    ~PointerSizeGuard() { SetTypeLibPointerSize(8); }
-};
+TypeLibLoadOptions ProcessView(int pointerSize) {
+    TypeLibLoadOptions options;
+    options.pointerSize = pointerSize;
+    return options;
+}
 
-std::string DumpFile(const fs::path& file, int& status) {
+std::string DumpFile(const fs::path& file, int& status,
+                     const TypeLibLoadOptions& options = TypeLibLoadOptions{}) {
     std::string narrow = file.string();
     std::u16string wide(narrow.begin(), narrow.end());
     ComPtr<ITypeLib> lib;
-    HRESULT hr = LoadTypeLib(wide.c_str(), lib.Put());
+    HRESULT hr = LoadTypeLibWithOptions(wide.c_str(), options, lib.Put());
     DumpOutput out(DumpOutput::Mode::Memory);
     status = DumpLoadResult(hr, lib.Get(), out);
     return out.Text();
@@ -56,12 +54,12 @@ TEST(TlbdumpFixtures, EveryFixtureDumpsCompletelyInBothProcessViews) {
     std::vector<fs::path> files = Fixtures();
     ASSERT_FALSE(files.empty()) << "no fixtures in " << TARVIK_FIXTURE_DIR;
     for (int pointerSize : {8, 4}) {
-        PointerSizeGuard view(pointerSize);
+        const TypeLibLoadOptions view = ProcessView(pointerSize);
         const std::string cb = pointerSize == 8 ? "cb=32" : "cb=24";
         for (const fs::path& file : files) {
             SCOPED_TRACE(file.string() + " pointer size " + std::to_string(pointerSize));
             int status = -1;
-            std::string text = DumpFile(file, status);
+            std::string text = DumpFile(file, status, view);
             EXPECT_EQ(status, kExitLoaded);
             EXPECT_EQ(text.rfind("tlbdump 1\nlib attr guid=", 0), 0u);
             ASSERT_GE(text.size(), 5u);
@@ -115,14 +113,14 @@ TEST(TlbdumpProgram, ExitStatusesAndOutputMatchTheInProcessDump) {
     EXPECT_EQ(missing.status, kExitLoadFailed);
     EXPECT_EQ(missing.out.rfind("tlbdump 1\nload FAILED(", 0), 0u);
 
-    // Imports resolve in the program through the registry; so they must here.
-    InstallRegistryTypeLibLookup();
     std::vector<fs::path> files = Fixtures();
     ASSERT_FALSE(files.empty());
     int status = -1;
     for (bool process32 : {false, true}) {
-        PointerSizeGuard view(process32 ? 4 : 8);
-        std::string expected = DumpFile(files.front(), status);
+        // Imports resolve in the program through the registry; so they must here.
+        TypeLibLoadOptions view = RegistryTypeLibLoadOptions();
+        view.pointerSize = process32 ? 4 : 8;
+        std::string expected = DumpFile(files.front(), status, view);
         ProgramRun run = RunTlbdump((process32 ? "-32 '" : "'") + files.front().string() + "'");
         EXPECT_EQ(run.status, kExitLoaded);
         EXPECT_EQ(run.out, expected);

@@ -80,7 +80,7 @@ class AutomationObject : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::u16string path = FixturePath("win64", "symtab_shapes");
-        ASSERT_TRUE(SUCCEEDED(LoadTypeLib(path.c_str(), m_lib.Put())));
+        ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), StdoleLoadOptions(), m_lib.Put())));
         Use(ShapesKey("20"));
         m_object.m_locales = {GetUserDefaultLCID()};
         Services::object = &m_object;
@@ -102,7 +102,6 @@ protected:
                                                       Services::Get());
     }
 
-    StdoleLookup m_lookup;
     ComPtr<ITypeLib> m_lib;
     FakeObject m_object;
     CSymbolTable m_table;

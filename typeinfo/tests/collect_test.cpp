@@ -227,9 +227,8 @@ TEST(CollectComponents, EnumerationListedAndUsedIsStoredOnce) {
 }
 
 TEST(CollectComponents, PrunedCatalogueCollectsWhatIsLeftButEveryCoclass) {
-    StdoleLookup lookup;
     Catalogues c;
-    CTypeInfoReader reader;
+    CTypeInfoReader reader(StdoleLoadOptions());
     const std::u16string path = FixturePath("win64", "symtab_shapes");
     ComPtr<ITypeLib> lib;
     ASSERT_EQ(reader.ListComponents(path.c_str(), TKIND_DISPATCH, lib, c.components, c.coclasses),

@@ -29,8 +29,8 @@ std::map<std::string, UINT> Kinds(const ComponentCatalogue& catalogue) {
 struct Listed {
     explicit Listed(TYPEKIND loadKind, const std::string& name = "symtab_shapes") {
         const std::u16string path = FixturePath("win64", name);
-        result = CTypeInfoReader().ListComponents(path.c_str(), loadKind, lib, c.components,
-                                                  c.coclasses);
+        result = CTypeInfoReader(StdoleLoadOptions())
+                     .ListComponents(path.c_str(), loadKind, lib, c.components, c.coclasses);
     }
     const ComponentEntry& Entry(const std::string& key) const {
         const auto* entry = c.components.Find(key);
@@ -38,7 +38,6 @@ struct Listed {
         static const ComponentEntry none;
         return entry ? **entry : none;
     }
-    StdoleLookup lookup;
     Catalogues c;
     ComPtr<ITypeLib> lib;
     ReaderError result = ReaderError::None;
@@ -104,8 +103,9 @@ TEST(ListComponents, AddsToWhatIsThereAndKeepsTheFirstEntry) {
     const std::size_t before = listed.c.components.size();
     ComPtr<ITypeLib> again;
     const std::u16string path = FixturePath("win64", "symtab_shapes");
-    EXPECT_EQ(CTypeInfoReader().ListComponents(path.c_str(), TKIND_MODULE, again,
-                                               listed.c.components, listed.c.coclasses),
+    EXPECT_EQ(CTypeInfoReader(StdoleLoadOptions())
+                  .ListComponents(path.c_str(), TKIND_MODULE, again, listed.c.components,
+                                  listed.c.coclasses),
               ReaderError::None);
     EXPECT_EQ(listed.c.components.size(), before + 1); // the module
     EXPECT_EQ(listed.c.coclasses.size(), 2u);

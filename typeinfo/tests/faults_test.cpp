@@ -107,7 +107,7 @@ class Faults : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::u16string path = FixturePath("win64", "symtab_shapes");
-        ASSERT_TRUE(SUCCEEDED(LoadTypeLib(path.c_str(), m_lib.Put())));
+        ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), StdoleLoadOptions(), m_lib.Put())));
     }
     ComPtr<ITypeInfo> TypeOf(const std::string& key) {
         GUID guid{};
@@ -134,7 +134,6 @@ protected:
         return CTypeInfoReader().CollectType(u"", &faulty, *attr, 0, loadKind, m_table);
     }
 
-    StdoleLookup m_lookup;
     ComPtr<ITypeLib> m_lib;
     CSymbolTable m_table;
 };
@@ -246,7 +245,6 @@ TEST_F(Faults, TypesWithoutANameAreNamedByTheProgIdTextOrTheirGuid) {
 // Damaged copies of a fixture: whatever the reader makes of them, listing and reading end
 // with a result, and the sanitizers see no fault or leak.
 TEST(DamagedLibraries, ListAndReadWithoutFault) {
-    StdoleLookup lookup;
     std::ifstream in(ToAnsi(FixturePath("win64", "symtab_shapes").c_str()), std::ios::binary);
     const std::vector<char> original((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
@@ -266,7 +264,7 @@ TEST(DamagedLibraries, ListAndReadWithoutFault) {
         for (const TYPEKIND kind : {TKIND_MODULE, TKIND_INTERFACE, TKIND_DISPATCH}) {
             Catalogues c;
             ComPtr<ITypeLib> lib;
-            CTypeInfoReader reader;
+            CTypeInfoReader reader(StdoleLoadOptions());
             seen.insert(reader.ListComponents(path.c_str(), kind, lib, c.components, c.coclasses));
             CSymbolTable table;
             seen.insert(

@@ -95,12 +95,11 @@ protected:
         m_path = m_dir / "symtab_imports.tlb";
         std::filesystem::copy_file(ToAnsi(FixturePath("win64", "symtab_imports").c_str()), m_path,
                                    std::filesystem::copy_options::overwrite_existing);
-        SetTypeLibSystemDirectories(std::vector<std::string>{});
+        m_options.systemDirectories = std::vector<std::string>{};
     }
-    void TearDown() override {
-        SetTypeLibSystemDirectories(std::nullopt);
-        std::filesystem::remove_all(m_dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    TypeLibLoadOptions m_options;
 
     std::filesystem::path m_dir;
     std::filesystem::path m_path;
@@ -109,7 +108,7 @@ protected:
 TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
     const std::u16string path = FromAnsi(m_path.string());
     ComPtr<ITypeLib> lib;
-    ASSERT_TRUE(SUCCEEDED(LoadTypeLib(path.c_str(), lib.Put())));
+    ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), m_options, lib.Put())));
     ComPtr<ITypeInfo> uses;
     const GUID iid = {0x5A1B0001, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x20}};
     ASSERT_TRUE(SUCCEEDED(lib->GetTypeInfoOfGuid(iid, uses.Put())));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 inline std::u16string FixturePath(const std::string& arch, const std::string& name) {
@@ -18,20 +19,21 @@ inline std::string ShapesKey(const char* lastTwo) {
     return std::string("{5A1B0000-0000-4000-8000-0000000000") + lastTwo + "}";
 }
 
-// While it lives, imports of stdole2 (by the fixtures) are found where widl found it, as a
-// registered library would be; other imports are not found.
+// Imports of stdole2 (by the fixtures) are found where widl found it, as a registered
+// library would be; other imports are not found.
 class StdoleLookup : public ITypeLibRegistryLookup {
 public:
-    StdoleLookup() { SetTypeLibRegistryLookup(this); }
-    StdoleLookup(const StdoleLookup&) = delete;
-    StdoleLookup& operator=(const StdoleLookup&) = delete;
-    ~StdoleLookup() override { SetTypeLibRegistryLookup(nullptr); }
-
     std::string FindTypeLibPath(const GUID& libraryId, WORD, WORD, LCID) override {
         static const GUID stdole = {0x00020430, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
         return libraryId == stdole ? TARVIK_STDOLE2_TLB : "";
     }
 };
+
+inline TypeLibLoadOptions StdoleLoadOptions() {
+    TypeLibLoadOptions options;
+    options.registryLookup = std::make_shared<StdoleLookup>();
+    return options;
+}
 
 struct Catalogues {
     ComponentCatalogue components;
@@ -45,8 +47,7 @@ struct Catalogues {
 // Lists and reads one fixture with one load kind, as a generation run does.
 struct LoadedFixture {
     LoadedFixture(const std::string& name, TYPEKIND loadKind, const std::string& arch = "win64") {
-        StdoleLookup lookup;
-        CTypeInfoReader reader;
+        CTypeInfoReader reader(StdoleLoadOptions());
         const std::u16string path = FixturePath(arch, name);
         ComPtr<ITypeLib> lib;
         listResult = reader.ListComponents(path.c_str(), loadKind, lib, catalogues.components,

@@ -172,11 +172,6 @@ protected:
         std::filesystem::create_directories(m_prefix.DriveC() + "/windows/system32");
         std::filesystem::copy_file(TARVIK_STDOLE2_TLB,
                                    m_prefix.DriveC() + "/windows/system32/stdole2.tlb");
-        InstallRegistryTypeLibLookup();
-    }
-    void TearDown() override {
-        SetTypeLibRegistryLookup(nullptr);
-        SetTypeLibPathResolver({});
     }
 
     void Register(const std::string& libraryLocale) {

@@ -63,9 +63,11 @@ struct Totals {
     std::size_t mapped = 0;
 };
 
-void ReadOne(const std::filesystem::path& path, Totals& totals) {
+void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals) {
     const std::u16string wide = FromAnsi(path.string());
-    CTypeInfoReader reader;
+    TypeLibLoadOptions options;
+    options.pointerSize = pointerSize;
+    CTypeInfoReader reader(options);
     bool loaded = false;
     for (const TYPEKIND kind : {TKIND_MODULE, TKIND_INTERFACE, TKIND_DISPATCH}) {
         ComponentCatalogue components;
@@ -128,10 +130,9 @@ int main(int argc, char** argv) {
         }
         std::sort(files.begin(), files.end());
         for (const int pointerSize : {8, 4}) {
-            SetTypeLibPointerSize(pointerSize);
             Totals totals;
             for (const auto& file : files)
-                ReadOne(file, totals);
+                ReadOne(file, pointerSize, totals);
             std::printf("%s (%d-byte pointers): %d type libraries read with load kinds 2, 3 and 4 "
                         "(%zu nodes, %zu types mapped), %d files without one, %d listings with "
                         "unreachable references, %d failures\n",

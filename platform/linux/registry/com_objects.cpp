@@ -176,7 +176,8 @@ HRESULT ClassDispatchTypeInfo(const CLSID& clsid, const ClassTypeLib& classLib,
     if (!path)
         return TYPE_E_LIBNOTREGISTERED;
     ComPtr<ITypeLib> lib;
-    if (FAILED(LoadTypeLib(FromAnsi(*path).c_str(), lib.Put())))
+    if (FAILED(LoadTypeLibWithOptions(FromAnsi(*path).c_str(), RegistryTypeLibLoadOptions(),
+                                      lib.Put())))
         return TYPE_E_CANTLOADLIBRARY;
     ComPtr<ITypeInfo> coclass;
     if (FAILED(lib->GetTypeInfoOfGuid(clsid, coclass.Put())))

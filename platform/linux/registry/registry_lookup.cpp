@@ -1,8 +1,10 @@
 // Connects the type-library reader to the registry: imported libraries are found by their
-// registration, and Windows paths given to LoadTypeLib name files of the Wine prefix.
+// registration, and Windows paths given to the reader name files of the Wine prefix.
 #include "platform/api/registry_typelib.h"
 #include "platform/api/typelib_loader.h"
 #include "platform/api/winpath.h"
+
+#include <memory>
 
 namespace {
 
@@ -15,8 +17,9 @@ public:
 
 } // namespace
 
-void InstallRegistryTypeLibLookup() {
-    static RegistryTypeLibLookup lookup;
-    SetTypeLibRegistryLookup(&lookup);
-    SetTypeLibPathResolver(ResolveWindowsPath);
+TypeLibLoadOptions RegistryTypeLibLoadOptions() {
+    TypeLibLoadOptions options;
+    options.registryLookup = std::make_shared<RegistryTypeLibLookup>();
+    options.pathResolver = ResolveWindowsPath;
+    return options;
 }

@@ -17,12 +17,13 @@ namespace {
 constexpr std::uint32_t kSltgMagic = 0x47544C53;
 constexpr std::uintmax_t kMaxFileBytes = 1u << 30;
 
-int g_pointerSize = 8;
-ITypeLibRegistryLookup* g_registryLookup = nullptr;
-TypeLibPathResolver g_pathResolver;
-std::optional<std::vector<std::string>> g_systemDirectories;
+bool ValidPointerSize(int bytes) {
+    return bytes == 4 || bytes == 8;
+}
 
-std::vector<std::string> DefaultSystemDirectories() {
+} // namespace
+
+std::vector<std::string> DefaultTypeLibSystemDirectories(const TypeLibLoadOptions& options) {
     std::vector<std::string> directories;
     if (const char* configured = std::getenv("TARVIK_TYPELIB_PATH")) {
         std::string list = configured;
@@ -33,13 +34,20 @@ std::vector<std::string> DefaultSystemDirectories() {
             start = end + 1;
         }
     }
-    if (g_pathResolver)
-        directories.push_back(g_pathResolver("C:\\windows\\system32"));
+    if (options.pathResolver)
+        directories.push_back(options.pathResolver("C:\\windows\\system32"));
     for (const char* wine : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows",
                              "/usr/lib/i386-linux-gnu/wine/i386-windows",
                              "/usr/lib/wine/x86_64-windows", "/usr/lib/wine/i386-windows"})
         directories.emplace_back(wine);
     return directories;
+}
+
+namespace {
+
+std::vector<std::string> SystemDirectories(const TypeLibLoadOptions& options) {
+    return options.systemDirectories ? *options.systemDirectories
+                                     : DefaultTypeLibSystemDirectories(options);
 }
 
 bool HasDirectory(const std::string& path) {
@@ -91,7 +99,8 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-HRESULT DecodeLibrary(const ByteView& bytes, const std::string& path, ComPtr<ITypeLib>& out) {
+HRESULT DecodeLibrary(const ByteView& bytes, const std::string& path,
+                      const SharedLoadOptions& options, ComPtr<ITypeLib>& out) {
     const auto magic = bytes.U32(0);
     if (magic && *magic == kSltgMagic)
         return TYPE_E_UNSUPFORMAT;
@@ -101,48 +110,23 @@ HRESULT DecodeLibrary(const ByteView& bytes, const std::string& path, ComPtr<ITy
     const HRESULT hr = ParseMsftLibrary(bytes, *library);
     if (FAILED(hr))
         return hr;
-    out = CreateTypeLibObject(std::move(library), path, g_pointerSize);
+    out = CreateTypeLibObject(std::move(library), path, options);
     return S_OK;
 }
 
 } // namespace
 
-void SetTypeLibRegistryLookup(ITypeLibRegistryLookup* lookup) {
-    g_registryLookup = lookup;
-}
-ITypeLibRegistryLookup* CurrentTypeLibRegistryLookup() {
-    return g_registryLookup;
-}
-
-void SetTypeLibPointerSize(int bytes) {
-    if (bytes == 4 || bytes == 8)
-        g_pointerSize = bytes;
-}
-int TypeLibPointerSize() {
-    return g_pointerSize;
-}
-
-void SetTypeLibPathResolver(TypeLibPathResolver resolver) {
-    g_pathResolver = std::move(resolver);
-}
-
-void SetTypeLibSystemDirectories(std::optional<std::vector<std::string>> directories) {
-    g_systemDirectories = std::move(directories);
-}
-std::vector<std::string> TypeLibSystemDirectories() {
-    return g_systemDirectories ? *g_systemDirectories : DefaultSystemDirectories();
-}
-
-HRESULT LoadTypeLibFromText(const std::string& pathText, ComPtr<ITypeLib>& library) {
+HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions& options,
+                            ComPtr<ITypeLib>& library) {
     const PathAndResource target = SplitResourceNumber(pathText);
     if (target.path.empty())
         return TYPE_E_CANTLOADLIBRARY;
-    const std::string file = g_pathResolver ? g_pathResolver(target.path) : target.path;
+    const std::string file = options->pathResolver ? options->pathResolver(target.path) : target.path;
     std::vector<std::uint8_t> bytes;
     std::string found = file;
     bool read = ReadWholeFile(file, bytes);
     if (!read && !HasDirectory(target.path)) {
-        for (const std::string& directory : TypeLibSystemDirectories()) {
+        for (const std::string& directory : SystemDirectories(*options)) {
             found = directory + "/" + target.path;
             if ((read = ReadWholeFile(found, bytes)))
                 break;
@@ -154,26 +138,32 @@ HRESULT LoadTypeLibFromText(const std::string& pathText, ComPtr<ITypeLib>& libra
     const PeResource resource = FindTypeLibResource(whole, target.resource);
     switch (resource.result) {
     case PeResourceResult::NotAnImage:
-        return DecodeLibrary(whole, found, library);
+        return DecodeLibrary(whole, found, options, library);
     case PeResourceResult::Found:
         if (!target.resourceValid)
             return TYPE_E_CANTLOADLIBRARY;
-        return DecodeLibrary(resource.bytes, found, library);
+        return DecodeLibrary(resource.bytes, found, options, library);
     case PeResourceResult::Missing:
         break;
     }
     return TYPE_E_CANTLOADLIBRARY;
 }
 
-HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
+HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& options,
+                               ITypeLib** pptlib) {
     if (!pptlib)
         return E_INVALIDARG;
     *pptlib = nullptr;
-    if (!szFile)
+    if (!szFile || !ValidPointerSize(options.pointerSize))
         return E_INVALIDARG;
     ComPtr<ITypeLib> library;
-    const HRESULT hr = LoadTypeLibFromText(ToAnsi(szFile), library);
+    const HRESULT hr =
+        LoadTypeLibFromText(ToAnsi(szFile), std::make_shared<const TypeLibLoadOptions>(options), library);
     if (SUCCEEDED(hr))
         *pptlib = library.Detach();
     return hr;
+}
+
+HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
+    return LoadTypeLibWithOptions(szFile, TypeLibLoadOptions{}, pptlib);
 }

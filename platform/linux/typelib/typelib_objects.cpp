@@ -179,8 +179,8 @@ class TypeInfoObject;
 
 class TypeLibObject final : public CComObject<ITypeLib> {
 public:
-    TypeLibObject(std::shared_ptr<const TlbLibrary> data, std::string path, int pointerSize)
-        : m_data(std::move(data)), m_path(std::move(path)), m_pointerSize(pointerSize) {}
+    TypeLibObject(std::shared_ptr<const TlbLibrary> data, std::string path, SharedLoadOptions options)
+        : m_data(std::move(data)), m_path(std::move(path)), m_options(std::move(options)) {}
 
     bool Provides(REFIID riid) const override { return riid == IID_ITypeLib; }
 
@@ -239,7 +239,7 @@ public:
     }
 
     const TlbLibrary& Data() const { return *m_data; }
-    int ProcessPointerSize() const { return m_pointerSize; }
+    int ProcessPointerSize() const { return m_options->pointerSize; }
 
     std::optional<std::size_t> IndexOfGuid(const GUID& guid) const {
         for (std::size_t i = 0; i < m_data->types.size(); ++i) {
@@ -265,7 +265,7 @@ private:
 
     std::shared_ptr<const TlbLibrary> m_data;
     std::string m_path;
-    int m_pointerSize;
+    SharedLoadOptions m_options;
     std::mutex m_importsMutex;
     std::map<std::size_t, ImportedLibrary> m_imports; // entries are never removed
 };
@@ -432,10 +432,10 @@ ComPtr<ITypeInfo> TypeLibObject::MakeTypeInfo(std::size_t index, bool interfaceV
 }
 
 HRESULT TypeLibObject::LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeLib>& out) const {
-    if (ITypeLibRegistryLookup* lookup = CurrentTypeLibRegistryLookup()) {
+    if (const auto& lookup = m_options->registryLookup) {
         const std::string path =
             lookup->FindTypeLibPath(file.libraryId, file.major, file.minor, file.lcid);
-        if (!path.empty() && SUCCEEDED(LoadTypeLibFromText(path, out)))
+        if (!path.empty() && SUCCEEDED(LoadTypeLibFromText(path, m_options, out)))
             return S_OK;
     }
     std::string name = file.fileName;
@@ -445,9 +445,9 @@ HRESULT TypeLibObject::LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeL
         return TYPE_E_CANTLOADLIBRARY;
     const auto dirEnd = m_path.find_last_of('/');
     if (dirEnd != std::string::npos &&
-        SUCCEEDED(LoadTypeLibFromText(m_path.substr(0, dirEnd + 1) + name, out)))
+        SUCCEEDED(LoadTypeLibFromText(m_path.substr(0, dirEnd + 1) + name, m_options, out)))
         return S_OK;
-    if (SUCCEEDED(LoadTypeLibFromText(name, out)))
+    if (SUCCEEDED(LoadTypeLibFromText(name, m_options, out)))
         return S_OK;
     return TYPE_E_CANTLOADLIBRARY;
 }
@@ -982,7 +982,7 @@ HRESULT TypeInfoObject::RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int d
 } // namespace
 
 ComPtr<ITypeLib> CreateTypeLibObject(std::shared_ptr<const TlbLibrary> library, std::string path,
-                                     int processPointerSize) {
+                                     SharedLoadOptions options) {
     return ComPtr<ITypeLib>(
-        new TypeLibObject(std::move(library), std::move(path), processPointerSize));
+        new TypeLibObject(std::move(library), std::move(path), std::move(options)));
 }

@@ -3,18 +3,19 @@
 #pragma once
 
 #include "platform/api/comptr.h"
+#include "platform/api/typelib_loader.h"
 #include "platform/linux/typelib/typelib_model.h"
 
 #include <memory>
 #include <string>
 
+using SharedLoadOptions = std::shared_ptr<const TypeLibLoadOptions>;
+
 // A library object over the model; path is the file it came from (for imports beside it).
+// The options give the process's view and are used again for the library's imports.
 ComPtr<ITypeLib> CreateTypeLibObject(std::shared_ptr<const TlbLibrary> library, std::string path,
-                                     int processPointerSize);
+                                     SharedLoadOptions options);
 
-// LoadTypeLib on a narrow path text, with an optional "\N" resource number.
-HRESULT LoadTypeLibFromText(const std::string& pathText, ComPtr<ITypeLib>& library);
-
-// The registry lookup set with SetTypeLibRegistryLookup, or null.
-struct ITypeLibRegistryLookup;
-ITypeLibRegistryLookup* CurrentTypeLibRegistryLookup();
+// Loads a library from a narrow path text, with an optional "\N" resource number.
+HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions& options,
+                            ComPtr<ITypeLib>& library);

@@ -409,14 +409,12 @@ TEST(FuzzFindings, LoadAndWalkCleanlyInBothViews) {
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         for (int pointerSize : {8, 4}) {
-            SetTypeLibPointerSize(pointerSize);
             ComPtr<ITypeLib> lib;
-            if (SUCCEEDED(Load(entry.path().string(), lib)))
+            if (SUCCEEDED(Load(entry.path().string(), lib, ProcessView(pointerSize))))
                 WalkEverything(lib.Get());
         }
         ++seen;
     }
-    SetTypeLibPointerSize(8);
     EXPECT_GE(seen, 3);
 }
 

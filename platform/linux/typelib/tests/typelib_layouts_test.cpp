@@ -31,11 +31,9 @@ Layout LayoutOf(ITypeInfo* info) {
 
 class Layouts : public ::testing::Test {
 protected:
-    void TearDown() override { SetTypeLibPointerSize(8); }
     void Open(const Bytes& bytes, int processPointerSize) {
         lib.Reset();
-        SetTypeLibPointerSize(processPointerSize);
-        ASSERT_EQ(Load(dir.Write("layouts.tlb", bytes), lib), S_OK);
+        ASSERT_EQ(Load(dir.Write("layouts.tlb", bytes), lib, ProcessView(processPointerSize)), S_OK);
     }
     void Open(const char* arch, int processPointerSize) {
         Open(ReadBytes(FixturePath(arch, "reader_layouts")), processPointerSize);

@@ -167,25 +167,27 @@ TEST_F(TypeLibLoad, FilesWithoutATypeLibFail) {
 TEST_F(TypeLibLoad, PathResolverMapsTheFilePartOnly) {
     const std::string path = dir.Write("real.tlb", shapes);
     std::string seen;
-    SetTypeLibPathResolver([&](const std::string& p) {
+    TypeLibLoadOptions options;
+    options.pathResolver = [&](const std::string& p) {
         seen = p;
         return path;
-    });
+    };
     ComPtr<ITypeLib> lib;
-    const HRESULT hr = Load("C:\\libs\\shapes.tlb\\1", lib);
-    SetTypeLibPathResolver(nullptr);
-    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(Load("C:\\libs\\shapes.tlb\\1", lib, options), S_OK);
     EXPECT_EQ(seen, "C:\\libs\\shapes.tlb");
 }
 
-TEST_F(TypeLibLoad, PointerSizeSettingAcceptsOnlyFourAndEight) {
-    EXPECT_EQ(TypeLibPointerSize(), 8);
-    SetTypeLibPointerSize(4);
-    EXPECT_EQ(TypeLibPointerSize(), 4);
-    SetTypeLibPointerSize(6);
-    EXPECT_EQ(TypeLibPointerSize(), 4);
-    SetTypeLibPointerSize(8);
-    EXPECT_EQ(TypeLibPointerSize(), 8);
+TEST_F(TypeLibLoad, PointerSizeOptionAcceptsOnlyFourAndEight) {
+    const std::string path = dir.Write("shapes.tlb", shapes);
+    const struct {
+        int pointerSize;
+        HRESULT hr;
+    } cases[] = {{8, S_OK}, {4, S_OK}, {6, E_INVALIDARG}, {0, E_INVALIDARG}};
+    for (const auto& c : cases) {
+        ComPtr<ITypeLib> lib;
+        EXPECT_EQ(Load(path, lib, ProcessView(c.pointerSize)), c.hr) << c.pointerSize;
+        EXPECT_EQ(static_cast<bool>(lib), SUCCEEDED(c.hr)) << c.pointerSize;
+    }
 }
 
 TEST_F(TypeLibLoad, TheLibraryOutlivesItsFileAndItsOwnReference) {

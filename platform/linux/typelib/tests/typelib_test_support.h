@@ -4,6 +4,7 @@
 
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
+#include "platform/api/typelib_loader.h"
 #include "platform/linux/typelib/msft_layout.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +69,15 @@ private:
     std::string m_path;
 };
 
-inline HRESULT Load(const std::string& path, ComPtr<ITypeLib>& lib) {
-    return LoadTypeLib(FromAnsi(path).c_str(), lib.Put());
+inline HRESULT Load(const std::string& path, ComPtr<ITypeLib>& lib,
+                    const TypeLibLoadOptions& options = TypeLibLoadOptions{}) {
+    return LoadTypeLibWithOptions(FromAnsi(path).c_str(), options, lib.Put());
+}
+
+inline TypeLibLoadOptions ProcessView(int pointerSize) {
+    TypeLibLoadOptions options;
+    options.pointerSize = pointerSize;
+    return options;
 }
 
 inline std::string Narrow(BSTR s) {

@@ -94,19 +94,16 @@ protected:
             GTEST_SKIP() << "stdole2.tlb not installed";
         if (withStdole)
             dir.Write("stdole2.tlb", ReadBytes(stdole));
-        else
-            SetTypeLibSystemDirectories(std::vector<std::string>{});
+        else if (!options.systemDirectories)
+            options.systemDirectories = std::vector<std::string>{};
         const std::string path =
             dir.Write("shapes.tlb", ReadBytes(FixturePath(arch, "reader_shapes")));
-        ASSERT_EQ(Load(path, lib), S_OK);
-    }
-    void TearDown() override {
-        SetTypeLibPointerSize(8);
-        SetTypeLibSystemDirectories(std::nullopt);
+        ASSERT_EQ(Load(path, lib, options), S_OK);
     }
     ComPtr<ITypeInfo> Type(const char* name) { return TypeByName(lib.Get(), name); }
 
     TempDir dir;
+    TypeLibLoadOptions options; // for Open
     ComPtr<ITypeLib> lib;
 };
 
@@ -545,17 +542,16 @@ TEST_F(ShapesLibrary, RegistryLookupFindsImportsElsewhere) {
         }
         std::string path;
         int calls = 0;
-    } lookup;
-    lookup.path = stdole;
-    SetTypeLibRegistryLookup(&lookup);
+    };
+    const auto lookup = std::make_shared<Lookup>();
+    lookup->path = stdole;
+    options.registryLookup = lookup;
     Open("win64", false);
     const auto events = Type("DShapeEvents");
     HREFTYPE href = 0;
     ASSERT_EQ(events->GetRefTypeOfImplType(0, &href), S_OK);
-    const std::string name = RefName(events.Get(), href);
-    SetTypeLibRegistryLookup(nullptr);
-    EXPECT_EQ(name, "IDispatch");
-    EXPECT_EQ(lookup.calls, 1);
+    EXPECT_EQ(RefName(events.Get(), href), "IDispatch");
+    EXPECT_EQ(lookup->calls, 1);
 }
 
 TEST_F(ShapesLibrary, ImportsNamedWithoutAFolderAreFoundInTheSystemDirectories) {
@@ -564,15 +560,15 @@ TEST_F(ShapesLibrary, ImportsNamedWithoutAFolderAreFoundInTheSystemDirectories) 
         GTEST_SKIP() << "stdole2.tlb not installed";
     TempDir system;
     system.Write("stdole2.tlb", ReadBytes(stdole));
+    options.systemDirectories = std::vector<std::string>{"/nonexistent", system.Path()};
     Open("win64", false);
-    SetTypeLibSystemDirectories(std::vector<std::string>{"/nonexistent", system.Path()});
     const auto events = Type("DShapeEvents");
     HREFTYPE href = 0;
     ASSERT_EQ(events->GetRefTypeOfImplType(0, &href), S_OK);
     EXPECT_EQ(RefName(events.Get(), href), "IDispatch");
     ComPtr<ITypeLib> bare;
-    EXPECT_EQ(Load("stdole2.tlb", bare), S_OK);
-    EXPECT_EQ(Load("missing-library.tlb", bare), TYPE_E_CANTLOADLIBRARY);
+    EXPECT_EQ(Load("stdole2.tlb", bare, options), S_OK);
+    EXPECT_EQ(Load("missing-library.tlb", bare, options), TYPE_E_CANTLOADLIBRARY);
 }
 
 TEST_F(ShapesLibrary, ProcessPointerSizeSetsTheVtableUnits) {
@@ -589,7 +585,7 @@ TEST_F(ShapesLibrary, ProcessPointerSizeSetsTheVtableUnits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.arch) + " " + std::to_string(c.pointerSize));
         lib.Reset();
-        SetTypeLibPointerSize(c.pointerSize);
+        options.pointerSize = c.pointerSize;
         Open(c.arch);
         const auto calls = Type("IShapeCalls");
         Attr a(calls.Get());
