@@ -56,7 +56,7 @@ void CModuleGenerator::WriteField(CModuleEntry*, ULONG& offset, const VARDESC& f
     const bool embeddedArray = field.elemdescVar.tdesc.vt == VT_CARRAY && type.m_pointerLevel == 1;
     const bool pointer = type.m_passMech == "REFERENCE" && !embeddedArray;
     WriteTemplate(Text().field, {{"name", FortranName(ToAnsi(name))},
-                                 {"type", TypeText(type)},
+                                 {"type", m_dialect->TypeText(type)},
                                  {"comment", type.m_comment},
                                  {"pointer", pointer ? "POINTER" : ""}});
     offset += ItemAdvance(field.elemdescVar, type);
@@ -84,8 +84,7 @@ ULONG CModuleGenerator::ItemAdvance(const ELEMDESC& elem, const CFortranType& ma
 ULONG CModuleGenerator::ItemSize(const CFortranType& mapped) const {
     if (m_sysKind != SYS_WIN64)
         return mapped.m_size;
-    if (mapped.m_passMech == "REFERENCE" ||
-        mapped.m_fortranType == m_dialect->PointerSizedInteger())
+    if (mapped.m_passMech == "REFERENCE" || mapped.IsPointerSized())
         return 8;
     if (mapped.m_vt == VT_VARIANT)
         return 24;

@@ -11,6 +11,8 @@
 //                        the variables each one takes are those of the Fortran 90 texts);
 //   SupportModules()     the names of the support modules that USE lines name;
 //   PointerSizedInteger() the type of an address-sized integer;
+//   TypeText()           the declared type of an item as the type mapping (CFortranType)
+//                        renders it; StringConstantType() that of a string constant;
 //   HeaderLines()        the comment lines under the file name that say what the module holds;
 //   WriteComBody(), WriteAutomationBody()
 //                        the executable part of a COM, DLL or Automation wrapper procedure,
@@ -30,6 +32,7 @@
 
 namespace tarvik {
 
+class CFortranType;
 class CModuleEntry;
 class CModuleGenerator;
 
@@ -106,6 +109,8 @@ public:
     virtual const ModuleTemplates& Templates() const = 0;
     virtual const SupportModuleNames& SupportModules() const = 0;
     virtual const char* PointerSizedInteger() const = 0;
+    virtual std::string TypeText(const CFortranType& type) const = 0;
+    virtual const char* StringConstantType() const = 0;
     // The lines that follow the file-name line; source is the library or object as shown.
     virtual std::string HeaderLines(HeaderSubject subject, std::string_view source) const = 0;
 

@@ -25,8 +25,7 @@ void CModuleGenerator::WriteEnumMember(CModuleEntry*, UINT, VARDESC& member, BST
     const bool isString = type.m_vt == VT_BSTR;
     CScopedTemplate line(*this, isString ? Text().enumStringMember : Text().enumMember);
     // A string constant is a character constant, whatever its raw form would be.
-    const std::string typeText = isString ? "CHARACTER(LEN=*)" : TypeText(type);
-    line.Set("type", typeText);
+    line.Set("type", isString ? m_dialect->StringConstantType() : m_dialect->TypeText(type));
     line.Set("vname", FortranName(ToAnsi(name)));
     if (doc)
         line.Set("comment", CommentText(ToAnsi(doc)));
@@ -34,7 +33,8 @@ void CModuleGenerator::WriteEnumMember(CModuleEntry*, UINT, VARDESC& member, BST
     if (!value || FAILED(VariantChangeType(value, value, 0, VT_BSTR)) || value->vt != VT_BSTR)
         return;
     const std::string text = ToAnsi(value->bstrVal);
-    line.Set("value", isString ? QuotedText(text) : FortranConstant(text, typeText));
+    // The constant's form follows the mapped kind (the mapping's own text names it).
+    line.Set("value", isString ? QuotedText(text) : FortranConstant(text, TypeText(type)));
     line.Emit();
 }
 

@@ -21,16 +21,16 @@ bool IsAutomationWrapper(const CSymbolTableFunction& function) {
     return function.m_funcDesc.funckind == FUNC_DISPATCH && function.m_sourceInterface == 0;
 }
 
-std::string PointerReturnComment(const CFortranType& type, FUNCKIND kind) {
+std::string PointerReturnComment(const Dialect& dialect, const CFortranType& type, FUNCKIND kind) {
     const std::string unsupported = kind == FUNC_DISPATCH ? " - Unsupported type -" : "";
     if (type.m_pointerLevel == 1) {
         if (type.m_isSafeArray)
             return unsupported + " return type is SAFEARRAY*";
-        return " return type is POINTER(p, " + TypeText(type) + ")";
+        return " return type is POINTER(p, " + dialect.TypeText(type) + ")";
     }
     if (type.m_isSafeArray)
         return unsupported + " return type is SAFEARRAY**";
-    return " return type is multiple levels of pointer to " + TypeText(type);
+    return " return type is multiple levels of pointer to " + dialect.TypeText(type);
 }
 
 USHORT ParamFlags(const CSymbolTableFunction& function, LONG index) {
@@ -112,9 +112,10 @@ void CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock
             resultRecord = type.m_userNode;
         if (type.m_passMech == "REFERENCE" && !(type.m_isString && !block)) {
             header.Set("returntype", m_dialect->PointerSizedInteger());
-            header.Set("returntypecomment", procName + PointerReturnComment(type, desc.funckind));
+            header.Set("returntypecomment",
+                       procName + PointerReturnComment(*m_dialect, type, desc.funckind));
         } else if (type.m_vt != VT_VARIANT) {
-            header.Set("returntype", TypeText(type));
+            header.Set("returntype", m_dialect->TypeText(type));
         }
         header.Set("funcname", procName);
     }
@@ -172,11 +173,11 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
         const CFortranType type(desc.lprgelemdescParam[i], desc.funckind,
                                 FortranTypeOptions{.rawForm = block != nullptr});
         std::string comment = type.m_comment;
-        std::string argType = TypeText(type);
+        std::string argType = m_dialect->TypeText(type);
         if (block && type.m_pointerLevel > 1) {
             if (type.m_pointerLevel == 2) {
                 if (comment.empty())
-                    comment = " Type is POINTER(p, " + TypeText(type) + ")";
+                    comment = " Type is POINTER(p, " + m_dialect->TypeText(type) + ")";
             } else {
                 comment += " - Unsupported type - too many levels of indirection";
             }
@@ -220,14 +221,14 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
     const CFortranType result(desc.elemdescFunc, desc.funckind, kResultOptions);
     if (!block) {
         const std::string value = result.m_passMech != "REFERENCE" || result.m_isString
-                                      ? TypeText(result)
+                                      ? m_dialect->TypeText(result)
                                       : std::string(m_dialect->PointerSizedInteger());
         WriteTemplate(Text().resultVariable,
                       {{desc.funckind == FUNC_DISPATCH ? "returntyped" : "returntype", value}});
     }
     if (result.m_vt == VT_VARIANT && result.m_passMech != "REFERENCE")
         WriteTemplate(Text().functionResultDeclaration,
-                      {{"returntype2", TypeText(result)}, {"fname", procName}});
+                      {{"returntype2", m_dialect->TypeText(result)}, {"fname", procName}});
 }
 
 void CModuleGenerator::WriteProcedureBody(CModuleEntry* entry, const CSymbolTableFunction& function,

@@ -68,6 +68,10 @@ CFortranType::CFortranType(const ELEMDESC& elem, FUNCKIND funcKind, FortranTypeO
         m_size = 4;
 }
 
+bool CFortranType::IsPointerSized() const {
+    return m_fortranType == kPointerSized;
+}
+
 void CFortranType::MapIntent(USHORT paramFlags) {
     const bool in = (paramFlags & PARAMFLAG_FIN) != 0;
     const bool out = (paramFlags & PARAMFLAG_FOUT) != 0;

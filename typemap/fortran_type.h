@@ -30,6 +30,9 @@ public:
     // constant): a SAFEARRAY is an array only in an Automation (FUNC_DISPATCH) member.
     CFortranType(const ELEMDESC& elem, FUNCKIND funcKind, FortranTypeOptions options);
 
+    // Whether the item is an address-sized integer (a handle, a pointer, what is unsupported).
+    bool IsPointerSized() const;
+
     std::string m_fortranType; // e.g. "INTEGER(4)", "CHARACTER(LEN=*)"
     std::string m_comment;     // "Unsigned", "BSTR", an enumeration's name, ...
     std::string m_passMech;    // "VALUE" or "REFERENCE"

@@ -2,6 +2,7 @@
 
 #include "generator/f90/spellings.h"
 #include "generator/f90/templates.h"
+#include "generator/fortran_text.h"
 
 namespace tarvik {
 
@@ -84,6 +85,15 @@ const SupportModuleNames& Fortran90Dialect::SupportModules() const {
 
 const char* Fortran90Dialect::PointerSizedInteger() const {
     return kPointerSizedInteger;
+}
+
+// The mapping's own text, with the "$" rule for the record names it refers to.
+std::string Fortran90Dialect::TypeText(const CFortranType& type) const {
+    return tarvik::TypeText(type);
+}
+
+const char* Fortran90Dialect::StringConstantType() const {
+    return kStringConstantType;
 }
 
 std::string Fortran90Dialect::HeaderLines(HeaderSubject subject, std::string_view source) const {

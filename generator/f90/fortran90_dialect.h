@@ -12,6 +12,8 @@ public:
     const ModuleTemplates& Templates() const override;
     const SupportModuleNames& SupportModules() const override;
     const char* PointerSizedInteger() const override;
+    std::string TypeText(const CFortranType& type) const override;
+    const char* StringConstantType() const override;
     std::string HeaderLines(HeaderSubject subject, std::string_view source) const override;
     void WriteComBody(CModuleGenerator& generator, CModuleEntry* entry,
                       const CSymbolTableFunction& function, const std::string& procName,

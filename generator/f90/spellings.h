@@ -6,6 +6,9 @@ namespace tarvik::f90 {
 // An integer as wide as an address, on either platform.
 inline constexpr char kPointerSizedInteger[] = "INTEGER(INT_PTR_KIND())";
 
+// The type of a named string constant.
+inline constexpr char kStringConstantType[] = "CHARACTER(LEN=*)";
+
 // The support modules: the Windows types (GUID, VARIANT), the COM conversions and the
 // Automation calls.
 inline constexpr char kWindowsTypesModule[] = "KFWINTY";
