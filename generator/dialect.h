@@ -21,8 +21,9 @@
 //                        failure throws GenerationError (templates/template_writer.h).
 //
 // A new dialect is a folder beside generator/f90/ with a class derived from Dialect and a
-// function that gives its one instance; the driver (generator/generate_module_file.h) takes it.
-// The Fortran 90 dialect of generator/f90/ is the default.
+// function that gives its one instance; the driver (ModuleFileRequest::dialect in
+// generator/module_file.h) and CModuleGenerator's constructor take it. The Fortran 90 dialect
+// of generator/f90/ is the default; generator/tests/dialect_test.cpp has a small second one.
 #pragma once
 
 #include "symtab/symtab.h"
@@ -116,8 +117,8 @@ public:
 
     // The executable part of a module procedure that calls a COM method through the object's
     // function table or a DLL routine (WriteComBody), or an Automation member late-bound
-    // (WriteAutomationBody). procName is the procedure's name; the called routine is named
-    // without its first character.
+    // (WriteAutomationBody). procName is the procedure's name: for a COM or DLL wrapper the
+    // called routine's name with "$" in front.
     virtual void WriteComBody(CModuleGenerator& generator, CModuleEntry* entry,
                               const CSymbolTableFunction& function, const std::string& procName,
                               bool hasResult) const = 0;

@@ -34,7 +34,7 @@ public:
 
     CModuleEntry* m_module;        // not owned
     BOOL m_hasTypesUse = 0;        // USE of the derived-types module written
-    BOOL m_hasWindowsTypesUse = 0; // USE KFWINTY written
+    BOOL m_hasWindowsTypesUse = 0; // USE of the Windows types module written
 };
 
 class CModuleGenerator : public CTemplateWriter {
