@@ -7,18 +7,23 @@
 #include "typemap/fortran_type.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
 #include <unordered_set>
 
 namespace tarvik {
 
 namespace {
 
-// Keys of the four kinds of node the pass writes in sorted order.
+// The four kinds of node the pass writes, each list in the order of the nodes' keys. The
+// keys are the table's own, which the pass does not change.
 struct SortedKeys {
-    std::vector<std::string> coclasses;
-    std::vector<std::string> interfaces;
-    std::vector<std::string> enums;
-    std::vector<std::string> functions;
+    using Entry = std::pair<std::string_view, CSymbolTableNode*>;
+    std::vector<Entry> coclasses;
+    std::vector<Entry> interfaces;
+    std::vector<Entry> enums;
+    std::vector<Entry> functions;
 };
 
 struct FunctionCounts {
@@ -39,18 +44,23 @@ std::string Tabs(int count) {
 SortedKeys CollectSortedKeys(const CSymbolTable& table) {
     SortedKeys keys;
     for (const auto& [key, node] : table) {
+        const SortedKeys::Entry entry{key, node.get()};
         if (node->Is<CSymbolTableCoClass>())
-            keys.coclasses.push_back(key);
+            keys.coclasses.push_back(entry);
         else if (node->Is<CSymbolTableInterface>())
-            keys.interfaces.push_back(key);
+            keys.interfaces.push_back(entry);
         else if (node->Is<CSymbolTableEnum>())
-            keys.enums.push_back(key);
+            keys.enums.push_back(entry);
         else if (node->Is<CSymbolTableFunction>())
-            keys.functions.push_back(key);
+            keys.functions.push_back(entry);
     }
-    // Plain byte order: std::string compares its characters as unsigned bytes.
+    // Plain byte order: string_view compares its characters as unsigned bytes. Keys are
+    // unique, so the order is the keys' alone.
+    const auto byKey = [](const SortedKeys::Entry& a, const SortedKeys::Entry& b) {
+        return a.first < b.first;
+    };
     for (auto* list : {&keys.coclasses, &keys.interfaces, &keys.enums, &keys.functions})
-        std::sort(list->begin(), list->end());
+        std::sort(list->begin(), list->end(), byKey);
     return keys;
 }
 
@@ -69,9 +79,8 @@ FunctionCounts CountFunctions(const CSymbolTable& table) {
 }
 
 template <class Node>
-Node& LookupNode(const CSymbolTable& table, const std::string& key) {
-    CSymbolTableNode* node = table.Lookup(key);
-    Node* typed = node ? node->As<Node>() : nullptr;
+Node& LookupNode(const CSymbolTable&, const SortedKeys::Entry& entry) {
+    Node* typed = entry.second ? entry.second->As<Node>() : nullptr;
     if (!typed)
         throw GenerationError();
     return *typed;
@@ -343,24 +352,24 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
         const SortedKeys keys = CollectSortedKeys(table);
         if (!keys.coclasses.empty()) {
             WriteTemplate(Text().clsidHeading);
-            for (const std::string& key : keys.coclasses)
+            for (const SortedKeys::Entry& key : keys.coclasses)
                 WriteClsid(mainModule, LookupNode<CSymbolTableCoClass>(table, key));
         }
         if (!keys.interfaces.empty()) {
             WriteTemplate(Text().iidHeading);
-            for (const std::string& key : keys.interfaces)
+            for (const SortedKeys::Entry& key : keys.interfaces)
                 WriteIid(mainModule, LookupNode<CSymbolTableInterface>(table, key));
         }
         if (!keys.enums.empty()) {
             WriteTemplate(Text().enumsHeading);
-            for (const std::string& key : keys.enums)
+            for (const SortedKeys::Entry& key : keys.enums)
                 WriteEnum(mainModule, LookupNode<CSymbolTableEnum>(table, key));
         }
 
         bool interfaceSection = false;
         bool moduleProcedures = false;
         CInterfaceBlock* block = nullptr;
-        for (const std::string& key : keys.functions) {
+        for (const SortedKeys::Entry& key : keys.functions) {
             auto& function = LookupNode<CSymbolTableFunction>(table, key);
             if (!NeedsInterface(mainModule, function))
                 continue;
@@ -375,7 +384,7 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
         }
         if (block)
             CloseInterfaceBlock(block);
-        for (const std::string& key : keys.functions) {
+        for (const SortedKeys::Entry& key : keys.functions) {
             auto& function = LookupNode<CSymbolTableFunction>(table, key);
             if (!NeedsModuleProcedure(mainModule, function))
                 continue;
