@@ -14,8 +14,13 @@ std::vector<std::string> ModuleCandidates() {
     std::vector<std::string> candidates;
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error)
+    if (!error) {
         candidates.push_back((self.parent_path() / kQtBackendModule).string());
+        // An installation moved as a whole: bin/tarvik beside lib/tarvik/.
+        candidates.push_back(
+            (self.parent_path().parent_path() / TARVIK_MODULE_LIBDIR / "tarvik" / kQtBackendModule)
+                .string());
+    }
     candidates.push_back(std::string(TARVIK_INSTALL_MODULEDIR) + "/" + kQtBackendModule);
     return candidates;
 }
