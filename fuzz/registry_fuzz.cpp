@@ -29,7 +29,6 @@ public:
         MakeFixturePrefix(m_folder);
         setenv("TARVIK_REGFILES", (m_folder.Path() + "/input.reg").c_str(), 1);
         OleInitialize(nullptr);
-        InstallRegistryTypeLibLookup();
     }
     void Load(std::string_view bytes) {
         m_folder.Write("prefix/system.reg", bytes);
