@@ -1,7 +1,6 @@
 // Bodies of Automation wrappers: the member is called late-bound through the run time's
 // argument list, by member id or by name.
 #include "generator/f90/fortran90_dialect.h"
-#include "generator/f90/spellings.h"
 #include "generator/f90/templates.h"
 #include "generator/module_generator.h"
 #include "typemap/fortran_type.h"
