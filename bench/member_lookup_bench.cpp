@@ -139,10 +139,10 @@ void Sizes(benchmark::internal::Benchmark* b, bool withKinds) {
                 b->Args({shape, count});
                 continue;
             }
-            // The enumeration reaches the module in every kind; the interfaces only in COM
-            // and Automation.
+            // The enumeration reaches the module in every kind; the interfaces, which derive
+            // from IUnknown, only the COM one.
             for (std::int64_t kind = 0; kind < 3; ++kind)
-                if (shape == 1 || kind < 2)
+                if (shape == 1 || kind == 0)
                     b->Args({shape, count, kind});
         }
 }
