@@ -30,10 +30,11 @@ public:
         setenv("TARVIK_REGFILES", (m_folder.Path() + "/input.reg").c_str(), 1);
         OleInitialize(nullptr);
     }
+    // The registry of the last input is let go before its files change under it.
     void Load(std::string_view bytes) {
+        ReloadRegistry();
         m_folder.Write("prefix/system.reg", bytes);
         m_folder.Write("input.reg", bytes);
-        ReloadRegistry();
     }
 
 private:
