@@ -1,8 +1,9 @@
 // libFuzzer target: arbitrary bytes as both kinds of registry file at once, the Wine prefix's
 // system.reg and the .reg file that TARVIK_REGFILES names (each is read, the one whose first
-// line does not fit is refused), then everything the program asks of the registry: every key
-// enumerated and its values read, ProgIDs and class ids resolved, registered type libraries
-// looked up by version and locale, and classes created with their type information.
+// line does not fit is refused), then everything the program asks of the registry: keys
+// opened by name, ProgIDs and class ids resolved, registered type libraries looked up by
+// version and locale, classes created with their type information, and last every key
+// enumerated and its values read.
 #include "fuzz/fuzz_support.h"
 
 #include "platform/api/comptr.h"
@@ -112,6 +113,32 @@ void UseClass(const CLSID& clsid) {
     }
 }
 
+// Keys asked for by name before anything is enumerated, as a run that resolves one class
+// does: the fixture's classes and library, and a class of a Wine prefix.
+void LookUpByName() {
+    static const char* const kProgIds[] = {"AppShapes.Shape", "Scripting.FileSystemObject"};
+    for (const char* progId : kProgIds) {
+        CLSID clsid{};
+        if (SUCCEEDED(CLSIDFromProgID(FromAnsi(progId).c_str(), &clsid)))
+            UseClass(clsid);
+    }
+    static const char* const kKeys[] = {
+        "CLSID\\{5C1E0000-7A11-4B00-9000-00000000A008}\\LocalServer32",
+        "TypeLib\\{5C1E0000-7A11-4B00-9000-00000000A001}\\2.5\\0\\win64",
+        "CLSID\\{0D43FE01-F093-11CF-8940-00A0C9054228}\\InprocServer32",
+    };
+    for (const char* path : kKeys) {
+        UniqueHKey key;
+        if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path, 0, KEY_READ, key.Put()) == ERROR_SUCCESS)
+            ReadValues(key.Get());
+    }
+    GUID library{};
+    if (SUCCEEDED(CLSIDFromString(u"{5C1E0000-7A11-4B00-9000-00000000A001}", &library))) {
+        FindTypeLibFile(library, 2, 5, 0x409);
+        FindRegisteredTypeLib(library, 2, 0, 0);
+    }
+}
+
 void ResolveProgIds() {
     for (const std::string& name : SubkeyNames("")) {
         CLSID clsid{};
@@ -152,10 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tarvik::fuzz;
     static Registry registry;
     registry.Load(AsText(data, size));
-    int budget = kMaxKeys;
-    WalkKeys(HKEY_CLASSES_ROOT, 0, budget);
+    LookUpByName();
     ResolveProgIds();
     ResolveClasses();
     FindTypeLibraries();
+    int budget = kMaxKeys;
+    WalkKeys(HKEY_CLASSES_ROOT, 0, budget);
     return 0;
 }
