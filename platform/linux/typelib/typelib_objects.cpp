@@ -6,6 +6,7 @@
 #include "platform/api/typelib_loader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -402,7 +403,7 @@ private:
         std::size_t index;
         auto operator<=>(const NamedFunc&) const = default;
     };
-    std::once_flag m_funcNamesOnce;
+    std::atomic<bool> m_funcNamesReady{false};
     std::vector<NamedFunc> m_funcNames;
 };
 
@@ -796,13 +797,17 @@ HRESULT TypeInfoObject::NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT
 // The first function in declaration order whose name is name, ignoring case; null for none.
 const TlbFunc* TypeInfoObject::FirstFuncNamed(LPCOLESTR name) {
     const std::vector<TlbFunc>& funcs = Type().funcs;
-    std::call_once(m_funcNamesOnce, [&] {
-        m_funcNames.reserve(funcs.size());
-        for (std::size_t i = 0; i < funcs.size(); ++i)
-            if (funcs[i].name)
-                m_funcNames.push_back({FoldedNameHash(*funcs[i].name), i});
-        std::sort(m_funcNames.begin(), m_funcNames.end());
-    });
+    if (!m_funcNamesReady.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(m_descsMutex);
+        if (!m_funcNamesReady.load(std::memory_order_relaxed)) {
+            m_funcNames.reserve(funcs.size());
+            for (std::size_t i = 0; i < funcs.size(); ++i)
+                if (funcs[i].name)
+                    m_funcNames.push_back({FoldedNameHash(*funcs[i].name), i});
+            std::sort(m_funcNames.begin(), m_funcNames.end());
+            m_funcNamesReady.store(true, std::memory_order_release);
+        }
+    }
     if (!name)
         return nullptr;
     const std::uint64_t hash = FoldedNameHash(std::u16string_view(name));
