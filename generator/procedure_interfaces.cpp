@@ -5,7 +5,7 @@
 
 #include "generator/fortran_text.h"
 #include "generator/type_walk.h"
-#include "generator/variant_guard.h"
+#include "platform/api/comptr.h"
 #include "typemap/fortran_type.h"
 
 namespace tarvik {
@@ -194,7 +194,7 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
         declaration.Set("intent", type.m_intent);
         byteCount += (type.m_size + 3u) & ~3u;
 
-        CVariantGuard defaultValue;
+        UniqueVariant defaultValue;
         BOOL lcid = 0;
         if (GetParamDefault(function, i, defaultValue.Get(), &lcid)) {
             if (!block)

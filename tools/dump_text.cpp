@@ -267,21 +267,8 @@ void AppendRawValue(std::string& out, const VARIANT& v) {
     }
 }
 
-// Clears the VARIANT it holds on every way out.
-class ScopedVariant {
-public:
-    ScopedVariant() { VariantInit(&m_value); }
-    ScopedVariant(const ScopedVariant&) = delete;
-    ScopedVariant& operator=(const ScopedVariant&) = delete;
-    ~ScopedVariant() { VariantClear(&m_value); }
-    VARIANT* Get() { return &m_value; }
-
-private:
-    VARIANT m_value;
-};
-
 void AppendValueText(std::string& out, const VARIANT& v) {
-    ScopedVariant text;
+    UniqueVariant text;
     HRESULT hr = VariantChangeType(text.Get(), &v, 0, VT_BSTR);
     if (FAILED(hr)) {
         AppendFail(out, hr);

@@ -78,9 +78,7 @@ ReaderError CTypeInfoReader::ResolveTypeDesc(ITypeInfo* typeInfo, int funcKind, 
 
 ReaderError CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,
                                          TYPEDESC& target, CSymbolTable& table, int arrayNesting) {
-    if (typeInfo)
-        typeInfo->AddRef();
-    ComPtr<ITypeInfo> context(typeInfo);
+    ComPtr<ITypeInfo> context = ComPtr<ITypeInfo>::Retain(typeInfo);
     std::list<HeldType> aliases;
     TYPEDESC current = source;
     TYPEDESC* out = &target;

@@ -5,7 +5,7 @@
 #include "generator/f90/templates.h"
 #include "generator/fortran_text.h"
 #include "generator/module_generator.h"
-#include "generator/variant_guard.h"
+#include "platform/api/comptr.h"
 #include "typemap/fortran_type.h"
 
 #include <memory>
@@ -47,7 +47,7 @@ struct BodyArgument {
     bool optional = false;
     bool defaulted = false;
     bool optionalVariant = false;
-    CVariantGuard defaultValue;
+    UniqueVariant defaultValue;
 };
 
 // The text of a non-string default value, as a constant of the local's type.

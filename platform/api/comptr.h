@@ -1,6 +1,6 @@
 // Owning holders for platform objects: a reference-counted interface pointer, a BSTR, a
-// task-allocator block and a narrow string from WideToAnsi. Each frees what it holds when
-// it goes out of scope, so no path through the callers can leak.
+// task-allocator block and a VARIANT. Each frees what it holds when it goes out of scope,
+// so no path through the callers can leak.
 #pragma once
 
 #include "platform/api/oleauto.h"
@@ -8,13 +8,25 @@
 #include <string>
 #include <utility>
 
+// A raw pointer becomes a ComPtr only by saying what happens to its reference: Adopt takes
+// over the one it carries, Retain takes one of its own.
 template <class T>
 class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
-    // Takes over the reference that p carries (as handed out by a Get... call).
-    explicit ComPtr(T* p) : m_p(p) {}
+    // Takes over the reference that p carries (as handed out by a Get... call or by new).
+    [[nodiscard]] static ComPtr Adopt(T* p) {
+        ComPtr held;
+        held.m_p = p;
+        return held;
+    }
+    // Takes a reference of its own; the caller keeps the one it has.
+    [[nodiscard]] static ComPtr Retain(T* p) {
+        if (p)
+            p->AddRef();
+        return Adopt(p);
+    }
     ComPtr(const ComPtr& o) : m_p(o.m_p) {
         if (m_p)
             m_p->AddRef();
@@ -72,6 +84,23 @@ public:
 
 private:
     BSTR m_s = nullptr;
+};
+
+// A VARIANT, initialised empty and cleared when it goes out of scope, whatever it holds.
+class UniqueVariant {
+public:
+    UniqueVariant() { VariantInit(&m_value); }
+    UniqueVariant(const UniqueVariant&) = delete;
+    UniqueVariant& operator=(const UniqueVariant&) = delete;
+    ~UniqueVariant() { VariantClear(&m_value); }
+
+    VARIANT* Get() { return &m_value; }
+    const VARIANT* Get() const { return &m_value; }
+    VARIANT* operator->() { return &m_value; }
+    const VARIANT* operator->() const { return &m_value; }
+
+private:
+    VARIANT m_value;
 };
 
 class UniqueTaskMem {

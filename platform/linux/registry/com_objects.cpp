@@ -320,6 +320,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
         return REGDB_E_CLASSNOTREG;
     if (const HRESULT hr = CheckServer(classKey.Get(), dwClsContext); FAILED(hr))
         return hr;
-    ComPtr<IDispatch> object(new RegisteredClassObject(rclsid, ClassTypeLibOf(classKey.Get())));
+    const auto object = ComPtr<IDispatch>::Adopt(
+        new RegisteredClassObject(rclsid, ClassTypeLibOf(classKey.Get())));
     return object->QueryInterface(riid, ppv);
 }

@@ -428,8 +428,8 @@ ComPtr<ITypeInfo> TypeLibObject::MakeTypeInfo(std::size_t index, bool interfaceV
     TypeView view = TypeView::Plain;
     if (t.kind == TKIND_DISPATCH && t.dual)
         view = interfaceView ? TypeView::InterfaceOfDual : TypeView::DispatchOfDual;
-    AddRef();
-    return ComPtr<ITypeInfo>(new TypeInfoObject(ComPtr<TypeLibObject>(this), index, view));
+    return ComPtr<ITypeInfo>::Adopt(
+        new TypeInfoObject(ComPtr<TypeLibObject>::Retain(this), index, view));
 }
 
 HRESULT TypeLibObject::LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeLib>& out) const {
@@ -571,8 +571,7 @@ HRESULT TypeInfoObject::BaseInterface(ComPtr<TypeInfoObject>& out, int depth) {
     TypeInfoObject* own = AsOwnTypeInfo(info.Get());
     if (!own)
         return TYPE_E_ELEMENTNOTFOUND;
-    own->AddRef();
-    out = ComPtr<TypeInfoObject>(own);
+    out = ComPtr<TypeInfoObject>::Retain(own);
     return S_OK;
 }
 
@@ -601,8 +600,7 @@ HRESULT TypeInfoObject::ChainFunc(UINT index, ChainEntry& out, int depth) {
     }
     if (index >= t.funcs.size())
         return TYPE_E_ELEMENTNOTFOUND;
-    AddRef();
-    out.owner = ComPtr<ITypeInfo>(this);
+    out.owner = ComPtr<ITypeInfo>::Retain(this);
     out.func = &t.funcs[index];
     out.libraryPointerSize = LibraryPointerSize();
     out.level = 0;
@@ -753,8 +751,7 @@ HRESULT TypeInfoObject::NameSearchBase(ComPtr<TypeInfoObject>& out, int depth) {
     TypeInfoObject* own = AsOwnTypeInfo(info.Get());
     if (!own)
         return TYPE_E_ELEMENTNOTFOUND;
-    own->AddRef();
-    out = ComPtr<TypeInfoObject>(own);
+    out = ComPtr<TypeInfoObject>::Retain(own);
     return S_OK;
 }
 
@@ -988,6 +985,6 @@ HRESULT TypeInfoObject::RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int d
 
 ComPtr<ITypeLib> CreateTypeLibObject(std::shared_ptr<const TlbLibrary> library, std::string path,
                                      SharedLoadOptions options) {
-    return ComPtr<ITypeLib>(
+    return ComPtr<ITypeLib>::Adopt(
         new TypeLibObject(std::move(library), std::move(path), std::move(options)));
 }

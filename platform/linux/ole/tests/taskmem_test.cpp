@@ -10,7 +10,7 @@ TEST(TaskAllocator, GivesTheTaskAllocatorOnly) {
     EXPECT_EQ(CoGetMalloc(0, &allocator), E_INVALIDARG);
     EXPECT_EQ(allocator, nullptr);
     ASSERT_EQ(CoGetMalloc(MEMCTX_TASK, &allocator), S_OK);
-    ComPtr<IMalloc> held(allocator);
+    const auto held = ComPtr<IMalloc>::Adopt(allocator);
     void* block = held->Alloc(16);
     ASSERT_NE(block, nullptr);
     block = held->Realloc(block, 64);

@@ -22,13 +22,6 @@ public:
     ULONG refs = 1;
 };
 
-// A VARIANT that is cleared when the test ends, whatever it holds.
-struct HeldVariant {
-    HeldVariant() { VariantInit(&v); }
-    ~HeldVariant() { VariantClear(&v); }
-    VARIANT v;
-};
-
 TEST(Variant, InitGivesEmpty) {
     VARIANT v;
     v.vt = VT_I4;
@@ -78,57 +71,57 @@ TEST(Variant, ClearRejectsTagsAVariantCannotHold) {
 
 TEST(Variant, CopyDuplicatesStringsAndSharesObjects) {
     CountedObject object;
-    HeldVariant src, dest;
+    UniqueVariant src, dest;
     const OLECHAR text[] = {u'a', 0, u'b'};
-    src.v.vt = VT_BSTR;
-    src.v.bstrVal = SysAllocStringLen(text, 3);
-    ASSERT_EQ(VariantCopy(&dest.v, &src.v), S_OK);
-    ASSERT_EQ(dest.v.vt, VT_BSTR);
-    EXPECT_NE(dest.v.bstrVal, src.v.bstrVal);
-    EXPECT_EQ(std::u16string(dest.v.bstrVal, SysStringLen(dest.v.bstrVal)),
+    src->vt = VT_BSTR;
+    src->bstrVal = SysAllocStringLen(text, 3);
+    ASSERT_EQ(VariantCopy(dest.Get(), src.Get()), S_OK);
+    ASSERT_EQ(dest->vt, VT_BSTR);
+    EXPECT_NE(dest->bstrVal, src->bstrVal);
+    EXPECT_EQ(std::u16string(dest->bstrVal, SysStringLen(dest->bstrVal)),
               std::u16string(text, 3));
 
-    VariantClear(&src.v);
-    src.v.vt = VT_DISPATCH;
-    src.v.punkVal = &object;
+    VariantClear(src.Get());
+    src->vt = VT_DISPATCH;
+    src->punkVal = &object;
     object.AddRef();
-    ASSERT_EQ(VariantCopy(&dest.v, &src.v), S_OK); // also frees the BSTR copy
-    EXPECT_EQ(dest.v.punkVal, &object);
+    ASSERT_EQ(VariantCopy(dest.Get(), src.Get()), S_OK); // also frees the BSTR copy
+    EXPECT_EQ(dest->punkVal, &object);
     EXPECT_EQ(object.refs, 3u);
-    VariantClear(&dest.v);
-    VariantClear(&src.v);
+    VariantClear(dest.Get());
+    VariantClear(src.Get());
     EXPECT_EQ(object.refs, 1u);
 }
 
 TEST(Variant, CopyKeepsDecimalsWhole) {
-    HeldVariant src, dest;
-    src.v.decVal.scale = 3;
-    src.v.decVal.sign = 0x80;
-    src.v.decVal.Hi32 = 7;
-    src.v.decVal.Lo64 = 0x123456789ULL;
-    src.v.vt = VT_DECIMAL;
-    ASSERT_EQ(VariantCopy(&dest.v, &src.v), S_OK);
-    EXPECT_EQ(dest.v.vt, VT_DECIMAL);
-    EXPECT_EQ(dest.v.decVal.scale, 3);
-    EXPECT_EQ(dest.v.decVal.sign, 0x80);
-    EXPECT_EQ(dest.v.decVal.Hi32, 7u);
-    EXPECT_EQ(dest.v.decVal.Lo64, 0x123456789ULL);
+    UniqueVariant src, dest;
+    src->decVal.scale = 3;
+    src->decVal.sign = 0x80;
+    src->decVal.Hi32 = 7;
+    src->decVal.Lo64 = 0x123456789ULL;
+    src->vt = VT_DECIMAL;
+    ASSERT_EQ(VariantCopy(dest.Get(), src.Get()), S_OK);
+    EXPECT_EQ(dest->vt, VT_DECIMAL);
+    EXPECT_EQ(dest->decVal.scale, 3);
+    EXPECT_EQ(dest->decVal.sign, 0x80);
+    EXPECT_EQ(dest->decVal.Hi32, 7u);
+    EXPECT_EQ(dest->decVal.Lo64, 0x123456789ULL);
 }
 
 TEST(Variant, CopyRejectsBadSourcesAndLeavesTheDestination) {
-    HeldVariant src, dest;
-    dest.v.vt = VT_I4;
-    dest.v.lVal = 42;
-    src.v.vt = VT_VOID;
-    EXPECT_EQ(VariantCopy(&dest.v, &src.v), DISP_E_BADVARTYPE);
-    src.v.vt = VT_ARRAY | VT_I4;
-    src.v.parray = nullptr;
-    EXPECT_EQ(VariantCopy(&dest.v, &src.v), DISP_E_BADVARTYPE);
-    EXPECT_EQ(dest.v.vt, VT_I4);
-    EXPECT_EQ(dest.v.lVal, 42);
-    src.v.vt = VT_EMPTY;
-    EXPECT_EQ(VariantCopy(&dest.v, &dest.v), S_OK);
-    EXPECT_EQ(VariantCopy(nullptr, &src.v), E_INVALIDARG);
+    UniqueVariant src, dest;
+    dest->vt = VT_I4;
+    dest->lVal = 42;
+    src->vt = VT_VOID;
+    EXPECT_EQ(VariantCopy(dest.Get(), src.Get()), DISP_E_BADVARTYPE);
+    src->vt = VT_ARRAY | VT_I4;
+    src->parray = nullptr;
+    EXPECT_EQ(VariantCopy(dest.Get(), src.Get()), DISP_E_BADVARTYPE);
+    EXPECT_EQ(dest->vt, VT_I4);
+    EXPECT_EQ(dest->lVal, 42);
+    src->vt = VT_EMPTY;
+    EXPECT_EQ(VariantCopy(dest.Get(), dest.Get()), S_OK);
+    EXPECT_EQ(VariantCopy(nullptr, src.Get()), E_INVALIDARG);
 }
 
 // ---- Conversion to text ------------------------------------------------------------------
@@ -278,17 +271,17 @@ TEST(VariantChangeType, GivesTheReferenceTexts) {
     };
     for (const TextCase& c : cases) {
         const VARIANT src = VariantOf(c.vt, c.bits);
-        HeldVariant out;
-        const HRESULT hr = VariantChangeType(&out.v, &src, 0, VT_BSTR);
+        UniqueVariant out;
+        const HRESULT hr = VariantChangeType(out.Get(), &src, 0, VT_BSTR);
         const std::string what = "vt " + std::to_string(c.vt) + " bits " + std::to_string(c.bits);
         if (!c.text) {
             EXPECT_EQ(hr, c.hr) << what;
-            EXPECT_EQ(out.v.vt, VT_EMPTY) << what;
+            EXPECT_EQ(out->vt, VT_EMPTY) << what;
             continue;
         }
         ASSERT_EQ(hr, S_OK) << what;
-        ASSERT_EQ(out.v.vt, VT_BSTR) << what;
-        EXPECT_EQ(BstrText(out.v), c.text) << what;
+        ASSERT_EQ(out->vt, VT_BSTR) << what;
+        EXPECT_EQ(BstrText(*out.Get()), c.text) << what;
     }
 }
 
@@ -318,9 +311,9 @@ TEST(VariantChangeType, WritesDecimalsWithTheirScaleAndSign) {
         src.decVal.Hi32 = c.hi;
         src.decVal.Lo64 = c.lo;
         src.vt = VT_DECIMAL;
-        HeldVariant out;
-        ASSERT_EQ(VariantChangeType(&out.v, &src, 0, VT_BSTR), S_OK);
-        EXPECT_EQ(BstrText(out.v), c.text);
+        UniqueVariant out;
+        ASSERT_EQ(VariantChangeType(out.Get(), &src, 0, VT_BSTR), S_OK);
+        EXPECT_EQ(BstrText(*out.Get()), c.text);
     }
     for (auto [scale, sign] : {std::pair<BYTE, BYTE>{29, 0}, {0, 1}, {255, 0x80}}) {
         VARIANT src;
@@ -328,48 +321,48 @@ TEST(VariantChangeType, WritesDecimalsWithTheirScaleAndSign) {
         src.decVal.scale = scale;
         src.decVal.sign = sign;
         src.vt = VT_DECIMAL;
-        HeldVariant out;
-        EXPECT_EQ(VariantChangeType(&out.v, &src, 0, VT_BSTR), E_INVALIDARG);
-        EXPECT_EQ(out.v.vt, VT_EMPTY);
+        UniqueVariant out;
+        EXPECT_EQ(VariantChangeType(out.Get(), &src, 0, VT_BSTR), E_INVALIDARG);
+        EXPECT_EQ(out->vt, VT_EMPTY);
     }
 }
 
 TEST(VariantChangeType, AlphaBoolGivesWords) {
     const VARIANT t = VariantOf(VT_BOOL, 0xFFFF);
     const VARIANT f = VariantOf(VT_BOOL, 0);
-    HeldVariant out;
-    ASSERT_EQ(VariantChangeType(&out.v, &t, 0x2, VT_BSTR), S_OK);
-    EXPECT_EQ(BstrText(out.v), u"True");
-    ASSERT_EQ(VariantChangeType(&out.v, &f, 0x2, VT_BSTR), S_OK);
-    EXPECT_EQ(BstrText(out.v), u"False");
+    UniqueVariant out;
+    ASSERT_EQ(VariantChangeType(out.Get(), &t, 0x2, VT_BSTR), S_OK);
+    EXPECT_EQ(BstrText(*out.Get()), u"True");
+    ASSERT_EQ(VariantChangeType(out.Get(), &f, 0x2, VT_BSTR), S_OK);
+    EXPECT_EQ(BstrText(*out.Get()), u"False");
 }
 
 TEST(VariantChangeType, CopiesStringsKeepingEmbeddedNuls) {
     const OLECHAR text[] = {u'a', 0, u'b'};
-    HeldVariant src, out;
-    src.v.vt = VT_BSTR;
-    src.v.bstrVal = SysAllocStringLen(text, 3);
-    ASSERT_EQ(VariantChangeType(&out.v, &src.v, 0, VT_BSTR), S_OK);
-    EXPECT_NE(out.v.bstrVal, src.v.bstrVal);
-    EXPECT_EQ(BstrText(out.v), std::u16string(text, 3));
+    UniqueVariant src, out;
+    src->vt = VT_BSTR;
+    src->bstrVal = SysAllocStringLen(text, 3);
+    ASSERT_EQ(VariantChangeType(out.Get(), src.Get(), 0, VT_BSTR), S_OK);
+    EXPECT_NE(out->bstrVal, src->bstrVal);
+    EXPECT_EQ(BstrText(*out.Get()), std::u16string(text, 3));
 }
 
 TEST(VariantChangeType, ConvertsInPlaceAndReplacesTheOldValue) {
-    HeldVariant v;
-    v.v.vt = VT_BSTR;
-    v.v.bstrVal = SysAllocString(u"old");
-    ASSERT_EQ(VariantChangeType(&v.v, &v.v, 0, VT_BSTR), S_OK);
-    EXPECT_EQ(BstrText(v.v), u"old");
-    VariantClear(&v.v);
-    v.v = VariantOf(VT_I4, 42);
-    ASSERT_EQ(VariantChangeType(&v.v, &v.v, 0, VT_BSTR), S_OK);
-    EXPECT_EQ(BstrText(v.v), u"42");
-    HeldVariant dest;
-    dest.v.vt = VT_BSTR;
-    dest.v.bstrVal = SysAllocString(u"replaced"); // freed by the conversion
+    UniqueVariant v;
+    v->vt = VT_BSTR;
+    v->bstrVal = SysAllocString(u"old");
+    ASSERT_EQ(VariantChangeType(v.Get(), v.Get(), 0, VT_BSTR), S_OK);
+    EXPECT_EQ(BstrText(*v.Get()), u"old");
+    VariantClear(v.Get());
+    *v.Get() = VariantOf(VT_I4, 42);
+    ASSERT_EQ(VariantChangeType(v.Get(), v.Get(), 0, VT_BSTR), S_OK);
+    EXPECT_EQ(BstrText(*v.Get()), u"42");
+    UniqueVariant dest;
+    dest->vt = VT_BSTR;
+    dest->bstrVal = SysAllocString(u"replaced"); // freed by the conversion
     const VARIANT src = VariantOf(VT_I2, 0xFFFF);
-    ASSERT_EQ(VariantChangeType(&dest.v, &src, 0, VT_BSTR), S_OK);
-    EXPECT_EQ(BstrText(dest.v), u"-1");
+    ASSERT_EQ(VariantChangeType(dest.Get(), &src, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(BstrText(*dest.Get()), u"-1");
 }
 
 TEST(VariantChangeType, ReadsThroughReferences) {
@@ -394,9 +387,9 @@ TEST(VariantChangeType, ReadsThroughReferences) {
         VariantInit(&src);
         src.vt = c.vt;
         src.byref = c.target;
-        HeldVariant out;
-        ASSERT_EQ(VariantChangeType(&out.v, &src, 0, VT_BSTR), S_OK) << c.vt;
-        EXPECT_EQ(BstrText(out.v), c.expected);
+        UniqueVariant out;
+        ASSERT_EQ(VariantChangeType(out.Get(), &src, 0, VT_BSTR), S_OK) << c.vt;
+        EXPECT_EQ(BstrText(*out.Get()), c.expected);
     }
     VARIANT nested;
     VariantInit(&nested);
@@ -406,31 +399,31 @@ TEST(VariantChangeType, ReadsThroughReferences) {
     VariantInit(&outer);
     outer.vt = VT_BYREF | VT_VARIANT;
     outer.byref = &nested;
-    HeldVariant out;
-    EXPECT_EQ(VariantChangeType(&out.v, &outer, 0, VT_BSTR), E_INVALIDARG);
+    UniqueVariant out;
+    EXPECT_EQ(VariantChangeType(out.Get(), &outer, 0, VT_BSTR), E_INVALIDARG);
     outer.byref = nullptr;
-    EXPECT_EQ(VariantChangeType(&out.v, &outer, 0, VT_BSTR), E_INVALIDARG);
+    EXPECT_EQ(VariantChangeType(out.Get(), &outer, 0, VT_BSTR), E_INVALIDARG);
     VARIANT record = VariantOf(VT_RECORD, 0);
     outer.byref = &record;
-    EXPECT_EQ(VariantChangeType(&out.v, &outer, 0, VT_RECORD), DISP_E_TYPEMISMATCH);
-    EXPECT_EQ(out.v.vt, VT_EMPTY);
+    EXPECT_EQ(VariantChangeType(out.Get(), &outer, 0, VT_RECORD), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(out->vt, VT_EMPTY);
 }
 
 TEST(VariantChangeType, RefusesWhatItCannotConvert) {
-    HeldVariant out;
+    UniqueVariant out;
     VARIANT bad = VariantOf(VARTYPE(15), 0);
-    EXPECT_EQ(VariantChangeType(&out.v, &bad, 0, VT_BSTR), DISP_E_BADVARTYPE);
+    EXPECT_EQ(VariantChangeType(out.Get(), &bad, 0, VT_BSTR), DISP_E_BADVARTYPE);
     const VARIANT number = VariantOf(VT_I4, 1);
-    EXPECT_EQ(VariantChangeType(&out.v, &number, 0, VT_VOID), DISP_E_BADVARTYPE);
-    EXPECT_EQ(VariantChangeType(&out.v, &number, 0, VT_BYREF | VT_BSTR), DISP_E_BADVARTYPE);
-    EXPECT_EQ(VariantChangeType(&out.v, &number, 0, VT_R8), E_NOTIMPL);
+    EXPECT_EQ(VariantChangeType(out.Get(), &number, 0, VT_VOID), DISP_E_BADVARTYPE);
+    EXPECT_EQ(VariantChangeType(out.Get(), &number, 0, VT_BYREF | VT_BSTR), DISP_E_BADVARTYPE);
+    EXPECT_EQ(VariantChangeType(out.Get(), &number, 0, VT_R8), E_NOTIMPL);
     VARIANT array = VariantOf(VT_ARRAY | VT_I4, 0);
-    EXPECT_EQ(VariantChangeType(&out.v, &array, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
-    EXPECT_EQ(VariantChangeType(&out.v, &array, 0, VT_ARRAY | VT_I4), DISP_E_BADVARTYPE);
+    EXPECT_EQ(VariantChangeType(out.Get(), &array, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(VariantChangeType(out.Get(), &array, 0, VT_ARRAY | VT_I4), DISP_E_BADVARTYPE);
     EXPECT_EQ(VariantChangeType(nullptr, &number, 0, VT_BSTR), E_INVALIDARG);
-    EXPECT_EQ(out.v.vt, VT_EMPTY);
-    ASSERT_EQ(VariantChangeType(&out.v, &number, 0, VT_I4), S_OK);
-    EXPECT_EQ(out.v.lVal, 1);
+    EXPECT_EQ(out->vt, VT_EMPTY);
+    ASSERT_EQ(VariantChangeType(out.Get(), &number, 0, VT_I4), S_OK);
+    EXPECT_EQ(out->lVal, 1);
 }
 
 } // namespace
