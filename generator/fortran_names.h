@@ -1,0 +1,93 @@
+// The Fortran names of one generation, chosen once over the whole symbol table before anything
+// is written, so that every declaration and every reference of an item uses the same name.
+// A name stays as the type information gives it (with a leading "_" written as "$") unless
+// Fortran would refuse it:
+// - longer than 63 characters, itself or a name made from it (IID_x, x_PTR, $x, $COPY_x_PTR):
+//   a readable prefix and "_" and six hexadecimal digits of a hash of the whole name;
+// - the same as another name of its scope, letters compared without case: procedures,
+//   routine pointers, wrappers, GUID constants, derived types, enumeration members and the
+//   support modules' names share the module's scope; the arguments of one procedure share
+//   its scope with its hidden names ($OBJECT, $STATUS, $RETURN, invokeargs, the locals of
+//   its body), the intrinsics and support routines its body calls and the types its
+//   declarations name; the fields of one derived type share theirs.
+// The first item in the order of writing keeps its name; a later one gets a suffix. The same
+// table and options always give the same names.
+#pragma once
+
+#include "symtab/symtab.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvik {
+
+inline constexpr std::size_t kFortranNameLimit = 63;
+
+// What one function puts into the module as the generator writes it.
+struct ProcedureUse {
+    bool plainName = false;      // an interface body or an Automation wrapper, named N
+    bool routinePointer = false; // POINTER(N_PTR, N)
+    bool dollarWrapper = false;  // a COM method or DLL routine wrapper, named $N
+    bool body = false;           // a wrapper body, whose locals and calls count too
+
+    bool Any() const { return plainName || routinePointer || dollarWrapper || body; }
+};
+
+struct NamingOptions {
+    // The support modules that the main module USEs: their names are taken.
+    bool windowsTypes = false;
+    bool automation = false;
+    bool com = false;
+    // How the generator writes a function; a function with no use keeps its name.
+    std::function<ProcedureUse(const CSymbolTableFunction&)> procedureUse;
+};
+
+struct ChosenName {
+    std::string name;     // the name to write
+    std::string original; // the name it replaces; empty when the name was kept
+
+    bool Renamed() const { return !original.empty(); }
+};
+
+class CFortranNames {
+public:
+    static CFortranNames Assign(const CSymbolTable& table, const NamingOptions& options);
+
+    // Null for an item that the pass did not name (not in the table, or not written).
+    const ChosenName* Procedure(const CSymbolTableFunction& function) const;
+    // Name index 1 is the first parameter.
+    const ChosenName* Argument(const CSymbolTableFunction& function, long nameIndex) const;
+    const ChosenName* Type(const CSymbolTableRecord& record) const;
+    const ChosenName* Field(const CSymbolTableRecord& record, unsigned index) const;
+    const ChosenName* Member(const CSymbolTableEnum& enumeration, unsigned index) const;
+    // The name after CLSID_ or IID_.
+    const ChosenName* Constant(const CSymbolTableNode& coclassOrInterface) const;
+
+    // How many names were changed, by cause.
+    struct Counts {
+        std::size_t shortened = 0;
+        std::size_t clashes = 0;
+    };
+    const Counts& RenameCounts() const { return m_counts; }
+
+private:
+    struct NodeNames {
+        ChosenName own;
+        std::vector<ChosenName> parts; // arguments (from name index 1), fields or members
+    };
+
+    const NodeNames* Find(const CSymbolTableNode& node) const;
+
+    friend class CNamingPass;
+    std::unordered_map<const CSymbolTableNode*, NodeNames> m_nodes;
+    Counts m_counts;
+};
+
+// The shortened form of a name over limit characters: a prefix, "_" and six hexadecimal
+// digits of a hash of the whole name. A name within the limit comes back as it is.
+std::string ShortenedName(const std::string& name, std::size_t limit);
+
+} // namespace tarvik

@@ -1,0 +1,315 @@
+#include "generator/line_continuation.h"
+
+#include <cctype>
+#include <optional>
+
+namespace tarvik {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::size_t IndentLength(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    return i;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A directive: "!" then letters then "$" after the indentation, as in "!KVR$".
+std::size_t DirectivePrefixLength(std::string_view line, std::size_t at) {
+    if (at >= line.size() || line[at] != '!')
+        return 0;
+    std::size_t i = at + 1;
+    while (i < line.size() && std::isalpha(static_cast<unsigned char>(line[i])))
+        ++i;
+    if (i == at + 1 || i >= line.size() || line[i] != '$')
+        return 0;
+    return i + 1 - at;
+}
+
+// Where each character of a statement stands: in a character constant or not, and where the
+// trailing comment starts.
+struct StatementScan {
+    std::vector<bool> inConstant; // the character belongs to a constant, quotes included
+    std::vector<bool> opensConstant;
+    std::size_t commentAt = std::string_view::npos;
+};
+
+StatementScan ScanStatement(std::string_view line) {
+    StatementScan scan;
+    scan.inConstant.assign(line.size(), false);
+    scan.opensConstant.assign(line.size(), false);
+    char quote = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote) {
+            scan.inConstant[i] = true;
+            if (c == quote) {
+                if (i + 1 < line.size() && line[i + 1] == quote)
+                    scan.inConstant[++i] = true; // a doubled quote stays inside
+                else
+                    quote = 0;
+            }
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            scan.inConstant[i] = true;
+            scan.opensConstant[i] = true;
+        } else if (c == '!') {
+            scan.commentAt = i;
+            break;
+        }
+    }
+    return scan;
+}
+
+enum class Break { Token, Split };
+
+// Where a continued statement line may end: before index at (the next line starts there).
+struct BreakPoint {
+    std::size_t at;
+    Break kind;
+};
+
+// Token boundaries: a blank outside constants, after "," or "(", around "//". Inside a
+// constant (not at its opening quote, not between a doubled quote) the constant is split.
+std::vector<BreakPoint> BreakPoints(std::string_view code, const StatementScan& scan,
+                                    std::size_t from) {
+    std::vector<BreakPoint> points;
+    for (std::size_t i = from + 1; i < code.size(); ++i) {
+        if (scan.inConstant[i]) {
+            const bool afterOpening = scan.opensConstant[i - 1];
+            const bool doubledQuote = code[i] == code[i - 1] && (code[i] == '\'' || code[i] == '"') &&
+                                      !scan.opensConstant[i - 1];
+            if (!scan.opensConstant[i] && !afterOpening && !doubledQuote && scan.inConstant[i - 1])
+                points.push_back({i, Break::Split});
+            else if (scan.opensConstant[i])
+                points.push_back({i, Break::Token});
+            continue;
+        }
+        if (scan.inConstant[i - 1]) {
+            points.push_back({i, Break::Token}); // just after a constant
+            continue;
+        }
+        const char previous = code[i - 1];
+        const bool slashes = code.substr(i, 2) == "//" || (i >= 2 && code.substr(i - 2, 2) == "//");
+        if (IsBlank(code[i]) || previous == ',' || previous == '(' || slashes)
+            points.push_back({i, Break::Token});
+    }
+    return points;
+}
+
+ContinuedLine ContinueStatement(std::string_view line, std::size_t limit) {
+    const StatementScan scan = ScanStatement(line);
+    std::size_t codeEnd = scan.commentAt == std::string_view::npos ? line.size() : scan.commentAt;
+    while (codeEnd > 0 && IsBlank(line[codeEnd - 1]))
+        --codeEnd;
+    ContinuedLine result;
+    if (codeEnd <= limit) {
+        result.lines.emplace_back(line);
+        return result;
+    }
+    const std::string_view code = line.substr(0, codeEnd);
+    const std::string_view comment = line.substr(codeEnd);
+    const std::size_t indent = IndentLength(line);
+    const std::string continuation = std::string(line.substr(0, indent)) + "\t";
+    const std::vector<BreakPoint> points = BreakPoints(code, scan, indent);
+
+    std::size_t start = 0;       // where the current physical line's text begins in code
+    std::string prefix;          // what the current physical line starts with before it
+    std::size_t next = 0;        // index into points
+    while (prefix.size() + (codeEnd - start) > limit) {
+        std::optional<BreakPoint> token;
+        std::optional<BreakPoint> split;
+        for (std::size_t p = next; p < points.size(); ++p) {
+            const BreakPoint& bp = points[p];
+            if (bp.at <= start)
+                continue;
+            std::size_t end = bp.at;
+            if (bp.kind == Break::Token)
+                while (end > start && IsBlank(code[end - 1]))
+                    --end;
+            const std::size_t width = prefix.size() + (end - start) + (bp.kind == Break::Token ? 2 : 1);
+            if (width > limit)
+                break;
+            if (end == start)
+                continue;
+            (bp.kind == Break::Token ? token : split) = bp;
+        }
+        std::optional<BreakPoint> chosen = token ? token : split;
+        if (!chosen) {
+            // No boundary fits (a token longer than the line): split the token itself.
+            const std::size_t room = limit > prefix.size() + 1 ? limit - prefix.size() - 1 : 1;
+            chosen = BreakPoint{start + std::max<std::size_t>(room, 1), Break::Split};
+        }
+        if (chosen->kind == Break::Token) {
+            std::size_t end = chosen->at;
+            while (end > start && IsBlank(code[end - 1]))
+                --end;
+            result.lines.push_back(prefix + std::string(code.substr(start, end - start)) + " &");
+            start = chosen->at;
+            while (start < codeEnd && IsBlank(code[start]))
+                ++start;
+            prefix = continuation;
+        } else {
+            result.lines.push_back(prefix + std::string(code.substr(start, chosen->at - start)) + "&");
+            start = chosen->at;
+            prefix = continuation + "&";
+        }
+        while (next < points.size() && points[next].at <= start)
+            ++next;
+    }
+    result.lines.push_back(prefix + std::string(code.substr(start)) + std::string(comment));
+    return result;
+}
+
+std::vector<std::string_view> SplitList(std::string_view text) {
+    std::vector<std::string_view> items;
+    char quote = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ',') {
+            items.push_back(TrimBlanks(text.substr(from, i - from)));
+            from = i + 1;
+        }
+    }
+    items.push_back(TrimBlanks(text.substr(from)));
+    return items;
+}
+
+std::string Join(const std::vector<std::string_view>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            text += ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+bool AllWithin(const std::vector<std::string>& lines, std::size_t limit) {
+    for (const std::string& l : lines)
+        if (l.size() > limit)
+            return false;
+    return true;
+}
+
+// "prefix ATTRIBUTES a1, a2 :: n1, n2": one line per name, and if that is not enough one line
+// per name and attribute. Attributes given on several lines for one name add up.
+ContinuedLine ContinueDirective(std::string_view line, std::size_t prefixEnd, std::size_t limit) {
+    ContinuedLine unchanged{{std::string(line)}, false};
+    std::size_t at = prefixEnd;
+    while (at < line.size() && IsBlank(line[at]))
+        ++at;
+    constexpr std::string_view kAttributes = "ATTRIBUTES";
+    if (line.size() - at < kAttributes.size())
+        return unchanged;
+    for (std::size_t i = 0; i < kAttributes.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(line[at + i])) != kAttributes[i])
+            return unchanged;
+    const std::size_t attributesAt = at + kAttributes.size();
+    const std::size_t colons = line.find("::", attributesAt);
+    if (colons == std::string_view::npos || attributesAt >= line.size() ||
+        !IsBlank(line[attributesAt]))
+        return unchanged;
+    std::size_t midStart = colons;
+    while (midStart > attributesAt && IsBlank(line[midStart - 1]))
+        --midStart;
+    std::size_t namesAt = colons + 2;
+    while (namesAt < line.size() && IsBlank(line[namesAt]))
+        ++namesAt;
+    const std::string head(line.substr(0, attributesAt + 1));
+    const std::string mid(line.substr(midStart, namesAt - midStart));
+    const auto attributes = SplitList(line.substr(attributesAt + 1, midStart - attributesAt - 1));
+    const auto names = SplitList(line.substr(namesAt));
+
+    ContinuedLine perName;
+    for (std::string_view name : names)
+        perName.lines.push_back(head + Join(attributes) + mid + std::string(name));
+    if (AllWithin(perName.lines, limit))
+        return perName;
+    ContinuedLine perAttribute;
+    for (std::string_view name : names)
+        for (std::string_view attribute : attributes)
+            perAttribute.lines.push_back(head + std::string(attribute) + mid + std::string(name));
+    if (AllWithin(perAttribute.lines, limit))
+        return perAttribute;
+    return unchanged;
+}
+
+} // namespace
+
+ContinuedLine ContinueFreeFormLine(std::string_view line, std::size_t limit) {
+    if (line.size() <= limit)
+        return ContinuedLine{{std::string(line)}, true};
+    const std::size_t indent = IndentLength(line);
+    if (const std::size_t prefix = DirectivePrefixLength(line, indent))
+        return ContinueDirective(line, indent + prefix, limit);
+    if (indent < line.size() && line[indent] == '!')
+        return ContinuedLine{{std::string(line)}, true}; // a comment line
+    return ContinueStatement(line, limit);
+}
+
+bool CFreeFormLineWriter::Append(std::string_view piece) {
+    while (!piece.empty()) {
+        const std::size_t feed = piece.find('\n');
+        if (feed == std::string_view::npos) {
+            m_pending.append(piece);
+            return true;
+        }
+        m_pending.append(piece.substr(0, feed));
+        piece.remove_prefix(feed + 1);
+        std::string line;
+        line.swap(m_pending);
+        if (!WriteLine(line, true))
+            return false;
+    }
+    return true;
+}
+
+bool CFreeFormLineWriter::Finish() {
+    if (m_pending.empty())
+        return true;
+    std::string line;
+    line.swap(m_pending);
+    return WriteLine(line, false);
+}
+
+bool CFreeFormLineWriter::WriteLine(std::string_view line, bool lineFeed) {
+    // A carriage return before the line feed is not a column.
+    const bool carriageReturn = !line.empty() && line.back() == '\r';
+    if (carriageReturn)
+        line.remove_suffix(1);
+    ContinuedLine continued = ContinueFreeFormLine(line, m_limit);
+    if (!continued.fits)
+        m_longDirectives.emplace_back(line);
+    const std::string ending = std::string(carriageReturn ? "\r" : "") + (lineFeed ? "\n" : "");
+    for (std::size_t i = 0; i < continued.lines.size(); ++i) {
+        const bool last = i + 1 == continued.lines.size();
+        const std::string text =
+            continued.lines[i] + (last ? ending : std::string(carriageReturn ? "\r\n" : "\n"));
+        if (!m_output(text))
+            return false;
+    }
+    return true;
+}
+
+} // namespace tarvik

@@ -1,0 +1,262 @@
+// The naming pass: names that Fortran would refuse are replaced, every other name is kept.
+#include "generator/fortran_names.h"
+
+#include "generator/tests/table_builder.h"
+
+#include <gtest/gtest.h>
+
+using namespace gentest;
+using namespace tarvik;
+
+namespace {
+
+// Every function written as the COM kind writes it: interface body, routine pointer and
+// wrapper for a table method; interface body and wrapper for a DLL routine; an Automation
+// wrapper for a dispatch member.
+ProcedureUse WrittenWithBodies(const CSymbolTableFunction& function) {
+    switch (function.m_funcDesc.funckind) {
+    case FUNC_DISPATCH:
+        return ProcedureUse{true, false, false, true};
+    case FUNC_STATIC:
+        return ProcedureUse{true, false, true, true};
+    default:
+        return ProcedureUse{true, true, true, true};
+    }
+}
+
+ProcedureUse InterfaceBodiesOnly(const CSymbolTableFunction&) {
+    return ProcedureUse{true, false, false, false};
+}
+
+NamingOptions ComOptions() {
+    NamingOptions options;
+    options.windowsTypes = true;
+    options.com = true;
+    options.procedureUse = WrittenWithBodies;
+    return options;
+}
+
+std::string ArgName(const CFortranNames& names, const CSymbolTableFunction& f, long k) {
+    const ChosenName* n = names.Argument(f, k);
+    return n ? n->name : "<none>";
+}
+
+std::string ProcName(const CFortranNames& names, const CSymbolTableFunction& f) {
+    const ChosenName* n = names.Procedure(f);
+    return n ? n->name : "<none>";
+}
+
+TEST(FortranNames, NamesThatCompileAreKept) {
+    CSymbolTable table;
+    auto& point = AddRecord(table, "POINT", 8, {{"x", Base(VT_I4), 0}, {"y", Base(VT_I4), 4}});
+    auto& move = AddFunction(table, {"IShape_Move", FUNC_PUREVIRTUAL, Base(VT_HRESULT),
+                                     {{"where", User(&point)}, {"_flags", Base(VT_I4)}}});
+    auto& colors = AddEnum(table, "Colors", {{"Red", 0}, {"Blue", 1}});
+    auto& shape = AddInterface(table, "IShape", "{A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6}");
+
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    EXPECT_EQ(ProcName(names, move), "IShape_Move");
+    EXPECT_FALSE(names.Procedure(move)->Renamed());
+    EXPECT_EQ(ArgName(names, move, 1), "where");
+    EXPECT_EQ(ArgName(names, move, 2), "$flags");
+    EXPECT_FALSE(names.Argument(move, 2)->Renamed());
+    EXPECT_EQ(names.Type(point)->name, "POINT");
+    EXPECT_EQ(names.Field(point, 1)->name, "y");
+    EXPECT_EQ(names.Member(colors, 1)->name, "Blue");
+    EXPECT_EQ(names.Constant(shape)->name, "IShape");
+    EXPECT_EQ(names.RenameCounts().clashes, 0u);
+    EXPECT_EQ(names.RenameCounts().shortened, 0u);
+}
+
+TEST(FortranNames, ArgumentNamedLikeItsTypeIsRenamedWithTheOriginalKept) {
+    CSymbolTable table;
+    auto& point = AddRecord(table, "POINT", 8, {{"x", Base(VT_I4), 0}});
+    auto& move = AddFunction(table, {"IShape_Move", FUNC_PUREVIRTUAL, Base(VT_HRESULT),
+                                     {{"point", User(&point)}, {"size", Base(VT_I4)}}});
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    const ChosenName* renamed = names.Argument(move, 1);
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->name, "point_");
+    EXPECT_EQ(renamed->original, "point");
+    EXPECT_EQ(ArgName(names, move, 2), "size");
+    EXPECT_EQ(names.Type(point)->name, "POINT");
+}
+
+// The support library's GUID is named by the declaration of a REFGUID argument.
+TEST(FortranNames, ArgumentNamedLikeTheSupportGuidIsRenamed) {
+    CSymbolTable table;
+    auto& guid = AddRecord(table, "GUID", 16, {{"Data1", Base(VT_UI4), 0}});
+    auto& set = AddFunction(table, {"ISpObjectToken_SetId", FUNC_PUREVIRTUAL, Base(VT_HRESULT),
+                                    {{"Guid", Ptr(User(&guid))}, {"Id", Base(VT_I4)}}});
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    EXPECT_EQ(ArgName(names, set, 1), "Guid_");
+    EXPECT_EQ(ArgName(names, set, 2), "Id");
+}
+
+// Arguments against the intrinsics a body calls: only where a body that calls them is written.
+TEST(FortranNames, ArgumentNamedLikeAnIntrinsicOfTheBody) {
+    struct Case {
+        const char* what;
+        ProcedureUse (*use)(const CSymbolTableFunction&);
+        Type buffer;
+        const char* expectedLen;
+    };
+    const Case cases[] = {
+        {"string wrapper calls LEN", WrittenWithBodies, Ptr(Base(VT_I1)), "len_"},
+        {"no wrapper body", InterfaceBodiesOnly, Ptr(Base(VT_I1)), "len"},
+        {"wrapper without strings", WrittenWithBodies, Ptr(Base(VT_I4)), "len"},
+    };
+    for (const Case& c : cases) {
+        CSymbolTable table;
+        auto& recv = AddFunction(table, {"recv",
+                                         FUNC_STATIC,
+                                         Base(VT_I4),
+                                         {{"s", Base(VT_I4)},
+                                          {"buf", c.buffer, PARAMFLAG_FOUT},
+                                          {"len", Base(VT_I4)},
+                                          {"flags", Base(VT_I4)}}});
+        NamingOptions options;
+        options.procedureUse = c.use;
+        const CFortranNames names = CFortranNames::Assign(table, options);
+        EXPECT_EQ(ArgName(names, recv, 3), c.expectedLen) << c.what;
+        EXPECT_EQ(ArgName(names, recv, 2), "buf") << c.what;
+        EXPECT_EQ(ArgName(names, recv, 4), "flags") << c.what;
+    }
+}
+
+TEST(FortranNames, ArgumentsAgainstEachOtherAndTheHiddenNames) {
+    CSymbolTable table;
+    auto& invoke = AddFunction(table, {"IBag_Put",
+                                       FUNC_DISPATCH,
+                                       Base(VT_I4),
+                                       {{"Flags", Base(VT_I4)},
+                                        {"flags", Base(VT_I4)},
+                                        {"_OBJECT", Base(VT_I4)},
+                                        {"invokeargs", Base(VT_I4)},
+                                        {"_STATUS", Base(VT_I4)},
+                                        {"_RETURN", Base(VT_I4)}}});
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    EXPECT_EQ(ArgName(names, invoke, 1), "Flags");
+    EXPECT_EQ(ArgName(names, invoke, 2), "flags_");
+    EXPECT_EQ(ArgName(names, invoke, 3), "$OBJECT_");
+    EXPECT_EQ(ArgName(names, invoke, 4), "invokeargs_");
+    EXPECT_EQ(ArgName(names, invoke, 5), "$STATUS_");
+    EXPECT_EQ(ArgName(names, invoke, 6), "$RETURN_");
+    EXPECT_EQ(names.Argument(invoke, 3)->original, "_OBJECT");
+}
+
+// _Shape's Draw is written $Shape_Draw; the wrapper of Shape's Draw would be too.
+TEST(FortranNames, WrapperOfOneProcedureAgainstTheInterfaceBodyOfAnother) {
+    CSymbolTable table;
+    auto& hidden = AddFunction(table, {"$Shape_Draw", FUNC_PUREVIRTUAL});
+    auto& plain = AddFunction(table, {"Shape_Draw", FUNC_PUREVIRTUAL});
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    EXPECT_EQ(ProcName(names, hidden), "$Shape_Draw");
+    EXPECT_EQ(ProcName(names, plain), "Shape_Draw_2");
+    EXPECT_EQ(names.Procedure(plain)->original, "Shape_Draw");
+
+    // Without wrappers the two names do not meet.
+    NamingOptions bodiesOnly;
+    bodiesOnly.procedureUse = InterfaceBodiesOnly;
+    const CFortranNames unwrapped = CFortranNames::Assign(table, bodiesOnly);
+    EXPECT_EQ(ProcName(unwrapped, plain), "Shape_Draw");
+}
+
+TEST(FortranNames, ProceduresThatDifferOnlyInCase) {
+    CSymbolTable table;
+    auto& lower = AddFunction(table, {"IDoc_get_onclick", FUNC_PUREVIRTUAL});
+    auto& upper = AddFunction(table, {"IDoc_get_onClick", FUNC_PUREVIRTUAL});
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    // Byte order puts "C" before "c": the upper-case one is written first and keeps its name.
+    EXPECT_EQ(ProcName(names, upper), "IDoc_get_onClick");
+    EXPECT_EQ(ProcName(names, lower), "IDoc_get_onclick_2");
+}
+
+TEST(FortranNames, EnumerationMembersOfTheSameNameAreQualified) {
+    CSymbolTable table;
+    auto& border = AddEnum(table, "BorderStyle", {{"None", 0}, {"Fixed", 1}});
+    auto& fill = AddEnum(table, "FillStyle", {{"None", 0}, {"Solid", 1}});
+    auto& third = AddEnum(table, "LineStyle", {{"NONE", 0}, {"FillStyle_None", 1}});
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    EXPECT_EQ(names.Member(border, 0)->name, "None");
+    EXPECT_FALSE(names.Member(border, 0)->Renamed());
+    EXPECT_EQ(names.Member(fill, 0)->name, "FillStyle_None");
+    EXPECT_EQ(names.Member(fill, 0)->original, "None");
+    EXPECT_EQ(names.Member(third, 0)->name, "LineStyle_NONE");
+    // Taken by the qualified member before it: qualified in turn.
+    EXPECT_EQ(names.Member(third, 1)->name, "LineStyle_FillStyle_None");
+}
+
+TEST(FortranNames, MembersAgainstTypesAndSupportNames) {
+    CSymbolTable table;
+    AddRecord(table, "Point", 8, {{"x", Base(VT_I4), 0}});
+    auto& kinds = AddEnum(table, "Kinds", {{"POINT", 0}, {"VT_BSTR", 8}, {"Len", 3}});
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    EXPECT_EQ(names.Member(kinds, 0)->name, "Kinds_POINT");
+    EXPECT_EQ(names.Member(kinds, 1)->name, "Kinds_VT_BSTR");
+    // No body in this module calls LEN.
+    EXPECT_EQ(names.Member(kinds, 2)->name, "Len");
+
+    NamingOptions noSupport;
+    const CFortranNames dll = CFortranNames::Assign(table, noSupport);
+    EXPECT_EQ(dll.Member(kinds, 1)->name, "VT_BSTR");
+}
+
+TEST(FortranNames, LongNamesAreShortenedWithAStableSuffix) {
+    const std::string method(70 - 8, 'M');
+    const std::string longName = "IWidget_" + method; // 70 characters
+    ASSERT_EQ(longName.size(), 70u);
+    CSymbolTable table;
+    auto& widget = AddFunction(table, {longName, FUNC_PUREVIRTUAL});
+    auto& sibling = AddFunction(table, {longName.substr(0, 69) + "N", FUNC_PUREVIRTUAL});
+    const CFortranNames first = CFortranNames::Assign(table, ComOptions());
+    const CFortranNames again = CFortranNames::Assign(table, ComOptions());
+
+    const std::string name = ProcName(first, widget);
+    // The routine pointer adds "_PTR": the name itself has at most 59 characters.
+    EXPECT_EQ(name.size(), 59u);
+    EXPECT_EQ(name.substr(0, 52), longName.substr(0, 52));
+    EXPECT_EQ(name[52], '_');
+    EXPECT_EQ(first.Procedure(widget)->original, longName);
+    EXPECT_EQ(ProcName(again, widget), name);
+    EXPECT_NE(ProcName(first, sibling), name);
+    EXPECT_EQ(ProcName(first, sibling).size(), 59u);
+    EXPECT_EQ(first.RenameCounts().shortened, 2u);
+}
+
+TEST(FortranNames, LongArgumentsLeaveRoomForTheLocalsMadeFromThem) {
+    const std::string text(60, 't');
+    const std::string number(60, 'n');
+    CSymbolTable table;
+    auto& f = AddFunction(table, {"IText_Set",
+                                  FUNC_PUREVIRTUAL,
+                                  Base(VT_HRESULT),
+                                  {{text, Ptr(Ptr(Base(VT_I1))), PARAMFLAG_FOUT},
+                                   {number, Base(VT_I4)}}});
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    // $COPY_x_PTR: ten characters more than the argument.
+    EXPECT_EQ(ArgName(names, f, 1).size(), 53u);
+    EXPECT_EQ(ArgName(names, f, 2), number);
+}
+
+TEST(FortranNames, ShortenedNameKeepsShortNames) {
+    EXPECT_EQ(ShortenedName("IShape_Draw", 59), "IShape_Draw");
+    const std::string shortened = ShortenedName(std::string(64, 'a'), 63);
+    EXPECT_EQ(shortened.size(), 63u);
+    EXPECT_EQ(shortened.substr(0, 57), std::string(56, 'a') + "_");
+}
+
+TEST(FortranNames, ConstantsAndTypesOfTheSameNameWithoutCase) {
+    CSymbolTable table;
+    auto& a = AddCoClass(table, "Widget", "{00000000-0000-0000-0000-000000000001}");
+    auto& b = AddCoClass(table, "WIDGET", "{00000000-0000-0000-0000-000000000002}");
+    auto& lower = AddRecord(table, "rect", 4, {{"x", Base(VT_I4), 0}});
+    auto& upper = AddRecord(table, "RECT", 4, {{"x", Base(VT_I4), 0}, {"X", Base(VT_I4), 0}});
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    EXPECT_EQ(names.Constant(a)->name, "Widget");
+    EXPECT_EQ(names.Constant(b)->name, "WIDGET_2");
+    EXPECT_NE(names.Type(lower)->name == "rect", names.Type(upper)->name == "RECT");
+    EXPECT_EQ(names.Field(upper, 1)->name, "X_");
+}
+
+} // namespace
