@@ -33,14 +33,18 @@ bool IsWrittenAsArray(const ELEMDESC& elem) {
 } // namespace
 
 void CModuleGenerator::WriteDerivedType(CModuleEntry* entry, const CSymbolTableRecord& record) {
-    const std::string typeName = FortranName(ToAnsi(record.m_name.Get()));
+    const ChosenName* chosen = m_names ? m_names->Type(record) : nullptr;
+    const std::string typeName = chosen ? chosen->name : FortranName(ToAnsi(record.m_name.Get()));
+    WriteRenamedNote(chosen, 3);
     WriteTemplate(Text().typeHeading, {{"docstring", CommentText(ToAnsi(record.m_docString.Get()))},
                                        {"typename", typeName}});
     ULONG offset = 0;
     for (UINT i = 0; i < record.m_fieldCount; ++i) {
+        m_itemName = m_names ? m_names->Field(record, i) : nullptr;
         WriteField(entry, offset, record.m_fields[i], record.m_fieldNames[i].Get(),
                    record.m_fieldDocs[i].Get(), record.m_fieldHelpFiles[i].Get(),
                    record.m_fieldHelpContexts[i]);
+        m_itemName = nullptr;
     }
     // Up to the structure's own size, so that arrays and nested records keep its layout.
     AddPadding(offset, record.m_instanceSize);
@@ -55,9 +59,12 @@ void CModuleGenerator::WriteField(CModuleEntry*, ULONG& offset, const VARDESC& f
     const CFortranType type = MapField(field.elemdescVar);
     const bool embeddedArray = field.elemdescVar.tdesc.vt == VT_CARRAY && type.m_pointerLevel == 1;
     const bool pointer = type.m_passMech == "REFERENCE" && !embeddedArray;
-    WriteTemplate(Text().field, {{"name", FortranName(ToAnsi(name))},
-                                 {"type", m_dialect->TypeText(type)},
-                                 {"comment", type.m_comment},
+    std::string comment = type.m_comment;
+    if (m_itemName && m_itemName->Renamed())
+        comment += " (Original name: " + CommentText(m_itemName->original) + ")";
+    WriteTemplate(Text().field, {{"name", m_itemName ? m_itemName->name : FortranName(ToAnsi(name))},
+                                 {"type", TypeTextOf(type)},
+                                 {"comment", comment},
                                  {"pointer", pointer ? "POINTER" : ""}});
     offset += ItemAdvance(field.elemdescVar, type);
 }

@@ -84,6 +84,10 @@ struct ModuleTemplates {
     const char* plainDirective;
     const char* aliasDirective;
     const char* procedureEnd;
+    // A comment with the original name of an item that was renamed (variables pad, original).
+    const char* renamedNote;
+    // A DLL routine exported by ordinal only, which no external name can reach.
+    const char* ordinalNote;
 };
 
 struct SupportModuleNames {

@@ -36,6 +36,23 @@ bool GetsDirective(const CSymbolTableFunction& function) {
     }
 }
 
+// The name the DLL exports the routine under: the procedure's table name, whose leading "$"
+// stands for the "_" of the entry; a Fortran name the pass shortened or renamed still links
+// to it.
+std::string EntryName(const CSymbolTableFunction& function) {
+    std::string name = ToAnsi(function.m_procName.Get());
+    if (!name.empty() && name[0] == '$')
+        name[0] = '_';
+    return name;
+}
+
+// A routine known by its ordinal alone, which the table names Routine<n>.
+bool IsOrdinalOnly(const CSymbolTableFunction& function) {
+    const bool named = function.m_nameCount >= 1 && !function.m_names.empty() &&
+                       function.m_names[0];
+    return !named && ToAnsi(function.m_procName.Get()).starts_with("Routine");
+}
+
 } // namespace
 
 void CModuleGenerator::WriteProcedureEnd(CModuleEntry*, CInterfaceBlock* block,
@@ -44,12 +61,17 @@ void CModuleGenerator::WriteProcedureEnd(CModuleEntry*, CInterfaceBlock* block,
     const FUNCDESC& desc = function.m_funcDesc;
     if (block && GetsDirective(function)) {
         const char* cconv = CallingConventionWord(desc.callconv);
-        if (desc.funckind == FUNC_STATIC && HasUpperCaseLetter(procName)) {
+        const std::string entryName = EntryName(function);
+        if (desc.funckind == FUNC_STATIC && IsOrdinalOnly(function))
+            WriteTemplate(Text().ordinalNote);
+        if (desc.funckind == FUNC_STATIC &&
+            (HasUpperCaseLetter(procName) || entryName != procName)) {
             const std::string decorated =
-                "_" + procName + (desc.callconv == CC_CDECL ? "" : "@" + std::to_string(byteCount));
+                "_" + entryName +
+                (desc.callconv == CC_CDECL ? "" : "@" + std::to_string(byteCount));
             WriteTemplate(Text().aliasDirective, {{"cconv", cconv},
                                                   {"fname", procName},
-                                                  {"alias", procName},
+                                                  {"alias", entryName},
                                                   {"aliaswithdec", decorated}});
         } else {
             WriteTemplate(Text().plainDirective, {{"cconv", cconv}, {"fname", procName}});

@@ -11,9 +11,11 @@ void CModuleGenerator::WriteEnum(CModuleEntry* entry, CSymbolTableEnum& enumerat
                   {{"enumname", ToAnsi(enumeration.m_name.Get())},
                    {"docstring", CommentText(ToAnsi(enumeration.m_docString.Get()))}});
     for (UINT i = 0; i < enumeration.m_memberCount; ++i) {
+        m_itemName = m_names ? m_names->Member(enumeration, i) : nullptr;
         WriteEnumMember(entry, i, enumeration.m_members[i], enumeration.m_memberNames[i].Get(),
                         enumeration.m_memberDocs[i].Get(), enumeration.m_memberHelpFiles[i].Get(),
                         enumeration.m_memberHelpContexts[i]);
+        m_itemName = nullptr;
     }
 }
 
@@ -26,9 +28,12 @@ void CModuleGenerator::WriteEnumMember(CModuleEntry*, UINT, VARDESC& member, BST
     CScopedTemplate line(*this, isString ? Text().enumStringMember : Text().enumMember);
     // A string constant is a character constant, whatever its raw form would be.
     line.Set("type", isString ? m_dialect->StringConstantType() : m_dialect->TypeText(type));
-    line.Set("vname", FortranName(ToAnsi(name)));
-    if (doc)
-        line.Set("comment", CommentText(ToAnsi(doc)));
+    line.Set("vname", m_itemName ? m_itemName->name : FortranName(ToAnsi(name)));
+    std::string comment = doc ? CommentText(ToAnsi(doc)) : std::string();
+    if (m_itemName && m_itemName->Renamed())
+        comment += (comment.empty() ? "" : " ") + std::string("(Original name: ") +
+                   CommentText(m_itemName->original) + ")";
+    line.Set("comment", comment);
     VARIANT* value = member.lpvarValue;
     if (!value || FAILED(VariantChangeType(value, value, 0, VT_BSTR)) || value->vt != VT_BSTR)
         return;

@@ -96,11 +96,6 @@ const std::vector<std::string>& HiddenNames() {
     return names;
 }
 
-bool IsTableMethod(const CSymbolTableFunction& function) {
-    const FUNCKIND kind = function.m_funcDesc.funckind;
-    return kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL;
-}
-
 std::vector<std::string> SortedKeysOf(const CSymbolTable& table, SymbolKind kind) {
     std::vector<std::string> keys;
     for (const auto& [key, node] : table)
@@ -110,8 +105,9 @@ std::vector<std::string> SortedKeysOf(const CSymbolTable& table, SymbolKind kind
     return keys;
 }
 
-// The names a declaration of a type needs in scope: its record's name, VARIANT or GUID.
-void AddTypeNamesOf(const TYPEDESC& type, const CFortranNames& names, Scope& scope) {
+// The names a declaration of a type needs in scope: its record's name, VARIANT or GUID. An
+// interface body that names a record USEs the whole types module, with what that USEs.
+bool AddTypeNamesOf(const TYPEDESC& type, const CFortranNames& names, Scope& scope) {
     const TypeNeeds needs = NeedsOfType(type);
     if (needs.windowsTypes)
         scope.Add({"VARIANT", "GUID"});
@@ -119,6 +115,7 @@ void AddTypeNamesOf(const TYPEDESC& type, const CFortranNames& names, Scope& sco
         if (const ChosenName* name = names.Type(*needs.record))
             scope.Add(name->name);
     }
+    return needs.record != nullptr;
 }
 
 } // namespace
@@ -222,14 +219,13 @@ private:
                                        "VT_VARIANT"});
             return names;
         }
-        bool strings = CFortranType(desc.elemdescFunc, desc.funckind, true, true, false).m_isString;
+        bool strings = CFortranType(desc.elemdescFunc, desc.funckind, kResultOptions).m_isString;
         bool optional = false;
         for (LONG i = 0; i < function.m_paramCount; ++i) {
             strings = strings ||
-                      CFortranType(desc.lprgelemdescParam[i], desc.funckind, false, false, false)
+                      CFortranType(desc.lprgelemdescParam[i], desc.funckind, FortranTypeOptions{})
                           .m_isString;
-            optional = optional || (IsTableMethod(function) &&
-                                    CModuleGenerator::GetParamDefault(function, i, nullptr, nullptr));
+            optional = optional || CModuleGenerator::GetParamDefault(function, i, nullptr, nullptr);
         }
         std::vector<std::string> names;
         if (strings)
@@ -248,6 +244,9 @@ private:
             CFortranNames::NodeNames& names = m_names.m_nodes[record];
             names.own = Choose(original, {FortranName(original)}, kPlain, m_module);
             m_module.Add(names.own.name);
+            m_typeNames.push_back(names.own.name);
+            if (names.own.Renamed())
+                m_names.m_renamedTypes.emplace_back(FortranName(original), names.own.name);
 
             Scope fields;
             for (UINT i = 0; i < record->m_fieldCount; ++i) {
@@ -334,13 +333,18 @@ private:
             scope.Add(BodyNames(function));
         if (use.body && desc.funckind == FUNC_DISPATCH)
             scope.Add("invokeargs");
-        AddTypeNamesOf(desc.elemdescFunc.tdesc, m_names, scope);
+        bool usesTypes = AddTypeNamesOf(desc.elemdescFunc.tdesc, m_names, scope);
         for (LONG i = 0; i < function.m_paramCount; ++i)
-            AddTypeNamesOf(desc.lprgelemdescParam[i].tdesc, m_names, scope);
+            usesTypes = AddTypeNamesOf(desc.lprgelemdescParam[i].tdesc, m_names, scope) || usesTypes;
+        if (usesTypes) {
+            scope.Add(m_typeNames);
+            scope.Add(WindowsTypesNames());
+        }
 
         static const Forms kLocals = {{"", ""},           {"$COPY_", ""}, {"$BSTR_", ""},
                                       {"$VAL_", ""},      {"$VAR_", ""},  {"$COPY_", "_PTR"},
-                                      {"$BSTR_", "_PTR"}};
+                                      {"$BSTR_", "_PTR"}, {"$COPY_", "_MEM"},
+                                      {"$BSTR_", "_MEM"}};
         for (LONG i = 0; i < function.m_paramCount; ++i) {
             const std::string plain = CModuleGenerator::MakeArgName(function, i + 1, false);
             std::string original = plain;
@@ -349,15 +353,14 @@ private:
             // The locals a body makes from the name: $COPY_x_PTR is the longest.
             Forms forms = kPlain;
             if (use.body && desc.funckind != FUNC_DISPATCH) {
-                const CFortranType type(desc.lprgelemdescParam[i], desc.funckind, false, false,
-                                        false);
+                const CFortranType type(desc.lprgelemdescParam[i], desc.funckind, FortranTypeOptions{});
                 if (type.m_isString) {
                     forms.insert(forms.end(), {{"$COPY_", ""}, {"$BSTR_", ""}});
                     if (type.m_pointerLevel == 2)
-                        forms.insert(forms.end(), {{"$COPY_", "_PTR"}, {"$BSTR_", "_PTR"}});
+                        forms.insert(forms.end(), {{"$COPY_", "_PTR"}, {"$BSTR_", "_PTR"},
+                                                   {"$COPY_", "_MEM"}, {"$BSTR_", "_MEM"}});
                 }
-                if (IsTableMethod(function) &&
-                    CModuleGenerator::GetParamDefault(function, i, nullptr, nullptr))
+                if (CModuleGenerator::GetParamDefault(function, i, nullptr, nullptr))
                     forms.insert(forms.end(), {{"$VAL_", ""}, {"$VAR_", ""}});
             }
             names.parts.push_back(Choose(original, {plain, plain + "_"}, forms, scope));
@@ -368,6 +371,7 @@ private:
     const CSymbolTable& m_table;
     const NamingOptions& m_options;
     Scope m_module;
+    std::vector<std::string> m_typeNames;
     CFortranNames m_names;
 };
 

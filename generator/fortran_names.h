@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -66,6 +67,11 @@ public:
     // The name after CLSID_ or IID_.
     const ChosenName* Constant(const CSymbolTableNode& coclassOrInterface) const;
 
+    // Derived types whose name changed: (the name as written without the pass, the new name).
+    const std::vector<std::pair<std::string, std::string>>& RenamedTypes() const {
+        return m_renamedTypes;
+    }
+
     // How many names were changed, by cause.
     struct Counts {
         std::size_t shortened = 0;
@@ -83,6 +89,7 @@ private:
 
     friend class CNamingPass;
     std::unordered_map<const CSymbolTableNode*, NodeNames> m_nodes;
+    std::vector<std::pair<std::string, std::string>> m_renamedTypes;
     Counts m_counts;
 };
 

@@ -4,16 +4,21 @@
 namespace tarvik {
 
 void CModuleGenerator::WriteClsid(CModuleEntry*, const CSymbolTableCoClass& coclass) {
-    return WriteGuidConstant(Text().clsidConstant, coclass.m_clsid, coclass.m_name.Get());
+    m_itemName = m_names ? m_names->Constant(coclass) : nullptr;
+    WriteGuidConstant(Text().clsidConstant, coclass.m_clsid, coclass.m_name.Get());
+    m_itemName = nullptr;
 }
 
 void CModuleGenerator::WriteIid(CModuleEntry*, const CSymbolTableInterface& iface) {
-    return WriteGuidConstant(Text().iidConstant, iface.m_iid, iface.m_name.Get());
+    m_itemName = m_names ? m_names->Constant(iface) : nullptr;
+    WriteGuidConstant(Text().iidConstant, iface.m_iid, iface.m_name.Get());
+    m_itemName = nullptr;
 }
 
 void CModuleGenerator::WriteGuidConstant(const char* text, const GUID& guid, BSTR name) {
+    WriteRenamedNote(m_itemName, 2);
     CScopedTemplate constant(*this, text);
-    constant.Set("objname", ToAnsi(name));
+    constant.Set("objname", m_itemName ? m_itemName->name : ToAnsi(name));
     // The registry form: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, upper-case digits.
     OLECHAR wide[39] = {};
     StringFromGUID2(guid, wide, 39);

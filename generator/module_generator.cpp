@@ -3,10 +3,12 @@
 #include "generator/module_generator.h"
 
 #include "generator/fortran_text.h"
+#include "generator/line_continuation.h"
 #include "generator/type_walk.h"
 #include "typemap/fortran_type.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -300,7 +302,17 @@ void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,
 // The support modules the main module's scope needs: the GUID constants and every wrapper
 // need the Windows types; Automation wrappers the Automation calls; BSTR conversions the COM
 // conversions.
-void CModuleGenerator::WriteSupportUses(const CSymbolTable& table, CModuleEntry* mainModule) {
+struct SupportUses {
+    bool windowsTypes = false;
+    bool automation = false;
+    bool com = false;
+};
+
+namespace {
+
+SupportUses NeededSupportModules(
+    const CSymbolTable& table,
+    const std::function<bool(const CSymbolTableFunction&)>& needsProcedure) {
     const FunctionCounts counts = CountFunctions(table);
     bool guidConstants = false;
     bool dllWrappers = false;
@@ -309,23 +321,133 @@ void CModuleGenerator::WriteSupportUses(const CSymbolTable& table, CModuleEntry*
         if (node->Is<CSymbolTableCoClass>() || node->Is<CSymbolTableInterface>())
             guidConstants = true;
         const auto* function = node->As<CSymbolTableFunction>();
-        if (function && function->m_funcDesc.funckind == FUNC_STATIC &&
-            NeedsModuleProcedure(mainModule, *function)) {
+        if (function && function->m_funcDesc.funckind == FUNC_STATIC && needsProcedure(*function)) {
             dllWrappers = true;
             dllBstr = dllBstr || DllWrapperConvertsBstr(*function);
         }
     }
-    if (counts.dispatch || counts.table || guidConstants || dllWrappers)
+    SupportUses uses;
+    uses.windowsTypes = counts.dispatch || counts.table || guidConstants || dllWrappers;
+    uses.automation = counts.dispatch != 0;
+    uses.com = counts.table || dllBstr;
+    return uses;
+}
+
+// Hands the generator's output to the line writer, which continues long lines.
+int LineWriterSink(CTemplate*, const char* piece, void* context) {
+    return static_cast<CFreeFormLineWriter*>(context)->Append(piece) ? 1 : 0;
+}
+
+} // namespace
+
+void CModuleGenerator::WriteSupportUses(const CSymbolTable& table, CModuleEntry* mainModule) {
+    const SupportUses uses = NeededSupportModules(
+        table, [&](const CSymbolTableFunction& f) { return NeedsModuleProcedure(mainModule, f); });
+    if (uses.windowsTypes)
         WriteUse(SupportModules().windowsTypes, 2);
-    if (counts.dispatch)
+    if (uses.automation)
         WriteUse(SupportModules().automation, 2);
-    if (counts.table || dllBstr)
+    if (uses.com)
         WriteUse(SupportModules().com, 2);
+}
+
+// Every name of the table, decided before the first line is written, with the same tests that
+// decide what the pass writes for each function.
+void CModuleGenerator::ChooseNames(const CSymbolTable& table, BOOL generateProcedures) {
+    CModuleEntry probe;
+    probe.m_generateProcedures = generateProcedures;
+    const auto needsProcedure = [&](const CSymbolTableFunction& f) {
+        return NeedsModuleProcedure(&probe, f);
+    };
+    const SupportUses uses = NeededSupportModules(table, needsProcedure);
+    NamingOptions options;
+    options.windowsTypes = uses.windowsTypes;
+    options.automation = uses.automation;
+    options.com = uses.com;
+    options.procedureUse = [&](const CSymbolTableFunction& f) {
+        const FUNCKIND kind = f.m_funcDesc.funckind;
+        const bool interfaceBody = NeedsInterface(&probe, f);
+        const bool wrapper = needsProcedure(f);
+        ProcedureUse use;
+        use.plainName = interfaceBody || (wrapper && kind == FUNC_DISPATCH);
+        use.routinePointer = interfaceBody && (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL);
+        use.dollarWrapper = wrapper && kind != FUNC_DISPATCH;
+        use.body = wrapper;
+        return use;
+    };
+    m_names = std::make_unique<CFortranNames>(CFortranNames::Assign(table, options));
+}
+
+void CModuleGenerator::WriteRenamedNote(const ChosenName* name, int level) {
+    if (name && name->Renamed())
+        WriteTemplate(Text().renamedNote,
+                      {{"pad", std::string(static_cast<std::size_t>(level), '\t')},
+                       {"original", CommentText(name->original)}});
+}
+
+std::string CModuleGenerator::ProcedureBaseName(const CSymbolTableFunction& function) const {
+    if (const ChosenName* name = m_names ? m_names->Procedure(function) : nullptr)
+        return name->name;
+    return ToAnsi(function.m_procName.Get());
+}
+
+std::string CModuleGenerator::ArgumentName(const CSymbolTableFunction& function,
+                                           LONG nameIndex) const {
+    if (const ChosenName* name = m_names ? m_names->Argument(function, nameIndex) : nullptr)
+        return name->name;
+    return MakeArgName(function, nameIndex, false);
+}
+
+std::string CModuleGenerator::OriginalArgumentName(const CSymbolTableFunction& function,
+                                                   LONG nameIndex) const {
+    const ChosenName* name = m_names ? m_names->Argument(function, nameIndex) : nullptr;
+    return name ? name->original : std::string();
+}
+
+std::string CModuleGenerator::TypeTextOf(const CFortranType& type) const {
+    std::string text = m_dialect->TypeText(type);
+    if (!m_names)
+        return text;
+    for (const auto& [original, renamed] : m_names->RenamedTypes()) {
+        const std::string from = "TYPE (" + original + ")";
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+            text.replace(at, from.size(), "TYPE (" + renamed + ")");
+    }
+    return text;
 }
 
 int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::string& fileBaseName,
                                      const std::string& headerText, CSymbolTable& table,
                                      BOOL generateProcedures) {
+    ChooseNames(table, generateProcedures);
+    m_longDirectives.clear();
+    // Every line goes out through the line writer, which keeps it within the column limit.
+    const TemplateSink sink = GetSink();
+    void* const sinkContext = GetSinkContext();
+    std::unique_ptr<CFreeFormLineWriter> lines;
+    if (sink) {
+        lines = std::make_unique<CFreeFormLineWriter>([sink, sinkContext](std::string_view text) {
+            const std::string piece(text);
+            return sink(nullptr, piece.c_str(), sinkContext) != 0;
+        });
+        SetOutput(&LineWriterSink, lines.get());
+    }
+    const int result =
+        WriteModuleText(moduleName, fileBaseName, headerText, table, generateProcedures);
+    if (lines) {
+        const bool finished = lines->Finish();
+        m_longDirectives = lines->LongDirectives();
+        SetOutput(sink, sinkContext);
+        if (!finished)
+            return 0;
+    }
+    return result;
+}
+
+int CModuleGenerator::WriteModuleText(const std::string& moduleName,
+                                      const std::string& fileBaseName,
+                                      const std::string& headerText, CSymbolTable& table,
+                                      BOOL generateProcedures) {
     CModuleEntry* openModule = nullptr;
     try {
         const std::string name = FortranModuleName(moduleName);

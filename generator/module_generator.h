@@ -7,6 +7,7 @@
 
 #include "generator/dialect.h"
 #include "generator/f90/fortran90_dialect.h"
+#include "generator/fortran_names.h"
 #include "platform/api/oleauto.h"
 #include "symtab/symtab.h"
 #include "templates/template_writer.h"
@@ -108,6 +109,19 @@ public:
     static bool GetParamDefault(const CSymbolTableFunction& function, LONG index, VARIANT* value,
                                 BOOL* lcid);
 
+    // ---- Names ----
+    // GenerateModule chooses the names of the whole table first (generator/fortran_names.h);
+    // a writer called on its own uses the names as the type information gives them.
+    std::string ProcedureBaseName(const CSymbolTableFunction& function) const;
+    std::string ArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
+    // The original name of a renamed item, else empty.
+    std::string OriginalArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
+    // The type text of a mapping, with the names the pass gave derived types.
+    std::string TypeTextOf(const CFortranType& type) const;
+    const CFortranNames* Names() const { return m_names.get(); }
+    // Directive lines that no split brought within the line limit, in the last generation.
+    const std::vector<std::string>& LongDirectives() const { return m_longDirectives; }
+
     // ---- Wrapper bodies and procedure ends ----
 
     void WriteAutomationBody(CModuleEntry* entry, const CSymbolTableFunction& function,
@@ -133,7 +147,17 @@ private:
     ULONG ItemAdvance(const ELEMDESC& elem, const CFortranType& mapped) const;
     ULONG ItemSize(const CFortranType& mapped) const;
 
+    int WriteModuleText(const std::string& moduleName, const std::string& fileBaseName,
+                        const std::string& headerText, CSymbolTable& table,
+                        BOOL generateProcedures);
+    void ChooseNames(const CSymbolTable& table, BOOL generateProcedures);
+    void WriteRenamedNote(const ChosenName* name, int level);
+
     const Dialect* m_dialect; // not owned
+    std::unique_ptr<CFortranNames> m_names;
+    // The name the pass chose for the field, member or constant being written, if any.
+    const ChosenName* m_itemName = nullptr;
+    std::vector<std::string> m_longDirectives;
     std::vector<std::unique_ptr<CModuleEntry>> m_modules;
     std::vector<std::unique_ptr<CInterfaceBlock>> m_interfaceBlocks;
     BOOL m_errorNoted = 0;

@@ -47,14 +47,14 @@ void CModuleGenerator::WriteInterfaceEntry(CInterfaceBlock* block, CSymbolTableF
     WriteTemplate(Text().interfaceClosing);
     const FUNCKIND kind = function.m_funcDesc.funckind;
     if (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL) {
-        const std::string name = ToAnsi(function.m_procName.Get());
+        const std::string name = ProcedureBaseName(function);
         WriteTemplate(Text().routinePointer, {{"pname", name + "_PTR"}, {"iname", name}});
     }
 }
 
 void CModuleGenerator::WriteProcedure(CModuleEntry* entry, CInterfaceBlock* block,
                                       CSymbolTableFunction& function) {
-    std::string procName = ToAnsi(function.m_procName.Get());
+    std::string procName = ProcedureBaseName(function);
     const FUNCKIND kind = function.m_funcDesc.funckind;
     if (block) {
         block->m_hasTypesUse = 0;
@@ -95,6 +95,7 @@ void CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock
                                             const CSymbolTableFunction& function,
                                             const std::string& procName) {
     const FUNCDESC& desc = function.m_funcDesc;
+    WriteRenamedNote(m_names ? m_names->Procedure(function) : nullptr, 3);
     CScopedTemplate header(*this, Text().procedureHeader);
     if (function.m_docString)
         header.Set("docstring", CommentText(ToAnsi(function.m_docString.Get())));
@@ -115,7 +116,7 @@ void CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock
             header.Set("returntypecomment",
                        procName + PointerReturnComment(*m_dialect, type, desc.funckind));
         } else if (type.m_vt != VT_VARIANT) {
-            header.Set("returntype", m_dialect->TypeText(type));
+            header.Set("returntype", TypeTextOf(type));
         }
         header.Set("funcname", procName);
     }
@@ -126,7 +127,7 @@ void CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock
     for (LONG k = 1; k <= function.m_paramCount; ++k) {
         const bool first = desc.funckind == FUNC_STATIC && k == 1;
         WriteTemplate(first ? Text().firstArgument : Text().furtherArgument,
-                      {{"argname", MakeArgName(function, k, false)}});
+                      {{"argname", ArgumentName(function, k)}});
     }
     if (IsAutomationWrapper(function))
         WriteTemplate(Text().statusArgument);
@@ -169,15 +170,15 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
 
     for (LONG i = 0; i < function.m_paramCount; ++i) {
         CScopedTemplate declaration(*this, Text().argumentDeclaration);
-        declaration.Set("argname", MakeArgName(function, i + 1, false));
+        declaration.Set("argname", ArgumentName(function, i + 1));
         const CFortranType type(desc.lprgelemdescParam[i], desc.funckind,
                                 FortranTypeOptions{.rawForm = block != nullptr});
         std::string comment = type.m_comment;
-        std::string argType = m_dialect->TypeText(type);
+        std::string argType = TypeTextOf(type);
         if (block && type.m_pointerLevel > 1) {
             if (type.m_pointerLevel == 2) {
                 if (comment.empty())
-                    comment = " Type is POINTER(p, " + m_dialect->TypeText(type) + ")";
+                    comment = " Type is POINTER(p, " + TypeTextOf(type) + ")";
             } else {
                 comment += " - Unsupported type - too many levels of indirection";
             }
@@ -210,6 +211,8 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
         }
         if (IsAutomationWrapper(function) && (type.m_intent == "OUT" || type.m_intent == "INOUT"))
             declaration.Set("volatile", "VOLATILE");
+        if (const std::string original = OriginalArgumentName(function, i + 1); !original.empty())
+            comment += " (Original name: " + CommentText(original) + ")";
         declaration.Set("comment", comment);
         declaration.Emit();
     }
@@ -221,14 +224,14 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
     const CFortranType result(desc.elemdescFunc, desc.funckind, kResultOptions);
     if (!block) {
         const std::string value = result.m_passMech != "REFERENCE" || result.m_isString
-                                      ? m_dialect->TypeText(result)
+                                      ? TypeTextOf(result)
                                       : std::string(m_dialect->PointerSizedInteger());
         WriteTemplate(Text().resultVariable,
                       {{desc.funckind == FUNC_DISPATCH ? "returntyped" : "returntype", value}});
     }
     if (result.m_vt == VT_VARIANT && result.m_passMech != "REFERENCE")
         WriteTemplate(Text().functionResultDeclaration,
-                      {{"returntype2", m_dialect->TypeText(result)}, {"fname", procName}});
+                      {{"returntype2", TypeTextOf(result)}, {"fname", procName}});
 }
 
 void CModuleGenerator::WriteProcedureBody(CModuleEntry* entry, const CSymbolTableFunction& function,

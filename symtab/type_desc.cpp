@@ -71,3 +71,17 @@ CSymbolTableNode* UserNodeOf(const TYPEDESC& td) {
 void SetUserNode(TYPEDESC& td, CSymbolTableNode* node) {
     td.lptdesc = reinterpret_cast<TYPEDESC*>(node);
 }
+
+namespace {
+// Kept in the level's otherwise unused reference word.
+constexpr HREFTYPE kInterfaceReference = 0x1F;
+} // namespace
+
+void MarkInterfaceReference(TYPEDESC& td) {
+    td.hreftype = kInterfaceReference;
+}
+
+bool IsInterfaceReference(const TYPEDESC& td) {
+    const VARTYPE base = BaseVt(td);
+    return (base == VT_UNKNOWN || base == VT_DISPATCH) && td.hreftype == kInterfaceReference;
+}

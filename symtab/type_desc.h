@@ -38,6 +38,12 @@ void CopyTypeDescChain(TYPEDESC& dst, const TYPEDESC& src);
 CSymbolTableNode* UserNodeOf(const TYPEDESC& td);
 void SetUserNode(TYPEDESC& td, CSymbolTableNode* node);
 
+// A VT_UNKNOWN or VT_DISPATCH that stands for an interface, dispinterface or coclass the type
+// information referred to: "IShape*" is VT_PTR to such a level, and that pointer is the
+// interface pointer itself, as a plain VT_UNKNOWN is.
+void MarkInterfaceReference(TYPEDESC& td);
+bool IsInterfaceReference(const TYPEDESC& td);
+
 // Owns one resolved chain embedded in itself; for descriptions built outside a node (tests,
 // nested array elements, hand-made ELEMDESCs).
 class CTypeDescHolder {

@@ -126,6 +126,8 @@ public:
 
     // Installs the sink and its context, replacing earlier ones.
     void SetOutput(TemplateSink sink, void* context);
+    TemplateSink GetSink() const { return m_sink; }
+    void* GetSinkContext() const { return m_sinkContext; }
 
     // A new live template on text, which must outlive it. The writer owns it.
     CTemplate* CreateTemplate(const char* text);

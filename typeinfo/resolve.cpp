@@ -170,12 +170,15 @@ ReaderError CTypeInfoReader::ResolveReference(ITypeInfo* referenced, const TYPEA
     }
     case TKIND_DISPATCH:
         target.vt = VT_DISPATCH;
+        MarkInterfaceReference(target);
         return ReaderError::None;
     case TKIND_INTERFACE:
         target.vt = VT_UNKNOWN;
+        MarkInterfaceReference(target);
         return ReaderError::None;
     case TKIND_COCLASS:
         target.vt = funcKind == FUNC_DISPATCH ? VT_DISPATCH : VT_UNKNOWN;
+        MarkInterfaceReference(target);
         return ReaderError::None;
     default:
         MarkUnresolved(target);

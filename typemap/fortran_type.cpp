@@ -41,6 +41,11 @@ CFortranType::CFortranType(const ELEMDESC& elem, FUNCKIND funcKind, FortranTypeO
 
     const TYPEDESC* type = &elem.tdesc;
     while (BaseVt(*type) == VT_PTR) {
+        // A pointer to an interface reference is the interface pointer: no level of its own.
+        if (IsInterfaceReference(Pointee(*type))) {
+            type = &Pointee(*type);
+            break;
+        }
         m_passMech = kReference;
         ++m_pointerLevel;
         type = &Pointee(*type);

@@ -3,6 +3,7 @@
 #include "generator/f90/fortran90_dialect.h"
 #include "generator/f90/templates.h"
 #include "generator/module_generator.h"
+#include "symtab/type_desc.h"
 #include "typemap/fortran_type.h"
 
 namespace tarvik {
@@ -17,12 +18,51 @@ std::string ArgumentKind(const std::string& intent, bool inputToo) {
     return inputToo ? "AUTO_ARG_IN" : "";
 }
 
+// A record beneath the pointer and array levels of a type, the support library's GUID too.
+bool IsRecordBelow(const TYPEDESC& type) {
+    const TYPEDESC* td = &type;
+    for (int depth = 0; td && depth < 64; ++depth) {
+        switch (BaseVt(*td)) {
+        case VT_PTR:
+            td = td->lptdesc;
+            break;
+        case VT_SAFEARRAY:
+        case VT_CARRAY:
+            td = td->lpadesc ? &td->lpadesc->tdescElem : nullptr;
+            break;
+        case VT_USERDEFINED: {
+            const CSymbolTableNode* node = UserNodeOf(*td);
+            return node && node->Is<CSymbolTableRecord>();
+        }
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+// The run time's argument list takes numbers, strings, VARIANTs and handles, not the library's
+// own derived types.
+bool PassesRecord(const CSymbolTableFunction& function) {
+    const FUNCDESC& desc = function.m_funcDesc;
+    if (IsRecordBelow(desc.elemdescFunc.tdesc))
+        return true;
+    for (LONG i = 0; i < function.m_paramCount; ++i)
+        if (IsRecordBelow(desc.lprgelemdescParam[i].tdesc))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void Fortran90Dialect::WriteAutomationBody(CModuleGenerator& generator, CModuleEntry*,
                                            const CSymbolTableFunction& function,
                                            const std::string& procName, bool hasResult) const {
     const FUNCDESC& desc = function.m_funcDesc;
+    if (PassesRecord(function)) {
+        generator.WriteTemplate(f90::kAutoRecordNotCalled);
+        return;
+    }
     const std::string memberName =
         function.m_names.empty() ? std::string() : ToAnsi(function.m_names[0].Get());
     const bool byId = function.m_paramCount == 0 || function.m_nameIds != nullptr;
@@ -48,7 +88,7 @@ void Fortran90Dialect::WriteAutomationBody(CModuleGenerator& generator, CModuleE
     for (LONG k = 0; k < count; ++k) {
         // A property put passes the value being assigned first, under the member's name.
         const LONG p = isPut ? (k == 0 ? count - 1 : k - 1) : k;
-        const std::string arg = CModuleGenerator::MakeArgName(function, p + 1, false);
+        const std::string arg = generator.ArgumentName(function, p + 1);
         const std::string argName = isPut && p == count - 1
                                         ? memberName
                                         : CModuleGenerator::MakeArgName(function, p + 1, byId);

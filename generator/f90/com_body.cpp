@@ -16,8 +16,9 @@ namespace {
 
 // One parameter as the wrapper body sees it.
 struct BodyArgument {
-    BodyArgument(const CSymbolTableFunction& function, LONG index, bool tableMethod)
-        : name(CModuleGenerator::MakeArgName(function, index + 1, false)),
+    BodyArgument(const CModuleGenerator& generator, const CSymbolTableFunction& function,
+                 LONG index)
+        : name(generator.ArgumentName(function, index + 1)),
           type(function.m_funcDesc.lprgelemdescParam[index], function.m_funcDesc.funckind,
                FortranTypeOptions{}),
           localType(function.m_funcDesc.lprgelemdescParam[index], function.m_funcDesc.funckind,
@@ -25,9 +26,9 @@ struct BodyArgument {
         const std::string& intent = type.m_intent;
         input = intent.empty() || intent == "IN" || intent == "INOUT";
         output = intent == "OUT" || intent == "INOUT";
-        if (tableMethod)
-            optional =
-                CModuleGenerator::GetParamDefault(function, index, defaultValue.Get(), nullptr);
+        // A DLL routine's interface body takes a defaulted or optional VARIANT argument as
+        // required, so its wrapper passes the default too.
+        optional = CModuleGenerator::GetParamDefault(function, index, defaultValue.Get(), nullptr);
         defaulted = optional && defaultValue.Get()->vt != VT_EMPTY;
         optionalVariant = optional && !defaulted && type.m_vt == VT_VARIANT;
     }
@@ -73,7 +74,7 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
     const std::string target = procName.empty() ? procName : procName.substr(1);
     std::vector<std::unique_ptr<BodyArgument>> args;
     for (LONG i = 0; i < function.m_paramCount; ++i)
-        args.push_back(std::make_unique<BodyArgument>(function, i, tableMethod));
+        args.push_back(std::make_unique<BodyArgument>(generator, function, i));
 
     const CFortranType result(desc.elemdescFunc, desc.funckind, kResultOptions);
     const bool resultIsString = hasResult && result.m_isString;
@@ -99,13 +100,15 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
         if (!a->IsString())
             continue;
         const std::string cell = a->AtLevel2() ? a->name + "_PTR" : "";
+        const std::string block = a->AtLevel2() ? a->name + "_MEM" : "";
         if (a->IsBstr()) {
-            generator.WriteTemplate(f90::kStringLocals, {{"barg", a->name}, {"barg2", cell}});
+            generator.WriteTemplate(f90::kStringLocals,
+                                    {{"barg", a->name}, {"barg2", cell}, {"bmem", block}});
             needsStatus = needsStatus || a->output;
         } else {
             generator.WriteTemplate(a->IsDefaultedString() ? f90::kDefaultedCopyLocals
                                                            : f90::kStringLocals,
-                                    {{"arg", a->name}, {"arg2", cell}});
+                                    {{"arg", a->name}, {"arg2", cell}, {"mem", block}});
             needsLength = true;
         }
     }
@@ -127,9 +130,12 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
                                       const char* conversion) {
         if (a.AtLevel2()) {
             if (a.IsBstr())
-                generator.WriteTemplate(allocation, {{"bargp", a.name + "_PTR"}});
+                generator.WriteTemplate(allocation,
+                                        {{"bargp", a.name + "_PTR"}, {"bmem", a.name + "_MEM"}});
             else
-                generator.WriteTemplate(allocation, {{"arg", a.name}, {"argp", a.name + "_PTR"}});
+                generator.WriteTemplate(allocation, {{"arg", a.name},
+                                                     {"argp", a.name + "_PTR"},
+                                                     {"mem", a.name + "_MEM"}});
         }
         if (a.input)
             generator.WriteTemplate(conversion, {{a.IsBstr() ? "barg" : "arg", a.name}});
@@ -184,12 +190,15 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
             const char* text = a.IsBstr() ? (first ? f90::kCallFirstBstr : f90::kCallBstr)
                                           : (first ? f90::kCallFirstCopy : f90::kCallCopy);
             generator.WriteTemplate(text, {{"arg", a.name}, {"ptr", a.AtLevel2() ? "_PTR" : ""}});
+        } else if (a.defaulted) {
+            generator.WriteTemplate(first ? f90::kCallFirstDefaultValue : f90::kCallDefaultValue,
+                                    {{"arg", a.name}});
+        } else if (a.optionalVariant) {
+            generator.WriteTemplate(first ? f90::kCallFirstOptionalVariant
+                                          : f90::kCallOptionalVariant,
+                                    {{"arg", a.name}});
         } else if (first) {
             generator.WriteTemplate(f90::kCallFirstArgument, {{"arg", a.name}});
-        } else if (a.defaulted) {
-            generator.WriteTemplate(f90::kCallDefaultValue, {{"arg", a.name}});
-        } else if (a.optionalVariant) {
-            generator.WriteTemplate(f90::kCallOptionalVariant, {{"arg", a.name}});
         } else {
             generator.WriteTemplate(f90::kCallArgument, {{"arg", a.name}});
         }
@@ -211,7 +220,7 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
             generator.WriteTemplate(f90::kBstrRelease, {{"barg", a->name}});
         if (a->AtLevel2())
             generator.WriteTemplate(a->IsBstr() ? f90::kBstrCellRelease : f90::kCopyCellRelease,
-                                    {{"arg2", a->name + "_PTR"}});
+                                    {{"arg2", a->name + "_MEM"}});
     }
     // 14. Optional output and result.
     for (const auto& a : args) {
@@ -225,9 +234,10 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
     if (hasResult) {
         if (bstrResult)
             generator.WriteTemplate(resultLevel == 0 ? f90::kBstrResult : f90::kPointedBstrResult);
-        else if (resultIsString)
-            generator.WriteTemplate(f90::kCStringResult);
-        generator.WriteTemplate(f90::kResultAssignment, {{"fname", procName}});
+        if (resultIsString && !bstrResult)
+            generator.WriteTemplate(f90::kCStringResult, {{"fname", procName}});
+        else
+            generator.WriteTemplate(f90::kResultAssignment, {{"fname", procName}});
     }
 }
 

@@ -51,6 +51,8 @@ constexpr ModuleTemplates kTemplates = {
     .plainDirective = kPlainDirective,
     .aliasDirective = kAliasDirective,
     .procedureEnd = kProcedureEnd,
+    .renamedNote = kRenamedNote,
+    .ordinalNote = kOrdinalNote,
 };
 
 constexpr SupportModuleNames kSupportModules = {

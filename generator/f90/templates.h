@@ -98,6 +98,11 @@ constexpr const char kAutoPropertyPutByName[] =
     "\t\t\t\t$$STATUS = AUTOSETPROPERTYINVOKEARGS($OBJECT, invokeargs)\n";
 constexpr const char kAutoMethod[] =
     "\t\t\t\t$$STATUS = AUTOINVOKE($OBJECT, {'@methodname'|@memid}, invokeargs)\n";
+// A member with a record argument or result: the argument list cannot carry it, so the wrapper
+// reports a type mismatch (DISP_E_TYPEMISMATCH) instead of calling.
+constexpr const char kAutoRecordNotCalled[] =
+    "\t\t\t\t! A record cannot be passed in an Automation argument list: the member is not called.\n"
+    "\t\t\t\tIF (PRESENT($STATUS)) $STATUS = -2147352571\n";
 constexpr const char kAutoEpilogue[] = "\t\t\t\tIF (PRESENT($STATUS)) $STATUS = $$STATUS\n"
                                        "[\t\t\t\t@fname = $RETURN\n]"
                                        "\t\t\t\tCALL AUTODEALLOCATEINVOKEARGS (invokeargs)\n";
@@ -116,18 +121,24 @@ constexpr const char kTableLocals[] =
     "\t\t\t\tPOINTER($VPTR, $VTBL)\n";
 constexpr const char kStringLocals[] = "{\t\t\t\tCHARACTER(LEN = LEN(@arg) + 1) $COPY_@arg\n"
                                        "[\t\t\t\tPOINTER($COPY_@arg2, $COPY_@arg)\n]"
+                                       "[\t\t\t\tINTEGER(INT_PTR_KIND()) $COPY_@mem\n]"
                                        "|\t\t\t\tINTEGER(INT_PTR_KIND()) $BSTR_@barg    ! BSTR\n"
-                                       "[\t\t\t\tPOINTER($BSTR_@barg2, $BSTR_@barg)\n]}";
+                                       "[\t\t\t\tPOINTER($BSTR_@barg2, $BSTR_@barg)\n]"
+                                       "[\t\t\t\tINTEGER(INT_PTR_KIND()) $BSTR_@bmem\n]}";
 // A defaulted character argument may be absent, so its copy is sized by its $VAL_ local.
 constexpr const char kDefaultedCopyLocals[] = "\t\t\t\tCHARACTER(LEN = 2048 + 1) $COPY_@arg\n"
-                                              "[\t\t\t\tPOINTER($COPY_@arg2, $COPY_@arg)\n]";
+                                              "[\t\t\t\tPOINTER($COPY_@arg2, $COPY_@arg)\n]"
+                                              "[\t\t\t\tINTEGER(INT_PTR_KIND()) $COPY_@mem\n]";
 constexpr const char kDefaultValueLocal[] = "\t\t\t\t@type :: $VAL_@arg\n";
 constexpr const char kOptionalVariantLocal[] = "\t\t\t\tTYPE (VARIANT) :: $VAR_@arg\n";
 constexpr const char kLengthLocal[] = "\t\t\t\tINTEGER(4) $LENGTH\n";
 constexpr const char kStatusLocal[] = "\t\t\t\tINTEGER(4) $STATUS\n";
-// A BSTR cell holds one pointer, so it is pointer-sized.
+// A BSTR cell holds one pointer, so it is pointer-sized. The routine may replace the address in
+// the cell, so the block's own address is kept for FREE.
 constexpr const char kStringAllocation[] = "{\t\t\t\t$COPY_@argp = MALLOC(LEN(@arg) + 1)\n"
-                                           "|\t\t\t\t$BSTR_@bargp = MALLOC(INT_PTR_KIND())\n}";
+                                           "\t\t\t\t$COPY_@mem = $COPY_@argp\n"
+                                           "|\t\t\t\t$BSTR_@bargp = MALLOC(INT_PTR_KIND())\n"
+                                           "\t\t\t\t$BSTR_@bmem = $BSTR_@bargp\n}";
 constexpr const char kStringInput[] = "{\t\t\t\t$LENGTH = LEN_TRIM(@arg) + 1\n"
                                       "\t\t\t\t$COPY_@arg = @arg\n"
                                       "\t\t\t\t$COPY_@arg($LENGTH:$LENGTH) = CHAR(0)\n"
@@ -135,7 +146,9 @@ constexpr const char kStringInput[] = "{\t\t\t\t$LENGTH = LEN_TRIM(@arg) + 1\n"
 // The same conversions from the $VAL_ local of a defaulted argument.
 constexpr const char kDefaultedStringAllocation[] =
     "{\t\t\t\t$COPY_@argp = MALLOC(LEN($VAL_@arg) + 1)\n"
-    "|\t\t\t\t$BSTR_@bargp = MALLOC(INT_PTR_KIND())\n}";
+    "\t\t\t\t$COPY_@mem = $COPY_@argp\n"
+    "|\t\t\t\t$BSTR_@bargp = MALLOC(INT_PTR_KIND())\n"
+    "\t\t\t\t$BSTR_@bmem = $BSTR_@bargp\n}";
 constexpr const char kDefaultedStringInput[] =
     "{\t\t\t\t$LENGTH = LEN_TRIM($VAL_@arg) + 1\n"
     "\t\t\t\t$COPY_@arg = $VAL_@arg\n"
@@ -167,13 +180,17 @@ constexpr const char kCallFirstCopy[] = "$COPY_@arg[@ptr]";
 constexpr const char kCallBstr[] = ", $BSTR_@arg[@ptr]";
 constexpr const char kCallCopy[] = ", $COPY_@arg[@ptr]";
 constexpr const char kCallFirstArgument[] = "@arg";
+constexpr const char kCallFirstDefaultValue[] = "$VAL_@arg";
+constexpr const char kCallFirstOptionalVariant[] = "$VAR_@arg";
 constexpr const char kCallDefaultValue[] = ", $VAL_@arg";
 constexpr const char kCallOptionalVariant[] = ", $VAR_@arg";
 constexpr const char kCallArgument[] = ", @arg";
 constexpr const char kCallEnd[] = ")\n";
 constexpr const char kReturnPointerCopy[] = "\t\t\t\t$RETURN_PTR = $RETURN_PTR_PTR\n";
+// A copy without a NUL comes back whole.
 constexpr const char kStringOutput[] =
     "{\t\t\t\t$LENGTH = SCAN($COPY_@arg, CHAR(0))\n"
+    "\t\t\t\tIF ($LENGTH == 0) $LENGTH = LEN($COPY_@arg)\n"
     "\t\t\t\t@arg = $COPY_@arg(1:$LENGTH-1)\n"
     "|\t\t\t\t$STATUS = ConvertBSTRToString($BSTR_@barg, @barg)\n"
     "\t\t\t\tCALL SysFreeString($BSTR_@barg)\n}";
@@ -181,6 +198,7 @@ constexpr const char kStringOutput[] =
 // only when present.
 constexpr const char kDefaultedStringOutput[] =
     "{\t\t\t\t$LENGTH = SCAN($COPY_@arg, CHAR(0))\n"
+    "\t\t\t\tIF ($LENGTH == 0) $LENGTH = LEN($COPY_@arg)\n"
     "\t\t\t\t$VAL_@arg = $COPY_@arg(1:$LENGTH-1)\n"
     "|\t\t\t\t$STATUS = ConvertBSTRToString($BSTR_@barg, $VAL_@barg)\n"
     "\t\t\t\tCALL SysFreeString($BSTR_@barg)\n}";
@@ -195,8 +213,15 @@ constexpr const char kBstrResult[] =
 // A BSTR reached through a returned pointer belongs to the routine: converted, not freed.
 constexpr const char kPointedBstrResult[] =
     "\t\t\t\t$STATUS = ConvertBSTRToString($RETURN_BSTR, $RETURN)\n";
-constexpr const char kCStringResult[] = "\t\t\t\t$LENGTH = SCAN($RETURN, CHAR(0))\n"
-                                        "\t\t\t\t$RETURN($LENGTH:) = ' '\n";
+// The returned C string is copied up to its NUL, at most the result's length; the memory it is
+// in belongs to the routine and is read one character at a time, never written.
+constexpr const char kCStringResult[] = "\t\t\t\t@fname = ' '\n"
+                                        "\t\t\t\tIF ($RETURN_PTR /= 0) THEN\n"
+                                        "\t\t\t\t\tDO $LENGTH = 1, LEN($RETURN)\n"
+                                        "\t\t\t\t\t\tIF ($RETURN($LENGTH:$LENGTH) == CHAR(0)) EXIT\n"
+                                        "\t\t\t\t\tEND DO\n"
+                                        "\t\t\t\t\t@fname = $RETURN(1:$LENGTH-1)\n"
+                                        "\t\t\t\tEND IF\n";
 constexpr const char kResultAssignment[] = "\t\t\t\t@fname = $RETURN\n";
 
 // ---- DLL routine interfaces and procedure ends -------------------------------------------
@@ -209,5 +234,11 @@ constexpr const char kAliasDirective[] =
     "\t\t\t!KVR$ ATTRIBUTES @cconv[, ALIAS:'@aliaswithdec'] :: @fname\n"
     "\t\t\t!KVR$ ENDIF\n";
 constexpr const char kProcedureEnd[] = "\t\t\tEND {FUNCTION @funcname|SUBROUTINE @subname}\n";
+
+// ---- Names that Fortran would refuse ------------------------------------------------------
+
+constexpr const char kRenamedNote[] = "@pad! Original name: @original\n";
+constexpr const char kOrdinalNote[] =
+    "\t\t\t! Exported by ordinal only: no entry name to link with, the name below is made up\n";
 
 } // namespace tarvik::f90

@@ -94,7 +94,8 @@ TEST(ModuleLayout, FunctionKeysAndGuidKeysSortInByteOrder) {
     const std::string text = Generate(table, "LIB", 0);
     const auto ab = text.find("SUBROUTINE AB(");
     const auto a_b = text.find("SUBROUTINE A_B(");
-    const auto lower = text.find("SUBROUTINE Ab(");
+    // AB and Ab are one name to Fortran: the one written later gets a suffix.
+    const auto lower = text.find("SUBROUTINE Ab_2(");
     ASSERT_NE(lower, std::string::npos) << text;
     EXPECT_LT(ab, a_b);
     EXPECT_LT(a_b, lower);

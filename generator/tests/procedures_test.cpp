@@ -73,6 +73,22 @@ TEST(AutomationWrapper, CountPropertyGetById) {
                   "\t\t\tEND FUNCTION IShape_GetCount\n");
 }
 
+// The run time's argument list has no place for the library's own derived types.
+TEST(AutomationWrapper, RecordArgumentIsNotCalled) {
+    CSymbolTable table;
+    auto& place = AddRecord(table, "PLACE", 8, {{"x", Base(VT_I4), 0}, {"y", Base(VT_I4), 4}});
+    const std::string text = ModuleProcedure(table, {.procName = "IAutoShape_Move",
+                                                     .kind = FUNC_DISPATCH,
+                                                     .result = Base(VT_VOID),
+                                                     .params = {{"pt", User(&place)}},
+                                                     .memid = 1});
+    EXPECT_EQ(text.substr(text.find(kStatus) + std::string(kStatus).size()),
+              "\t\t\t\t! A record cannot be passed in an Automation argument list: the member is "
+              "not called.\n"
+              "\t\t\t\tIF (PRESENT($STATUS)) $STATUS = -2147352571\n"
+              "\t\t\tEND SUBROUTINE IAutoShape_Move\n");
+}
+
 TEST(AutomationWrapper, PropertyPutWithIndexAddsTheValueFirst) {
     CSymbolTable table;
     const std::string text =
@@ -238,13 +254,18 @@ TEST(ComWrapper, StringsAtPointerLevelTwo) {
         std::string(kTable) +
         "\t\t\t\tINTEGER(INT_PTR_KIND()) $BSTR_ppName    ! BSTR\n"
         "\t\t\t\tPOINTER($BSTR_ppName_PTR, $BSTR_ppName)\n"
+        // The routine may replace the address in the cell: the block's own is kept for FREE.
+        "\t\t\t\tINTEGER(INT_PTR_KIND()) $BSTR_ppName_MEM\n"
         "\t\t\t\tCHARACTER(LEN = LEN(text) + 1) $COPY_text\n"
         "\t\t\t\tPOINTER($COPY_text_PTR, $COPY_text)\n"
+        "\t\t\t\tINTEGER(INT_PTR_KIND()) $COPY_text_MEM\n"
         "\t\t\t\tINTEGER(4) $LENGTH\n"
         "\t\t\t\tINTEGER(4) $STATUS\n"
         "\t\t\t\t$BSTR_ppName_PTR = MALLOC(INT_PTR_KIND())\n"
+        "\t\t\t\t$BSTR_ppName_MEM = $BSTR_ppName_PTR\n"
         "\t\t\t\t$BSTR_ppName = ConvertStringToBSTR(ppName)\n"
         "\t\t\t\t$COPY_text_PTR = MALLOC(LEN(text) + 1)\n"
+        "\t\t\t\t$COPY_text_MEM = $COPY_text_PTR\n"
         "\t\t\t\t$LENGTH = LEN_TRIM(text) + 1\n"
         "\t\t\t\t$COPY_text = text\n"
         "\t\t\t\t$COPY_text($LENGTH:$LENGTH) = CHAR(0)\n" +
@@ -252,8 +273,8 @@ TEST(ComWrapper, StringsAtPointerLevelTwo) {
         "\t\t\t\t$RETURN = IShape_Swap($OBJECT, $BSTR_ppName_PTR, $COPY_text_PTR, ppValues)\n"
         "\t\t\t\t$STATUS = ConvertBSTRToString($BSTR_ppName, ppName)\n"
         "\t\t\t\tCALL SysFreeString($BSTR_ppName)\n"
-        "\t\t\t\tCALL FREE($BSTR_ppName_PTR)\n"
-        "\t\t\t\tCALL FREE($COPY_text_PTR)\n"
+        "\t\t\t\tCALL FREE($BSTR_ppName_MEM)\n"
+        "\t\t\t\tCALL FREE($COPY_text_MEM)\n"
         "\t\t\t\t$IShape_Swap = $RETURN\n";
     EXPECT_NE(text.find(body), std::string::npos) << text;
 }
@@ -342,13 +363,98 @@ TEST(DllWrapper, RoutineReturningACString) {
               "\t\t\t\t$COPY_src = src\n"
               "\t\t\t\t$COPY_src($LENGTH:$LENGTH) = CHAR(0)\n"
               "\t\t\t\t$RETURN_PTR = lstrcpyA($COPY_dst, $COPY_src)\n"
+              // A copy without a NUL comes back whole.
               "\t\t\t\t$LENGTH = SCAN($COPY_dst, CHAR(0))\n"
+              "\t\t\t\tIF ($LENGTH == 0) $LENGTH = LEN($COPY_dst)\n"
               "\t\t\t\tdst = $COPY_dst(1:$LENGTH-1)\n"
-              "\t\t\t\t$LENGTH = SCAN($RETURN, CHAR(0))\n"
-              "\t\t\t\t$RETURN($LENGTH:) = ' '\n"
-              "\t\t\t\t$lstrcpyA = $RETURN\n"
+              // The returned string is read up to its NUL and never written.
+              "\t\t\t\t$lstrcpyA = ' '\n"
+              "\t\t\t\tIF ($RETURN_PTR /= 0) THEN\n"
+              "\t\t\t\t\tDO $LENGTH = 1, LEN($RETURN)\n"
+              "\t\t\t\t\t\tIF ($RETURN($LENGTH:$LENGTH) == CHAR(0)) EXIT\n"
+              "\t\t\t\t\tEND DO\n"
+              "\t\t\t\t\t$lstrcpyA = $RETURN(1:$LENGTH-1)\n"
+              "\t\t\t\tEND IF\n"
               "\t\t\tEND FUNCTION $lstrcpyA\n");
     EXPECT_EQ(text.rfind("  \t\t\tCHARACTER(LEN=2048) FUNCTION $lstrcpyA(dst, src)\n", 0), 0u);
+}
+
+TEST(DllWrapper, DefaultedAndOptionalVariantArgumentsGetAValueWhenAbsent) {
+    CSymbolTable table;
+    const std::string text = ModuleProcedure(
+        table, {.procName = "PadTextA",
+                .kind = FUNC_STATIC,
+                .result = Base(VT_I4),
+                .params = {{"width", Base(VT_I4), PARAMFLAG_FIN, IntDefault(4)},
+                           {"text", Base(VT_LPSTR)},
+                           {"value", Base(VT_VARIANT), PARAMFLAG_FIN | PARAMFLAG_FOPT}},
+                .optCount = 1});
+    const std::string body = "\t\t\t\tINTEGER(4) :: $VAL_width\n"
+                             "\t\t\t\tTYPE (VARIANT) :: $VAR_value\n"
+                             "\t\t\t\tINTEGER(4) $LENGTH\n"
+                             "\t\t\t\t$LENGTH = LEN_TRIM(text) + 1\n"
+                             "\t\t\t\t$COPY_text = text\n"
+                             "\t\t\t\t$COPY_text($LENGTH:$LENGTH) = CHAR(0)\n"
+                             "\t\t\t\tIF (PRESENT(width)) THEN \n"
+                             "\t\t\t\t\t$VAL_width = width\n"
+                             "\t\t\t\tELSE\n"
+                             "\t\t\t\t\t$VAL_width = 4\n"
+                             "\t\t\t\tEND IF\n"
+                             "\t\t\t\tIF (PRESENT(value)) THEN \n"
+                             "\t\t\t\t\t$VAR_value = value\n"
+                             "\t\t\t\tELSE\n"
+                             "\t\t\t\t\t$VAR_value = OPTIONAL_VARIANT\n"
+                             "\t\t\t\tEND IF\n"
+                             // The first argument of a DLL routine has no comma before it.
+                             "\t\t\t\t$RETURN = PadTextA($VAL_width, $COPY_text, $VAR_value)\n"
+                             "\t\t\t\t$PadTextA = $RETURN\n";
+    EXPECT_NE(text.find(body), std::string::npos) << text;
+    EXPECT_EQ(text.find("$VTBL"), std::string::npos);
+}
+
+// The command line belongs to the process: the wrapper copies it and writes nothing into it.
+TEST(DllWrapper, CStringResultIsCopiedUpToItsNul) {
+    CSymbolTable table;
+    const std::string text = ModuleProcedure(
+        table, {.procName = "GetCommandLineA", .kind = FUNC_STATIC, .result = Base(VT_LPSTR)});
+    EXPECT_EQ(text.substr(text.find("\t\t\t\tCHARACTER(LEN=2048) $RETURN\n")),
+              "\t\t\t\tCHARACTER(LEN=2048) $RETURN\n"
+              "\t\t\t\tPOINTER($RETURN_PTR, $RETURN)\n"
+              "\t\t\t\tINTEGER(4) $LENGTH\n"
+              "\t\t\t\t$RETURN_PTR = GetCommandLineA()\n"
+              "\t\t\t\t$GetCommandLineA = ' '\n"
+              "\t\t\t\tIF ($RETURN_PTR /= 0) THEN\n"
+              "\t\t\t\t\tDO $LENGTH = 1, LEN($RETURN)\n"
+              "\t\t\t\t\t\tIF ($RETURN($LENGTH:$LENGTH) == CHAR(0)) EXIT\n"
+              "\t\t\t\t\tEND DO\n"
+              "\t\t\t\t\t$GetCommandLineA = $RETURN(1:$LENGTH-1)\n"
+              "\t\t\t\tEND IF\n"
+              "\t\t\tEND FUNCTION $GetCommandLineA\n");
+    EXPECT_EQ(text.find("$RETURN($LENGTH:) ="), std::string::npos);
+}
+
+// The routine stores its own string's address in the cell; only the wrapper's block is freed.
+TEST(DllWrapper, OutputStringAtPointerLevelTwoFreesOnlyItsOwnBlock) {
+    CSymbolTable table;
+    const std::string text = ModuleProcedure(
+        table, {.procName = "GetVersionStringA",
+                .kind = FUNC_STATIC,
+                .result = Base(VT_I4),
+                .params = {{"ppsz", Ptr(Base(VT_LPSTR)), PARAMFLAG_FOUT}}});
+    const std::string body = "\t\t\t\tCHARACTER(LEN = LEN(ppsz) + 1) $COPY_ppsz\n"
+                             "\t\t\t\tPOINTER($COPY_ppsz_PTR, $COPY_ppsz)\n"
+                             "\t\t\t\tINTEGER(INT_PTR_KIND()) $COPY_ppsz_MEM\n"
+                             "\t\t\t\tINTEGER(4) $LENGTH\n"
+                             "\t\t\t\t$COPY_ppsz_PTR = MALLOC(LEN(ppsz) + 1)\n"
+                             "\t\t\t\t$COPY_ppsz_MEM = $COPY_ppsz_PTR\n"
+                             "\t\t\t\t$RETURN = GetVersionStringA($COPY_ppsz_PTR)\n"
+                             "\t\t\t\t$LENGTH = SCAN($COPY_ppsz, CHAR(0))\n"
+                             "\t\t\t\tIF ($LENGTH == 0) $LENGTH = LEN($COPY_ppsz)\n"
+                             "\t\t\t\tppsz = $COPY_ppsz(1:$LENGTH-1)\n"
+                             "\t\t\t\tCALL FREE($COPY_ppsz_MEM)\n"
+                             "\t\t\t\t$GetVersionStringA = $RETURN\n";
+    EXPECT_NE(text.find(body), std::string::npos) << text;
+    EXPECT_EQ(text.find("CALL FREE($COPY_ppsz_PTR)"), std::string::npos);
 }
 
 // ---- DLL routine interfaces --------------------------------------------------------------
@@ -411,6 +517,66 @@ TEST(DllInterface, DirectiveByNameAndCallingConvention) {
         EXPECT_NE(text.find(std::string("\t\t\tEND SUBROUTINE ") + c.name + "\n"),
                   std::string::npos);
     }
+}
+
+// IShape* is the interface pointer itself and goes by value, as IUnknown* does; IShape** is one
+// level of reference.
+TEST(InterfaceBody, InterfacePointerArgumentsGoByValue) {
+    CSymbolTable table;
+    CSymbolTableFunction& add = AddFunction(
+        table, {.procName = "ICanvas_AddShape",
+                .params = {{"shape", Ptr(Base(VT_UNKNOWN))},
+                           {"added", Ptr(Ptr(Base(VT_UNKNOWN))), PARAMFLAG_FOUT},
+                           {"other", Ptr(Base(VT_UNKNOWN))}}});
+    // The reader marks what stood for an interface; "other" is a plain IUnknown**.
+    MarkInterfaceReference(*add.m_funcDesc.lprgelemdescParam[0].tdesc.lptdesc);
+    MarkInterfaceReference(*add.m_funcDesc.lprgelemdescParam[1].tdesc.lptdesc->lptdesc);
+    CapturingGenerator gen;
+    CModuleEntry* entry = gen.AddModule("LIB", "LIB_TYPES", 1);
+    CInterfaceBlock* block = gen.OpenInterfaceBlock(entry);
+    ASSERT_EQ(gen.WriteInterfaceEntry(block, add), 1);
+    EXPECT_NE(gen.text.find("\t\t\t\tINTEGER(INT_PTR_KIND()), INTENT(IN)\t:: shape\t! IUnknown\n"
+                            "\t\t\t\t!KVR$ ATTRIBUTES VALUE\t:: shape\n"),
+              std::string::npos)
+        << gen.text;
+    EXPECT_NE(gen.text.find("\t\t\t\t!KVR$ ATTRIBUTES REFERENCE\t:: added\n"), std::string::npos);
+    EXPECT_NE(gen.text.find("\t\t\t\t!KVR$ ATTRIBUTES REFERENCE\t:: other\n"), std::string::npos);
+}
+
+// "_lopen" is written $lopen in Fortran; the alias names the entry the DLL exports.
+TEST(DllInterface, EntryWithALeadingUnderscoreGetsItsOwnAlias) {
+    CSymbolTable table;
+    const std::string text = InterfaceBody(table, {.procName = "$lopen",
+                                                   .kind = FUNC_STATIC,
+                                                   .result = Base(VT_I4),
+                                                   .params = {{"path", Base(VT_LPSTR)},
+                                                              {"mode", Base(VT_I4)}},
+                                                   .member = "_lopen"});
+    EXPECT_NE(text.find("\t\t\t!KVR$ IF DEFINED (RAVEN)\n"
+                        "\t\t\t!KVR$ ATTRIBUTES STDCALL, ALIAS:'_lopen' :: $lopen\n"
+                        "\t\t\t!KVR$ ELSE\n"
+                        "\t\t\t!KVR$ ATTRIBUTES STDCALL, ALIAS:'__lopen@8' :: $lopen\n"
+                        "\t\t\t!KVR$ ENDIF\n"
+                        "\t\t\tEND FUNCTION $lopen\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(DllInterface, RoutineKnownByOrdinalOnlySaysSo) {
+    CSymbolTable table;
+    CSymbolTableFunction& routine = AddFunction(
+        table, {.procName = "Routine7", .kind = FUNC_STATIC, .result = Base(VT_VOID)});
+    routine.m_names[0].Reset();
+    routine.m_nameCount = 0;
+    CapturingGenerator gen;
+    CModuleEntry* entry = gen.AddModule("LIB", "LIB_TYPES", 1);
+    CInterfaceBlock* block = gen.OpenInterfaceBlock(entry);
+    ASSERT_EQ(gen.WriteInterfaceEntry(block, routine), 1);
+    EXPECT_NE(gen.text.find("\t\t\t! Exported by ordinal only: no entry name to link with, the "
+                            "name below is made up\n"
+                            "\t\t\t!KVR$ IF DEFINED (RAVEN)\n"),
+              std::string::npos)
+        << gen.text;
 }
 
 // ---- Optional parameters -----------------------------------------------------------------
@@ -528,6 +694,7 @@ TEST(ComWrapper, DefaultedCStringIsConvertedFromItsLocal) {
                              Lookup("IShape_SetPrefix_PTR", 20) +
                              "\t\t\t\t$RETURN = IShape_SetPrefix($OBJECT, $COPY_prefix)\n"
                              "\t\t\t\t$LENGTH = SCAN($COPY_prefix, CHAR(0))\n"
+                             "\t\t\t\tIF ($LENGTH == 0) $LENGTH = LEN($COPY_prefix)\n"
                              "\t\t\t\t$VAL_prefix = $COPY_prefix(1:$LENGTH-1)\n"
                              "\t\t\t\tIF (PRESENT(prefix)) prefix = $VAL_prefix\n";
     EXPECT_NE(text.find(body), std::string::npos) << text;
