@@ -41,7 +41,7 @@
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
 				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: shape	! IDispatch
-				!KVR$ ATTRIBUTES REFERENCE	:: shape
+				!KVR$ ATTRIBUTES VALUE	:: shape
 				INTEGER, INTENT(IN)	:: kind	! ShapeKind
 				!KVR$ ATTRIBUTES VALUE	:: kind
 			!KVR$ ATTRIBUTES STDCALL :: ICanvas_Add

@@ -83,9 +83,13 @@
 				$COPY_prefix = prefix
 				$COPY_prefix($LENGTH:$LENGTH) = CHAR(0)
 				$RETURN_PTR = WidgetNameA($COPY_prefix)
-				$LENGTH = SCAN($RETURN, CHAR(0))
-				$RETURN($LENGTH:) = ' '
-				$WidgetNameA = $RETURN
+				$WidgetNameA = ' '
+				IF ($RETURN_PTR /= 0) THEN
+					DO $LENGTH = 1, LEN($RETURN)
+						IF ($RETURN($LENGTH:$LENGTH) == CHAR(0)) EXIT
+					END DO
+					$WidgetNameA = $RETURN(1:$LENGTH-1)
+				END IF
 			END FUNCTION $WidgetNameA
   			INTEGER(4) FUNCTION $WidgetSetBstr(value, extra)
 				!KVR$ ATTRIBUTES DLLEXPORT	:: $WidgetSetBstr
@@ -111,12 +115,15 @@
 				INTEGER(4) $RETURN
 				CHARACTER(LEN = LEN(ppsz) + 1) $COPY_ppsz
 				POINTER($COPY_ppsz_PTR, $COPY_ppsz)
+				INTEGER(INT_PTR_KIND()) $COPY_ppsz_MEM
 				INTEGER(4) $LENGTH
 				$COPY_ppsz_PTR = MALLOC(LEN(ppsz) + 1)
+				$COPY_ppsz_MEM = $COPY_ppsz_PTR
 				$RETURN = WidgetVersion($COPY_ppsz_PTR)
 				$LENGTH = SCAN($COPY_ppsz, CHAR(0))
+				IF ($LENGTH == 0) $LENGTH = LEN($COPY_ppsz)
 				ppsz = $COPY_ppsz(1:$LENGTH-1)
-				CALL FREE($COPY_ppsz_PTR)
+				CALL FREE($COPY_ppsz_MEM)
 				$WidgetVersion = $RETURN
 			END FUNCTION $WidgetVersion
 	END MODULE

@@ -156,7 +156,7 @@
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
 				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: items	! IUnknown
-				!KVR$ ATTRIBUTES REFERENCE	:: items
+				!KVR$ ATTRIBUTES VALUE	:: items
 				INTEGER(4), INTENT(IN)	:: width	
 				!KVR$ ATTRIBUTES VALUE	:: width
 				INTEGER(INT_PTR_KIND()), INTENT(OUT)	:: disp	! IDispatch

@@ -428,6 +428,7 @@
 				IWidget_SetTitle_PTR = $VTBL
 				$RETURN = IWidget_SetTitle($OBJECT, $COPY_title, $COPY_buffer)
 				$LENGTH = SCAN($COPY_buffer, CHAR(0))
+				IF ($LENGTH == 0) $LENGTH = LEN($COPY_buffer)
 				buffer = $COPY_buffer(1:$LENGTH-1)
 				$IWidget_SetTitle = $RETURN
 			END FUNCTION $IWidget_SetTitle

@@ -9,7 +9,7 @@
 	
 			TYPE FontHolder
 				SEQUENCE
-				INTEGER(INT_PTR_KIND()), POINTER :: font	! IDispatch
+				INTEGER(INT_PTR_KIND()) :: font	! IDispatch
 				INTEGER(4) :: size	
 				CHARACTER, DIMENSION(4) :: PAD12	! Padding...
 			END TYPE FontHolder
@@ -35,7 +35,7 @@
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
 				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: font	! IDispatch
-				!KVR$ ATTRIBUTES REFERENCE	:: font
+				!KVR$ ATTRIBUTES VALUE	:: font
 				INTEGER(4), INTENT(IN)	:: size	
 				!KVR$ ATTRIBUTES VALUE	:: size
 				TYPE (FontHolder), INTENT(IN)	:: holder	

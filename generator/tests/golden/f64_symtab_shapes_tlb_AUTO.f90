@@ -23,7 +23,7 @@
 				SEQUENCE
 				TYPE (ListNode), POINTER :: head	
 				INTEGER(INT_PTR_KIND()) :: owner	! IUnknown
-				INTEGER(INT_PTR_KIND()), POINTER :: Shape	! IUnknown
+				INTEGER(INT_PTR_KIND()) :: Shape	! IUnknown
 				CHARACTER(LEN=16) :: tag	
 			END TYPE Ring
 	END MODULE
@@ -82,13 +82,8 @@
 				!KVR$ ATTRIBUTES REFERENCE	:: by
 				INTEGER(4), INTENT(OUT), OPTIONAL	:: $STATUS	 ! Method status
 				!KVR$ ATTRIBUTES REFERENCE			:: $STATUS
-				INTEGER(4) $$STATUS
-				INTEGER(INT_PTR_KIND()) invokeargs
-				invokeargs = AUTOALLOCATEINVOKEARGS()
-				CALL AUTOADDARG(invokeargs, '$ARG1', by)
-				$$STATUS = AUTOINVOKE($OBJECT, 2, invokeargs)
-				IF (PRESENT($STATUS)) $STATUS = $$STATUS
-				CALL AUTODEALLOCATEINVOKEARGS (invokeargs)
+				! A record cannot be passed in an Automation argument list: the member is not called.
+				IF (PRESENT($STATUS)) $STATUS = -2147352571
 			END SUBROUTINE DPlainDisp_Grow
   			SUBROUTINE IShape_Attach($OBJECT, other, list, $STATUS)
 				!KVR$ ATTRIBUTES DLLEXPORT	:: IShape_Attach
@@ -102,14 +97,8 @@
 				!KVR$ ATTRIBUTES REFERENCE	:: list
 				INTEGER(4), INTENT(OUT), OPTIONAL	:: $STATUS	 ! Method status
 				!KVR$ ATTRIBUTES REFERENCE			:: $STATUS
-				INTEGER(4) $$STATUS
-				INTEGER(INT_PTR_KIND()) invokeargs
-				invokeargs = AUTOALLOCATEINVOKEARGS()
-				CALL AUTOADDARG(invokeargs, '$ARG1', other, AUTO_ARG_IN, VT_DISPATCH)
-				CALL AUTOADDARG(invokeargs, '$ARG2', list)
-				$$STATUS = AUTOINVOKE($OBJECT, 6, invokeargs)
-				IF (PRESENT($STATUS)) $STATUS = $$STATUS
-				CALL AUTODEALLOCATEINVOKEARGS (invokeargs)
+				! A record cannot be passed in an Automation argument list: the member is not called.
+				IF (PRESENT($STATUS)) $STATUS = -2147352571
 			END SUBROUTINE IShape_Attach
   			SUBROUTINE IShape_Blend($OBJECT, u, c, $STATUS)
 				!KVR$ ATTRIBUTES DLLEXPORT	:: IShape_Blend
@@ -165,14 +154,8 @@
 				!KVR$ ATTRIBUTES REFERENCE	:: at
 				INTEGER(4), INTENT(OUT), OPTIONAL	:: $STATUS	 ! Method status
 				!KVR$ ATTRIBUTES REFERENCE			:: $STATUS
-				INTEGER(4) $$STATUS
-				INTEGER(INT_PTR_KIND()) invokeargs
-				invokeargs = AUTOALLOCATEINVOKEARGS()
-				CALL AUTOADDARG(invokeargs, '$ARG1', x)
-				CALL AUTOADDARG(invokeargs, '$ARG2', at)
-				$$STATUS = AUTOINVOKE($OBJECT, 1, invokeargs)
-				IF (PRESENT($STATUS)) $STATUS = $$STATUS
-				CALL AUTODEALLOCATEINVOKEARGS (invokeargs)
+				! A record cannot be passed in an Automation argument list: the member is not called.
+				IF (PRESENT($STATUS)) $STATUS = -2147352571
 			END SUBROUTINE IShape_Draw
   			INTEGER FUNCTION IShape_GetColor($OBJECT, $STATUS)
 				!KVR$ ATTRIBUTES DLLEXPORT	:: IShape_GetColor

@@ -23,7 +23,7 @@
 				SEQUENCE
 				TYPE (ListNode), POINTER :: head	
 				INTEGER(INT_PTR_KIND()) :: owner	! IUnknown
-				INTEGER(INT_PTR_KIND()), POINTER :: Shape	! IUnknown
+				INTEGER(INT_PTR_KIND()) :: Shape	! IUnknown
 				CHARACTER(LEN=16) :: tag	
 			END TYPE Ring
 	END MODULE
@@ -93,7 +93,7 @@
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
 				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: other	! IUnknown
-				!KVR$ ATTRIBUTES REFERENCE	:: other
+				!KVR$ ATTRIBUTES VALUE	:: other
 				TYPE (ListNode), INTENT(IN)	:: list	
 				!KVR$ ATTRIBUTES REFERENCE	:: list
 			!KVR$ ATTRIBUTES STDCALL :: IShape_Attach
