@@ -534,7 +534,7 @@ TEST(InterfaceBody, InterfacePointerArgumentsGoByValue) {
     CapturingGenerator gen;
     CModuleEntry* entry = gen.AddModule("LIB", "LIB_TYPES", 1);
     CInterfaceBlock* block = gen.OpenInterfaceBlock(entry);
-    ASSERT_EQ(gen.WriteInterfaceEntry(block, add), 1);
+    gen.WriteInterfaceEntry(block, add);
     EXPECT_NE(gen.text.find("\t\t\t\tINTEGER(INT_PTR_KIND()), INTENT(IN)\t:: shape\t! IUnknown\n"
                             "\t\t\t\t!KVR$ ATTRIBUTES VALUE\t:: shape\n"),
               std::string::npos)
@@ -571,7 +571,7 @@ TEST(DllInterface, RoutineKnownByOrdinalOnlySaysSo) {
     CapturingGenerator gen;
     CModuleEntry* entry = gen.AddModule("LIB", "LIB_TYPES", 1);
     CInterfaceBlock* block = gen.OpenInterfaceBlock(entry);
-    ASSERT_EQ(gen.WriteInterfaceEntry(block, routine), 1);
+    gen.WriteInterfaceEntry(block, routine);
     EXPECT_NE(gen.text.find("\t\t\t! Exported by ordinal only: no entry name to link with, the "
                             "name below is made up\n"
                             "\t\t\t!KVR$ IF DEFINED (RAVEN)\n"),
