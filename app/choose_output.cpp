@@ -1,6 +1,8 @@
 #include "app/tarvik_app.h"
 #include "resources/string_table.h"
 
+namespace tarvik {
+
 namespace {
 
 constexpr char kFortranExtension[] = "f90";
@@ -36,3 +38,5 @@ void CTarvikApp::ChooseOutputAndGenerate(std::string& outputPath) {
     CWaitCursorScope wait(m_ui);
     Generate(outputPath, 0);
 }
+
+} // namespace tarvik

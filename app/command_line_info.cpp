@@ -4,6 +4,8 @@
 #include "app/user_interface.h"
 #include "resources/string_table.h"
 
+namespace tarvik {
+
 namespace {
 
 bool AllDigits(std::string_view s) {
@@ -168,3 +170,5 @@ std::string CTarvikCommandLineInfo::CommandLineErrorText() const {
 void CTarvikCommandLineInfo::ReportCommandLineError(CUserInterface& ui) const {
     ui.ShowMessage(CommandLineErrorText());
 }
+
+} // namespace tarvik

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tarvik {
+
 class CTarvikApp;
 class CUserInterface;
 struct ComponentEntry;
@@ -81,3 +83,5 @@ private:
     bool ReadComponentFile(std::vector<std::string>& lines);
     std::string ClassTypeLibPath(const std::string& typedName);
 };
+
+} // namespace tarvik

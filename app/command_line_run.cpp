@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 
+namespace tarvik {
+
 namespace {
 
 constexpr DWORD kRegistryValueBytes = 520;
@@ -172,3 +174,5 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
     if (!m_components.empty())
         ApplyComponentFile(app);
 }
+
+} // namespace tarvik

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace tarvik {
+
 namespace {
 
 constexpr int kLineChars = 1023;
@@ -124,3 +126,5 @@ void CTarvikCommandLineInfo::ApplyComponentFile(CTarvikApp& app) {
         RemoveComponent(app.m_components, key);
     m_componentFilter.clear();
 }
+
+} // namespace tarvik

@@ -1,6 +1,8 @@
 // The process's exit status: a script can tell each kind of failure from success.
 #pragma once
 
+namespace tarvik {
+
 enum ExitStatus : int {
     kExitSuccess = 0,     // module written, or help or banner shown
     kExitUsage = 1,       // the command line is not valid
@@ -10,3 +12,5 @@ enum ExitStatus : int {
     kExitHelpMissing = 5, // the help file could not be found
     kExitInternal = 6,    // out of memory or another unexpected failure
 };
+
+} // namespace tarvik

@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace tarvik {
+
 namespace {
 
 std::string ValueOr(const std::optional<std::string>& value, std::string fallback = {}) {
@@ -112,3 +114,5 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
         break;
     }
 }
+
+} // namespace tarvik

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #endif
 
+using namespace tarvik;
+
 int main(int argc, char** argv) {
     CTerminalInterface terminal(stdout, stderr);
 #ifdef TARVIK_HAVE_WIZARD

@@ -1,5 +1,7 @@
 #include "app/reader_messages.h"
 
+namespace tarvik {
+
 StringId ReaderMessageId(ReaderError error) {
     switch (error) {
     case ReaderError::None:
@@ -28,3 +30,5 @@ StringId ReaderMessageId(ReaderError error) {
 std::string ReaderMessageText(ReaderError error) {
     return LoadStringResource(ReaderMessageId(error));
 }
+
+} // namespace tarvik

@@ -7,8 +7,12 @@
 
 #include <string>
 
+namespace tarvik {
+
 // The message for a failure of the reader; IDS_TYPELIB_CANNOT_OPEN for anything unknown.
 StringId ReaderMessageId(ReaderError error);
 
 // Its text. Each text is written to follow the name of the source directly.
 std::string ReaderMessageText(ReaderError error);
+
+} // namespace tarvik

@@ -15,6 +15,8 @@
 #define TARVIK_INSTALL_DATADIR "/usr/local/share/tarvik"
 #endif
 
+namespace tarvik {
+
 namespace {
 
 constexpr char kHelpFileName[] = "TARV_HLP";
@@ -209,3 +211,5 @@ bool CTarvikApp::InitInstance(int argc, const char* const* argv) {
     ClearDictionary();
     return false;
 }
+
+} // namespace tarvik

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace tarvik {
+
 class CTarvikCommandLineInfo;
 
 // Dictionary keys.
@@ -95,3 +97,5 @@ std::string ReadHelpText(std::FILE* file);
 // The help file's directory candidates, first match wins: beside the executable, then
 // share/tarvik under the installation prefix (relative to the executable, then as built).
 std::optional<std::string> FindHelpFile();
+
+} // namespace tarvik

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace tarvik {
+
 namespace {
 
 char LowerAscii(char c) {
@@ -82,3 +84,5 @@ std::string FileBaseName(std::string_view path) {
         name.erase(dot);
     return name;
 }
+
+} // namespace tarvik

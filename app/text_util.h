@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarvik {
+
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool EndsWithNoCase(std::string_view text, std::string_view ending);
 
@@ -21,3 +23,5 @@ std::uint32_t ReadHex(std::string_view text);
 std::string FileBaseName(std::string_view path);
 // The path's file name with its extension, without directory.
 std::string FileNameOnly(std::string_view path);
+
+} // namespace tarvik

@@ -1,5 +1,7 @@
 #include "app/user_interface.h"
 
+namespace tarvik {
+
 void CTerminalInterface::Write(std::FILE* stream, const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     if (!written || std::fflush(stream) != 0)
@@ -25,3 +27,5 @@ void CTerminalInterface::ShowHelp(const std::string& text) {
     }
     Write(m_out, lines);
 }
+
+} // namespace tarvik

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace tarvik {
+
 class CTarvikApp;
 
 class CUserInterface {
@@ -47,3 +49,5 @@ private:
     std::FILE* m_err;
     bool m_writeFailed = false;
 };
+
+} // namespace tarvik

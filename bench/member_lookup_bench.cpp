@@ -19,6 +19,8 @@
 #define TARVIK_SYNTHETIC_DIR "bench/synthetic"
 #endif
 
+using namespace tarvik;
+
 namespace {
 
 constexpr const char* kShapes[] = {"methods", "enum", "interfaces"};

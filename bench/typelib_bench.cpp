@@ -54,8 +54,8 @@ void LoadAndWalk(benchmark::State& state) {
     for (auto _ : state) {
         ComPtr<ITypeLib> lib;
         HRESULT hr = LoadTypeLib(wide.c_str(), lib.Put());
-        tlbdump::DumpOutput out(tlbdump::DumpOutput::Mode::Discard);
-        if (tlbdump::DumpLoadResult(hr, lib.Get(), out) != tlbdump::kExitLoaded) {
+        tarvik::tlbdump::DumpOutput out(tarvik::tlbdump::DumpOutput::Mode::Discard);
+        if (tarvik::tlbdump::DumpLoadResult(hr, lib.Get(), out) != tarvik::tlbdump::kExitLoaded) {
             state.SkipWithError("LoadTypeLib failed");
             return;
         }

@@ -61,8 +61,8 @@ void LoadAndWalk(LPCOLESTR path, int pointerSize) {
     options.pointerSize = pointerSize;
     ComPtr<ITypeLib> lib;
     HRESULT hr = LoadTypeLibWithOptions(path, options, lib.Put());
-    tlbdump::DumpOutput out(tlbdump::DumpOutput::Mode::Discard);
-    tlbdump::DumpLoadResult(hr, lib.Get(), out);
+    tarvik::tlbdump::DumpOutput out(tarvik::tlbdump::DumpOutput::Mode::Discard);
+    tarvik::tlbdump::DumpLoadResult(hr, lib.Get(), out);
 }
 
 } // namespace

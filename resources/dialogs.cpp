@@ -3,6 +3,8 @@
 #include <map>
 #include <stdexcept>
 
+namespace tarvik {
+
 namespace {
 
 constexpr char kDialogFont[] = "MS Sans Serif";
@@ -126,3 +128,5 @@ const std::map<int, DialogTemplate>& Templates() {
 const DialogTemplate& LoadDialogTemplate(int id) {
     return Templates().at(id);
 }
+
+} // namespace tarvik

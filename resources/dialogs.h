@@ -4,6 +4,8 @@
 
 #include "platform/dialog/dialog_template.h"
 
+namespace tarvik {
+
 // The application's icon.
 inline constexpr int IDR_MAINFRAME = 1;
 
@@ -41,3 +43,5 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 
 // Throws std::out_of_range for an id that is not a template.
 const DialogTemplate& LoadDialogTemplate(int id);
+
+} // namespace tarvik

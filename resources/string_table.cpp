@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace tarvik {
+
 namespace {
 
 struct StringEntry {
@@ -101,3 +103,5 @@ std::string FormatMessageText(std::string_view text,
     }
     return out;
 }
+
+} // namespace tarvik

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarvik {
+
 // The title of every message the program shows.
 inline constexpr char kAppTitle[] = "Fortran Tarvik";
 
@@ -70,3 +72,5 @@ std::string LoadStringResource(std::uint32_t id);
 // out and any other "%" is kept. The inserts are used as they are, never re-scanned.
 std::string FormatMessageText(std::string_view text,
                               std::initializer_list<std::string_view> inserts);
+
+} // namespace tarvik

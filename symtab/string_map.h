@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace tarvik {
+
 inline constexpr std::size_t kStringMapBuckets = 17;
 
 // h starts at 0 and becomes h * 33 + c for every byte c of the key, taken as a signed char.
@@ -161,3 +163,5 @@ private:
     // Finds a key's entry without walking its bucket; the buckets alone give the order.
     std::unordered_map<std::string, typename Bucket::iterator, KeyHash, std::equal_to<>> m_index;
 };
+
+} // namespace tarvik

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace tarvik {
+
 namespace {
 
 void FreeParam(ELEMDESC& param) {
@@ -154,3 +156,5 @@ CSymbolTableNode* CSymbolTable::FindPending(const std::string& key) const {
     auto it = m_pending.find(key);
     return it == m_pending.end() ? nullptr : it->second;
 }
+
+} // namespace tarvik

@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tarvik {
+
 enum class SymbolKind { Function, Record, Interface, CoClass, Enum };
 
 class CSymbolTableNode {
@@ -221,3 +223,5 @@ private:
     std::unordered_map<std::string, unsigned long> m_keyHints;
     SYSKIND m_sysKind = SYS_WIN32;
 };
+
+} // namespace tarvik

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace tarvik {
+
 namespace {
 
 bool OwnsArrayBlock(VARTYPE vt) {
@@ -85,3 +87,5 @@ bool IsInterfaceReference(const TYPEDESC& td) {
     const VARTYPE base = BaseVt(td);
     return (base == VT_UNKNOWN || base == VT_DISPATCH) && td.hreftype == kInterfaceReference;
 }
+
+} // namespace tarvik

@@ -10,6 +10,8 @@
 
 #include "platform/api/oleauto.h"
 
+namespace tarvik {
+
 class CSymbolTableNode;
 
 // VT_BYREF | VT_VOID: a reference that could not be resolved, or to an unsupported kind.
@@ -62,3 +64,5 @@ public:
 private:
     TYPEDESC m_td;
 };
+
+} // namespace tarvik

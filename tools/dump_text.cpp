@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace tlbdump {
+namespace tarvik::tlbdump {
 
 namespace {
 
@@ -414,4 +414,4 @@ void AppendValue(std::string& out, const VARIANT& value) {
     AppendValueText(out, value);
 }
 
-} // namespace tlbdump
+} // namespace tarvik::tlbdump

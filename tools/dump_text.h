@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tlbdump {
+namespace tarvik::tlbdump {
 
 // "0x" and exactly eight upper-case hex digits.
 void AppendHex8(std::string& out, std::uint32_t value);
@@ -38,4 +38,4 @@ void AppendVarType(std::string& out, VARTYPE vt);
 // "vt=... raw=... text=...": the stored bits, then the text VariantChangeType gives.
 void AppendValue(std::string& out, const VARIANT& value);
 
-} // namespace tlbdump
+} // namespace tarvik::tlbdump

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tlbdump {
+namespace tarvik::tlbdump {
 
 namespace {
 
@@ -668,4 +668,4 @@ int DumpLoadResult(HRESULT loadResult, ITypeLib* lib, DumpOutput& out) {
     return kExitLoaded;
 }
 
-} // namespace tlbdump
+} // namespace tarvik::tlbdump

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace tlbdump {
+namespace tarvik::tlbdump {
 
 // Collects the dump text and hands it on in large pieces: to a stream, to memory, or
 // nowhere (when only the walk itself matters).
@@ -49,4 +49,4 @@ void DumpLibrary(ITypeLib& lib, DumpOutput& out);
 // failed load. Returns kExitLoaded or kExitLoadFailed.
 int DumpLoadResult(HRESULT loadResult, ITypeLib* lib, DumpOutput& out);
 
-} // namespace tlbdump
+} // namespace tarvik::tlbdump

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvik {
+
 namespace {
 
 bool IsEmpty(LPCOLESTR s) {
@@ -297,3 +299,5 @@ std::string CTypeInfoReader::UniqueFunctionKey(CSymbolTable& table, const std::s
         }
     }
 }
+
+} // namespace tarvik

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace tarvik {
+
 namespace {
 
 bool IsEmpty(LPCOLESTR s) {
@@ -141,3 +143,5 @@ int CTypeInfoReader::AddComponent(ComponentCatalogue& catalogue, const TYPEATTR&
     catalogue[key] = std::move(entry);
     return 1;
 }
+
+} // namespace tarvik

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace tarvik {
+
 // Owned heap copy of a wide string (length plus the terminating zero); see CopyWideString.
 using WideStringCopy = std::unique_ptr<OLECHAR[]>;
 
@@ -33,3 +35,5 @@ int RemoveComponent(ComponentCatalogue& catalogue, const std::string& key);
 void ClearComponents(ComponentCatalogue& catalogue);
 // A new heap copy of text, or null for null.
 WideStringCopy CopyWideString(LPCOLESTR text);
+
+} // namespace tarvik

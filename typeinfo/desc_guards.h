@@ -9,6 +9,8 @@
 
 #include <utility>
 
+namespace tarvik {
+
 template <class Desc>
 struct DescRelease;
 template <>
@@ -84,3 +86,5 @@ inline int ListedKind(const TYPEATTR& attr, TYPEKIND loadKind) {
         return attr.typekind;
     return -1;
 }
+
+} // namespace tarvik

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string_view>
 
+namespace tarvik {
+
 enum class ReaderError {
     None,
     NotATypeLibrary,          // the file cannot be loaded as a type library
@@ -48,3 +50,5 @@ constexpr std::string_view ReaderErrorName(ReaderError error) {
 inline std::ostream& operator<<(std::ostream& out, ReaderError error) {
     return out << ReaderErrorName(error);
 }
+
+} // namespace tarvik

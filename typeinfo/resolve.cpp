@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace tarvik {
+
 namespace {
 
 // Malformed libraries can make aliases or pointers lead back to themselves, or nest arrays
@@ -261,3 +263,5 @@ ReaderError CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& at
     node = table.Add(key, std::move(enumeration));
     return ReaderError::None;
 }
+
+} // namespace tarvik

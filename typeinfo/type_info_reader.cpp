@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tarvik {
+
 namespace {
 
 std::u16string WideOrEmpty(LPCOLESTR s) {
@@ -68,11 +70,11 @@ ReaderError CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR o
     // A ProgID that does not fit the buffer cannot be registered either.
     CLSID clsid{};
     if (progId.size() >= kProgIdBufferChars ||
-        FAILED(services.clsidFromProgId(progId.c_str(), &clsid)))
+        FAILED(services.m_clsidFromProgId(progId.c_str(), &clsid)))
         return ReaderError::ObjectNotRegistered;
 
     ComPtr<IUnknown> object;
-    if (FAILED(services.createInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+    if (FAILED(services.m_createInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                        IID_IUnknown, reinterpret_cast<void**>(object.Put()))) ||
         !object)
         return ReaderError::CannotCreateObject;
@@ -133,3 +135,5 @@ ReaderError CTypeInfoReader::CollectObjectType(ITypeInfo* typeInfo, LPCOLESTR na
         return ReaderError::ImproperObjectType;
     }
 }
+
+} // namespace tarvik

@@ -15,11 +15,13 @@
 #include <string>
 #include <utility>
 
+namespace tarvik {
+
 // Class lookup and object creation for the Automation path; the default is the platform's
 // CLSIDFromProgID and CoCreateInstance. Tests pass stand-ins.
 struct ObjectServices {
-    HRESULT (*clsidFromProgId)(LPCOLESTR progId, CLSID* clsid) = &CLSIDFromProgID;
-    HRESULT(*createInstance)
+    HRESULT (*m_clsidFromProgId)(LPCOLESTR progId, CLSID* clsid) = &CLSIDFromProgID;
+    HRESULT(*m_createInstance)
     (REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) = &CoCreateInstance;
 };
 
@@ -117,3 +119,5 @@ private:
     ReaderError ResolveReference(ITypeInfo* referenced, const TYPEATTR& attr, int funcKind,
                                  VARTYPE vt, TYPEDESC& target, CSymbolTable& table);
 };
+
+} // namespace tarvik

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace tarvik {
+
 namespace {
 
 // Paths and descriptions are read into buffers of this many bytes, terminator included.
@@ -96,3 +98,5 @@ std::unique_ptr<CTypeLibVersion> MakeTypeLibVersion(HKEY versionKey, const char*
 bool CheckTypeLibFile(const std::string& path) {
     return TypeLibFileExists(path);
 }
+
+} // namespace tarvik

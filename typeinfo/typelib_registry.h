@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvik {
+
 class CTypeLibVersion {
 public:
     CTypeLibVersion(int major, int minor, std::string path, std::string description);
@@ -48,3 +50,5 @@ std::unique_ptr<CTypeLibVersion> MakeTypeLibVersion(HKEY versionKey, const char*
 // Whether the path (Linux or Windows) names an existing file or directory, or ends with
 // "\N" (N a non-zero resource number) after one.
 bool CheckTypeLibFile(const std::string& path);
+
+} // namespace tarvik

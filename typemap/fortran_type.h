@@ -8,9 +8,9 @@
 
 #include <string>
 
-class CSymbolTableNode;
-
 namespace tarvik {
+
+class CSymbolTableNode;
 
 // How the mapping renders the forms that have more than one rendering.
 struct FortranTypeOptions {

@@ -2,6 +2,8 @@
 
 #include "resources/dialogs.h"
 
+namespace tarvik {
+
 namespace {
 
 constexpr int kHelpFontTenths = 100;
@@ -37,3 +39,5 @@ void CCommandLineHelpDlg::OnDestroy() {
     CDialog::OnDestroy();
     m_helpFont.DeleteObject();
 }
+
+} // namespace tarvik

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tarvik {
+
 class CAboutDlg : public CDialog {
 public:
     explicit CAboutDlg(CDialogBackend& backend);
@@ -27,3 +29,5 @@ protected:
 private:
     void OnHelpEditFocus();
 };
+
+} // namespace tarvik

@@ -3,6 +3,8 @@
 #include "app/tarvik_app.h"
 #include "resources/dialogs.h"
 
+namespace tarvik {
+
 CAppObjectDlg::CAppObjectDlg(CTarvikApp& app, CDialogBackend& backend)
     : CDialog(LoadDialogTemplate(IDD_APP_OBJECT), backend), m_app(app) {
     OnCommand(IDC_GENERATE, Notification::Clicked, [this] { OnGenerate(); });
@@ -25,3 +27,5 @@ void CAppObjectDlg::OnGenerate() {
     m_app.ChooseOutputAndGenerate(outputPath);
     EndDialog(IDOK);
 }
+
+} // namespace tarvik

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tarvik {
+
 class CTarvikApp;
 
 class CAppObjectDlg : public CDialog {
@@ -23,3 +25,5 @@ private:
 
     CTarvikApp& m_app;
 };
+
+} // namespace tarvik

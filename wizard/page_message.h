@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace tarvik {
+
 inline void ShowPageMessage(CDialog& page, const std::string& text) {
     page.MessageBox(text, kAppTitle);
 }
+
+} // namespace tarvik

@@ -7,6 +7,8 @@
 #include "wizard/page_message.h"
 #include "wizard/type_library_dlg.h"
 
+namespace tarvik {
+
 namespace {
 
 struct SourceChoice {
@@ -105,3 +107,5 @@ void CSourceDlg::RunNextPage() {
         page.DoModal();
     }
 }
+
+} // namespace tarvik

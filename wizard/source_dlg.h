@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvik {
+
 class CTarvikApp;
 
 class CSourceDlg : public CDialog {
@@ -34,3 +36,5 @@ private:
 
 // The TVENCAPTYPE value of a source kind 0 to 4.
 const char* EncapsulationOfSourceKind(std::int32_t kind);
+
+} // namespace tarvik

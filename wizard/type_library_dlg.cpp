@@ -11,6 +11,8 @@
 
 #include <set>
 
+namespace tarvik {
+
 namespace {
 
 // Subkey names of Typelib are read into a buffer of this many characters.
@@ -253,3 +255,5 @@ void CTypeLibraryDlg::OnDestroy() {
     EmptyComponentList();
     CDialog::OnDestroy();
 }
+
+} // namespace tarvik

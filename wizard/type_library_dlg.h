@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvik {
+
 class CTarvikApp;
 
 class CTypeLibraryDlg : public CDialog {
@@ -49,3 +51,5 @@ private:
 // The kind name of a component's TYPEKIND in the component list; empty for kinds that have
 // none.
 std::string ComponentKindName(unsigned typeKind);
+
+} // namespace tarvik

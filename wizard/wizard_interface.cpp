@@ -4,6 +4,8 @@
 #include "wizard/about_dlg.h"
 #include "wizard/source_dlg.h"
 
+namespace tarvik {
+
 CWizardInterface::CWizardInterface(CUserInterface& terminal, BackendFactory factory,
                                    bool onTerminal)
     : m_terminal(terminal), m_factory(std::move(factory)), m_onTerminal(onTerminal) {}
@@ -66,3 +68,5 @@ void CWizardInterface::EndWaitCursor() {
     if (m_backend)
         m_backend->EndWaitCursor();
 }
+
+} // namespace tarvik

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+namespace tarvik {
+
 class CWizardInterface : public CUserInterface {
 public:
     // Gives the backend, or null when no display is available.
@@ -36,3 +38,5 @@ private:
     bool m_onTerminal;
     bool m_dialogsShown = false; // messages go to message boxes while dialogs are in use
 };
+
+} // namespace tarvik

@@ -13,6 +13,8 @@
 
 namespace app_test {
 
+using namespace tarvik;
+
 class CRecordingInterface : public CUserInterface {
 public:
     void ShowMessage(const std::string& text) override { messages.push_back(text); }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+using namespace tarvik;
+
 using app_test::CClassPrefix;
 using app_test::FixtureLibrary;
 

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <set>
 
+using namespace tarvik;
+
 using app_test::CClassPrefix;
 using app_test::CRecordingInterface;
 using app_test::FixtureLibrary;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace tarvik;
+
 namespace {
 
 CTarvikCommandLineInfo Parse(std::vector<const char*> args) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tarvik;
+
 namespace {
 
 TEST(ReaderMessages, EachReasonHasItsText) {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+using namespace tarvik;
+
 namespace {
 
 std::vector<std::string> KeysInOrder(const CStringMap<int>& map) {

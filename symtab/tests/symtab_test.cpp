@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+using namespace tarvik;
+
 namespace {
 
 // Heap levels for hand-made resolved chains; the node or holder that receives them frees them.

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace tlbdump;
+using namespace tarvik::tlbdump;
 
 template <class F>
 std::string Render(F&& append) {

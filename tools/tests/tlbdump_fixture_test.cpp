@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace tlbdump;
+using namespace tarvik::tlbdump;
 
 std::vector<fs::path> Fixtures() {
     std::vector<fs::path> files;

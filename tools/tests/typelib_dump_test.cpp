@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace tlbdump;
+using namespace tarvik::tlbdump;
 
 class FakeLib;
 

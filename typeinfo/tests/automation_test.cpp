@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace tarvik;
+
 namespace {
 
 // A stand-in Automation object: answers QueryInterface for IUnknown (and IDispatch unless
@@ -70,8 +72,8 @@ struct Services {
     }
     static ObjectServices Get() {
         ObjectServices s;
-        s.clsidFromProgId = &ClsidFromProgId;
-        s.createInstance = &Create;
+        s.m_clsidFromProgId = &ClsidFromProgId;
+        s.m_createInstance = &Create;
         return s;
     }
 };

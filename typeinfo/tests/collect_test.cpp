@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+using namespace tarvik;
+
 namespace {
 
 std::set<std::string> FunctionKeys(const CSymbolTable& table) {

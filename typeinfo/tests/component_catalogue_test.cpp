@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+using namespace tarvik;
+
 namespace {
 
 const std::string kIShape = ShapesKey("20");

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace tarvik;
+
 namespace {
 
 // Passes every call on to a real type information, except the ones told to fail.

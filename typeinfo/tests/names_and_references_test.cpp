@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace tarvik;
+
 namespace {
 
 std::unique_ptr<CSymbolTableFunction> MakeFunction(FUNCKIND kind, INVOKEKIND invoke,

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace tarvik {
+
 inline std::u16string FixturePath(const std::string& arch, const std::string& name) {
     return FromAnsi(std::string(TARVIK_FIXTURE_DIR) + "/" + arch + "/" + name + ".tlb");
 }
@@ -74,3 +76,5 @@ inline std::string Narrow(BSTR s) {
 inline const TYPEDESC& Param(const CSymbolTableFunction& fn, int i) {
     return fn.m_funcDesc.lprgelemdescParam[i].tdesc;
 }
+
+} // namespace tarvik

@@ -1,7 +1,7 @@
 #include "platform/api/comptr.h"
 #include "platform/api/registry_typelib.h"
-#include "platform/linux/registry/tests/registry_test_support.h"
 #include "platform/api/typelib_loader.h"
+#include "platform/linux/registry/tests/registry_test_support.h"
 #include "symtab/symtab.h"
 #include "typeinfo/type_info_reader.h"
 #include "typeinfo/typelib_registry.h"
@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace tarvik;
 
 using registry_test::ScopedEnv;
 using registry_test::TempPrefix;

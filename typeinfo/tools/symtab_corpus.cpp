@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace tarvik;
+
 namespace {
 
 bool HasTypeLibExtension(const std::filesystem::path& path) {
@@ -23,8 +25,6 @@ bool HasTypeLibExtension(const std::filesystem::path& path) {
     return ext == ".tlb" || ext == ".olb" || ext == ".dll" || ext == ".ocx" || ext == ".exe";
 }
 
-using tarvik::CFortranType;
-
 // Maps every stored type the way the generator's callers do, so that the mapping meets
 // every description the reader built.
 std::size_t MapEveryType(const CSymbolTable& table) {
@@ -32,7 +32,7 @@ std::size_t MapEveryType(const CSymbolTable& table) {
     for (const auto& [key, node] : table) {
         if (const auto* fn = node->As<CSymbolTableFunction>()) {
             const FUNCKIND kind = fn->m_funcDesc.funckind;
-            CFortranType result(fn->m_funcDesc.elemdescFunc, kind, tarvik::kResultOptions);
+            CFortranType result(fn->m_funcDesc.elemdescFunc, kind, kResultOptions);
             mapped += !result.m_passMech.empty();
             for (LONG i = 0; i < fn->m_paramCount; ++i) {
                 CFortranType param(fn->m_funcDesc.lprgelemdescParam[i], kind,
@@ -41,12 +41,12 @@ std::size_t MapEveryType(const CSymbolTable& table) {
             }
         } else if (const auto* record = node->As<CSymbolTableRecord>()) {
             for (const VARDESC& field : record->m_fields) {
-                CFortranType type(field.elemdescVar, FUNC_STATIC, tarvik::kStorageOptions);
+                CFortranType type(field.elemdescVar, FUNC_STATIC, kStorageOptions);
                 mapped += !type.m_passMech.empty();
             }
         } else if (const auto* enumeration = node->As<CSymbolTableEnum>()) {
             for (const VARDESC& member : enumeration->m_members) {
-                CFortranType type(member.elemdescVar, FUNC_STATIC, tarvik::kStorageOptions);
+                CFortranType type(member.elemdescVar, FUNC_STATIC, kStorageOptions);
                 mapped += !type.m_passMech.empty();
             }
         }
@@ -55,12 +55,12 @@ std::size_t MapEveryType(const CSymbolTable& table) {
 }
 
 struct Totals {
-    int libraries = 0;
-    int passedOver = 0;
-    int failures = 0;
-    int unreachableReferences = 0;
-    std::size_t nodes = 0;
-    std::size_t mapped = 0;
+    int m_libraries = 0;
+    int m_passedOver = 0;
+    int m_failures = 0;
+    int m_unreachableReferences = 0;
+    std::size_t m_nodes = 0;
+    std::size_t m_mapped = 0;
 };
 
 void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals) {
@@ -78,17 +78,17 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
         if (listed == ReaderError::NotATypeLibrary) {
             if (loaded) {
                 std::printf("FAIL %s: kind %d: no longer loads\n", path.c_str(), kind);
-                ++totals.failures;
+                ++totals.m_failures;
             }
             break;
         }
         loaded = true;
         if (listed == ReaderError::UnreachableTypeReference) {
-            ++totals.unreachableReferences;
+            ++totals.m_unreachableReferences;
         } else if (listed != ReaderError::None) {
             std::printf("FAIL %s: kind %d: ListComponents gives %s\n", path.c_str(), kind,
                         std::string(ReaderErrorName(listed)).c_str());
-            ++totals.failures;
+            ++totals.m_failures;
         }
         lib.Reset();
         CSymbolTable table;
@@ -97,14 +97,14 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
         if (read != ReaderError::None) {
             std::printf("FAIL %s: kind %d: ReadTypeLibFile gives %s\n", path.c_str(), kind,
                         std::string(ReaderErrorName(read)).c_str());
-            ++totals.failures;
+            ++totals.m_failures;
         }
-        totals.nodes += table.GetCount();
-        totals.mapped += MapEveryType(table);
+        totals.m_nodes += table.GetCount();
+        totals.m_mapped += MapEveryType(table);
         ClearComponents(components);
         ClearComponents(coclasses);
     }
-    ++(loaded ? totals.libraries : totals.passedOver);
+    ++(loaded ? totals.m_libraries : totals.m_passedOver);
     if (!loaded && path.extension() == ".tlb")
         std::printf("note %s: does not load as a type library\n", path.c_str());
 }
@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
             std::printf("%s (%d-byte pointers): %d type libraries read with load kinds 2, 3 and 4 "
                         "(%zu nodes, %zu types mapped), %d files without one, %d listings with "
                         "unreachable references, %d failures\n",
-                        argv[a], pointerSize, totals.libraries, totals.nodes, totals.mapped,
-                        totals.passedOver, totals.unreachableReferences, totals.failures);
-            failures += totals.failures;
+                        argv[a], pointerSize, totals.m_libraries, totals.m_nodes, totals.m_mapped,
+                        totals.m_passedOver, totals.m_unreachableReferences, totals.m_failures);
+            failures += totals.m_failures;
         }
     }
     return failures ? 1 : 0;

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+using namespace tarvik;
+
 using wizard_test::CScriptedBackend;
 using wizard_test::WizardFixture;
 

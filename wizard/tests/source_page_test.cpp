@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tarvik;
+
 using wizard_test::As;
 using wizard_test::WizardFixture;
 

@@ -13,6 +13,8 @@
 #include <cctype>
 #include <filesystem>
 
+using namespace tarvik;
+
 using wizard_test::As;
 using wizard_test::FixtureLibrary;
 using wizard_test::WizardFixture;

@@ -5,8 +5,8 @@
 
 #include "app/tarvik_app.h"
 #include "app/tests/app_test_support.h"
-#include "platform/linux/registry/tests/registry_test_support.h"
 #include "platform/dialog/tests/scripted_backend.h"
+#include "platform/linux/registry/tests/registry_test_support.h"
 #include "wizard/wizard_interface.h"
 
 #include <set>
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace wizard_test {
+
+using namespace tarvik;
 
 using CRecordingTerminal = app_test::CRecordingInterface;
 

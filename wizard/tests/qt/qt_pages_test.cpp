@@ -33,6 +33,8 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace tarvik;
+
 // Qt's D-Bus connection under X11 keeps a block until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n";
