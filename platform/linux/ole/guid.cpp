@@ -1,5 +1,6 @@
 // GUIDs: comparison, the well-known interface ids and the 38-character registry text form.
 #include "platform/api/oleauto.h"
+#include "platform/linux/ole/unicode.h"
 
 #include <cstring>
 
@@ -15,6 +16,8 @@ const IID IID_ITypeInfo = {0x00020401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 
 const IID IID_ITypeLib = {0x00020402, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 namespace {
+
+using tarvik::ole::HexDigitValue;
 
 constexpr int kGuidTextLength = 38; // {8-4-4-4-12}
 
@@ -42,16 +45,6 @@ GUID GuidFromBytes(const BYTE b[16]) {
     return g;
 }
 
-int HexValue(OLECHAR c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 void WriteGuidText(const GUID& g, OLECHAR* out) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     BYTE bytes[16];
@@ -76,14 +69,14 @@ bool ParseGuidText(LPCOLESTR s, GUID* out) {
         bool dash = false;
         for (int pos : kDashPos)
             dash = dash || pos == i;
-        if (dash ? s[i] != u'-' : HexValue(s[i]) < 0)
+        if (dash ? s[i] != u'-' : HexDigitValue(s[i]) < 0)
             return false;
     }
     if (s[kGuidTextLength - 1] != u'}' || s[kGuidTextLength] != 0)
         return false;
     BYTE bytes[16];
     for (int i = 0; i < 16; ++i)
-        bytes[i] = static_cast<BYTE>(HexValue(s[kBytePos[i]]) << 4 | HexValue(s[kBytePos[i] + 1]));
+        bytes[i] = static_cast<BYTE>(HexDigitValue(s[kBytePos[i]]) << 4 | HexDigitValue(s[kBytePos[i] + 1]));
     *out = GuidFromBytes(bytes);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
+#include "platform/linux/ole/unicode.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +17,11 @@
 
 namespace {
 
+using tarvik::ole::AppendUtf16;
+using tarvik::ole::AppendUtf8;
+
 constexpr char32_t kUnrepresentable = U'?';
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = tarvik::ole::kReplacementCharacter;
 
 // ---- Code points -------------------------------------------------------------------------
 
@@ -44,74 +48,6 @@ std::u32string CodePointsOf(std::u16string_view s) {
         }
     }
     return out;
-}
-
-void AppendUtf16(std::u16string& out, char32_t cp) {
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(cp));
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// Decodes one UTF-8 sequence at s[i]; malformed, overlong and surrogate sequences give
-// the replacement character and consume one byte.
-char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        extra = 1, cp = b0 & 0x1F, minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2, cp = b0 & 0x0F, minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3, cp = b0 & 0x07, minimum = 0x10000;
-    } else {
-        ++i;
-        return kReplacement;
-    }
-    if (s.size() - i <= static_cast<std::size_t>(extra)) {
-        ++i;
-        return kReplacement;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kReplacement;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return kReplacement;
-    }
-    i += extra + 1;
-    return cp;
 }
 
 // ---- The locale's code set ---------------------------------------------------------------
@@ -187,8 +123,14 @@ std::string EncodeInCodeSet(const std::u32string& cps, const std::string& codeSe
 std::u16string DecodeUtf8String(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();)
-        AppendUtf16(out, DecodeUtf8(s, i));
+    // A byte that does not begin a well-formed sequence is replaced, and decoding goes on
+    // after it.
+    for (std::size_t i = 0; i < s.size();) {
+        const auto cp = tarvik::ole::DecodeUtf8(s, i);
+        if (!cp)
+            ++i;
+        AppendUtf16(out, cp.value_or(kReplacement));
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 // Readers of Wine's registry files and of exported .reg files. Both are decoded to UTF-16
 // first, so that one line parser serves both; texts end up in the narrow encoding.
 #include "platform/api/comptr.h"
+#include "platform/linux/ole/unicode.h"
 #include "platform/linux/registry/registry_store.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 
 namespace registry_store {
 namespace {
+
+using tarvik::ole::HexDigitValue;
 
 constexpr DWORD kRegSz = 1;
 constexpr DWORD kRegExpandSz = 2;
@@ -45,56 +48,7 @@ std::u16string_view TrimBlanks(std::u16string_view s) {
     return s;
 }
 
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // ---- Decoding ----------------------------------------------------------------------------
-
-// Strict UTF-8; false when the bytes are not UTF-8, so that they can be read as 8-bit.
-bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
-    out.clear();
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        }
-        const int extra = (b >= 0xC2 && b <= 0xDF)   ? 1
-                          : (b >= 0xE0 && b <= 0xEF) ? 2
-                          : (b >= 0xF0 && b <= 0xF4) ? 3
-                                                     : 0;
-        if (extra == 0 || i + static_cast<std::size_t>(extra) >= bytes.size())
-            return false;
-        char32_t cp = b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(bytes[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += 1 + extra;
-    }
-    return true;
-}
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
     std::u16string out;
@@ -118,10 +72,9 @@ std::u16string DecodeFileText(std::string_view bytes, std::string& error) {
     }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    std::u16string out;
-    if (DecodeUtf8(bytes, out))
-        return out;
-    out.assign(bytes.size(), u'\0');
+    if (auto text = tarvik::ole::DecodeUtf8Strictly(bytes))
+        return std::move(*text);
+    std::u16string out(bytes.size(), u'\0');
     std::transform(bytes.begin(), bytes.end(), out.begin(),
                    [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
     return out;
@@ -373,7 +326,7 @@ private:
             return Reject("malformed dword value");
         DWORD v = 0;
         for (char16_t c : data) {
-            const int d = HexDigit(c);
+            const int d = HexDigitValue(c);
             if (d < 0)
                 return Reject("malformed dword value");
             v = (v << 4) | static_cast<DWORD>(d);
@@ -411,8 +364,8 @@ private:
                 ++i;
             if (i == data.size())
                 break;
-            const int hi = HexDigit(data[i]);
-            const int lo = i + 1 < data.size() ? HexDigit(data[i + 1]) : -1;
+            const int hi = HexDigitValue(data[i]);
+            const int lo = i + 1 < data.size() ? HexDigitValue(data[i + 1]) : -1;
             if (hi < 0 || lo < 0)
                 return false;
             bytes.push_back(static_cast<char>(hi * 16 + lo));
@@ -442,8 +395,8 @@ private:
     static bool ReadHexNumber(std::u16string_view s, std::size_t& i, DWORD& value) {
         const std::size_t start = i;
         value = 0;
-        while (i < s.size() && HexDigit(s[i]) >= 0 && i - start < 8)
-            value = (value << 4) | static_cast<DWORD>(HexDigit(s[i++]));
+        while (i < s.size() && HexDigitValue(s[i]) >= 0 && i - start < 8)
+            value = (value << 4) | static_cast<DWORD>(HexDigitValue(s[i++]));
         return i > start;
     }
 
@@ -493,8 +446,8 @@ private:
             return 0x1B;
         case u'x': {
             char16_t v = 0;
-            for (int k = 0; k < 4 && i < s.size() && HexDigit(s[i]) >= 0; ++k)
-                v = static_cast<char16_t>(v * 16 + HexDigit(s[i++]));
+            for (int k = 0; k < 4 && i < s.size() && HexDigitValue(s[i]) >= 0; ++k)
+                v = static_cast<char16_t>(v * 16 + HexDigitValue(s[i++]));
             return v;
         }
         default:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 TEST(TaskAllocator, GivesTheTaskAllocatorOnly) {
@@ -33,9 +35,24 @@ TEST(TaskAllocator, AnswersForItsInterfacesOnly) {
     allocator->Release();
 }
 
-TEST(Ole, InitializeAndUninitializeNeedNoWork) {
-    EXPECT_EQ(OleInitialize(nullptr), S_OK);
-    OleUninitialize();
+// The program opens an OLE session and the tools do not: memory and strings are served
+// either way, and still after the session has ended.
+TEST(TaskAllocator, ServesWithAndWithoutAnOleSession) {
+    for (const bool session : {true, false}) {
+        SCOPED_TRACE(session ? "in a session" : "without one");
+        if (session) {
+            ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+        }
+        void* block = CoTaskMemAlloc(32);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A, 32);
+        const UniqueBstr text(SysAllocString(u"kept"));
+        if (session)
+            OleUninitialize();
+        EXPECT_EQ(static_cast<unsigned char*>(block)[31], 0x5A);
+        EXPECT_EQ(SysStringLen(text.Get()), 4u);
+        CoTaskMemFree(block);
+    }
 }
 
 } // namespace
