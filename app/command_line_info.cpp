@@ -99,6 +99,13 @@ void CTarvikCommandLineInfo::ParseOption(std::string_view text) {
             m_kind = kKindDll;
         else
             RecordError(IDS_BAD_KIND_VALUE);
+    } else if (EqualsNoCase(name, "FORTRAN")) {
+        if (hasValue && value == "90")
+            m_fortran = 90;
+        else if (hasValue && value == "2003")
+            m_fortran = 2003;
+        else
+            RecordError(IDS_BAD_FORTRAN_VALUE);
     } else if (EqualsNoCase(name, "COMPONENTS")) {
         m_components = value;
         if (!hasValue)

@@ -75,6 +75,7 @@ public:
     std::int32_t m_whatFlag = 0;
     std::int32_t m_testFlag = 0;
     std::int32_t m_kind = kKindCom;
+    std::int32_t m_fortran = 90; // 90 or 2003
     std::vector<ComponentFilterEntry> m_componentFilter;
 
 private:

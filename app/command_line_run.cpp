@@ -102,6 +102,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
     app.SetAt(kEncapType, encapType);
     app.SetAt(kModName, m_module);
     app.SetAt(kGenProcs, "TRUE");
+    app.SetAt(kFortran, m_fortran == 2003 ? kFortran2003 : kFortran90);
 
     const std::string typedName = m_typeInfoName;
     if (m_progIdFlag) {

@@ -4,6 +4,7 @@
 
 #include "app/reader_messages.h"
 #include "app/text_util.h"
+#include "generator/f2003/fortran2003_dialect.h"
 #include "generator/f90/fortran90_dialect.h"
 #include "generator/module_file.h"
 #include "platform/api/winpath.h"
@@ -19,12 +20,13 @@ std::string ValueOr(const std::optional<std::string>& value, std::string fallbac
     return value ? *value : fallback;
 }
 
-// The language of the generated text.
-const tarvik::Dialect& OutputDialect() {
-    return tarvik::Fortran90();
-}
-
 } // namespace
+
+// The language of the generated text, from TVFORTRAN: Fortran 90 unless it says 2003.
+const tarvik::Dialect& CTarvikApp::OutputDialect() const {
+    return Lookup(kFortran) == std::optional<std::string>(kFortran2003) ? tarvik::Fortran2003()
+                                                                        : tarvik::Fortran90();
+}
 
 // Loads the type information that the dictionary names into table and gives the header
 // text for it; false after a failure has been shown.

@@ -14,6 +14,9 @@
 namespace tarvik {
 
 class CTarvikCommandLineInfo;
+namespace tarvik {
+class Dialect;
+}
 
 // Dictionary keys.
 inline constexpr char kEncapType[] = "TVENCAPTYPE";
@@ -23,6 +26,7 @@ inline constexpr char kObjName[] = "TVOBJNAME";
 inline constexpr char kObjVersion[] = "TVOBJVERSION";
 inline constexpr char kFilName[] = "TVFILNAME";
 inline constexpr char kGenProcs[] = "TVGENPROCS";
+inline constexpr char kFortran[] = "TVFORTRAN";
 
 // TVENCAPTYPE values.
 inline constexpr char kEncapAppObj[] = "AppObj";
@@ -30,6 +34,10 @@ inline constexpr char kEncapTlbDisp[] = "TLBDISP";
 inline constexpr char kEncapTlbCom[] = "TLBCOM";
 inline constexpr char kEncapTlbDll[] = "TLBDLL";
 inline constexpr char kEncapDll[] = "DLL";
+
+// TVFORTRAN values: the language of the output; absent is Fortran 90.
+inline constexpr char kFortran90[] = "90";
+inline constexpr char kFortran2003[] = "2003";
 
 class CTarvikApp {
 public:
@@ -81,6 +89,7 @@ private:
     void RunCommandLineGeneration(CTarvikCommandLineInfo& info);
     bool LoadTypeInformation(const std::string& encapType, CSymbolTable& table, int testFlag,
                              std::string& header);
+    const tarvik::Dialect& OutputDialect() const;
 
     CUserInterface& m_ui;
     std::string m_notSpecified;

@@ -34,6 +34,7 @@
 namespace tarvik {
 
 class CFortranType;
+class CInterfaceBlock;
 class CModuleEntry;
 class CModuleGenerator;
 
@@ -129,6 +130,24 @@ public:
     virtual void WriteAutomationBody(CModuleGenerator& generator, CModuleEntry* entry,
                                      const CSymbolTableFunction& function,
                                      const std::string& procName, bool hasResult) const = 0;
+
+    // The name of a constant, type or field as the dialect spells it; f90Name is the name as
+    // the Fortran 90 text has it ("$" for a leading "_").
+    virtual std::string Name(std::string f90Name) const { return f90Name; }
+    // The type of a record field or a named constant; typeText is the type as TypeText spells
+    // it (with the record names the module uses), pointer tells that the field holds an
+    // address (the Fortran 90 text adds the POINTER attribute instead).
+    virtual std::string StorageTypeText(const std::string& typeText, bool /*pointer*/) const {
+        return typeText;
+    }
+    // A dialect whose procedures differ from the shared interface bodies and module
+    // procedures in more than their texts writes the whole procedure and gives true; false
+    // leaves it to the shared writers.
+    virtual bool WriteProcedure(CModuleGenerator& /*generator*/, CModuleEntry* /*entry*/,
+                                CInterfaceBlock* /*block*/,
+                                const CSymbolTableFunction& /*function*/) const {
+        return false;
+    }
 };
 
 } // namespace tarvik

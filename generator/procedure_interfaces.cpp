@@ -54,6 +54,8 @@ void CModuleGenerator::WriteInterfaceEntry(CInterfaceBlock* block, CSymbolTableF
 
 void CModuleGenerator::WriteProcedure(CModuleEntry* entry, CInterfaceBlock* block,
                                       CSymbolTableFunction& function) {
+    if (m_dialect->WriteProcedure(*this, entry, block, function))
+        return;
     std::string procName = ProcedureBaseName(function);
     const FUNCKIND kind = function.m_funcDesc.funckind;
     if (block) {

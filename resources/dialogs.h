@@ -31,6 +31,7 @@ enum ControlId : int {
     IDC_MODULE_NAME = 1005,
     IDC_GEN_PROCS = 1007,
     IDC_NEXT = 1008,
+    IDC_FORTRAN_2003 = 1009,
     IDC_GENERATE = 1010,
     IDC_OBJ_VERSION = 1013,
     IDC_OBJ_NAME = 1014,

@@ -69,6 +69,7 @@ constexpr StringEntry kStrings[] = {
     {1122, "%1: the module could not be generated completely; the file ends with a note on the "
            "failure"},
     {1123, "Tarvik stopped: %1"},
+    {1124, "/FORTRAN value must be 90 or 2003 (/?)"},
 };
 
 } // namespace

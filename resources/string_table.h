@@ -63,6 +63,7 @@ enum StringId : std::uint32_t {
     IDS_OUTPUT_WRITE_FAILED = 1121,
     IDS_GENERATION_INCOMPLETE = 1122,
     IDS_INTERNAL_ERROR = 1123,
+    IDS_BAD_FORTRAN_VALUE = 1124,
 };
 
 // The text of a string-table entry; the empty string for a number the table does not hold.

@@ -44,6 +44,7 @@ CSourceDlg::CSourceDlg(CTarvikApp& app, CDialogBackend& backend)
 
 void CSourceDlg::DoDataExchange(CDataExchange& dx) {
     DDX_Control(dx, IDC_GEN_PROCS, m_genProcsCheck);
+    DDX_Control(dx, IDC_FORTRAN_2003, m_fortran2003Check);
     DDX_Text(dx, IDC_MODULE_NAME, m_moduleName);
 }
 
@@ -59,6 +60,7 @@ bool CSourceDlg::OnInitDialog() {
     CheckRadioButton(IDC_AUTOMATION_OBJECT, IDC_TLB_DLL, IDC_AUTOMATION_OBJECT);
     m_genProcsCheck->SetCheck(1);
     m_genProcsCheck->EnableWindow(false);
+    m_fortran2003Check->SetCheck(m_app.Lookup(kFortran) == std::optional<std::string>(kFortran2003));
     return true;
 }
 
@@ -96,6 +98,7 @@ void CSourceDlg::RecordChoices() {
     else
         m_app.RemoveKey(kGenProcs);
     m_app.SetAt(kEncapType, EncapsulationOfSourceKind(m_sourceKind));
+    m_app.SetAt(kFortran, m_fortran2003Check->GetCheck() ? kFortran2003 : kFortran90);
 }
 
 void CSourceDlg::RunNextPage() {

@@ -16,6 +16,7 @@ public:
     CSourceDlg(CTarvikApp& app, CDialogBackend& backend);
 
     CButton m_genProcsCheck;
+    CButton m_fortran2003Check;
     std::string m_moduleName;
     std::int32_t m_sourceKind = 0;
     int m_hIcon;

@@ -1,8 +1,8 @@
 #include "generator/f90/fortran90_dialect.h"
 
 #include "generator/f90/spellings.h"
-#include "generator/f90/templates.h"
 #include "generator/fortran_text.h"
+#include "generator/f90/templates.h"
 
 namespace tarvik {
 
