@@ -8,6 +8,7 @@
 #include "generator/variant_guard.h"
 #include "typemap/fortran_type.h"
 
+#include <cctype>
 #include <vector>
 
 namespace tarvik {
@@ -37,12 +38,35 @@ bool IsTableMethod(const CSymbolTableFunction& function) {
     return kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL;
 }
 
+// The names a wrapper refers to that a dummy argument of the same name would hide.
+bool HidesWrapperName(std::string name) {
+    static const char* const kNames[] = {
+        "TRANSFER", "MERGE", "TRIM", "LEN", "INDEX", "PRESENT", "C_F_POINTER",
+        "C_F_PROCPOINTER", "C_SIZEOF", "C_NULL_PTR", "C_NULL_CHAR", "C_PTR", "C_FUNPTR",
+        "GUID", "VARIANT", "OPTIONAL_VARIANT", "ConvertStringToBSTR", "ConvertBSTRToString",
+        "SysFreeString", "AUTOAddArg", "AUTOInvoke", "AUTOAllocateInvokeArgs",
+        "AUTODeallocateInvokeArgs", "AUTOGetPropertyByID", "AUTOSetPropertyByID",
+        "AUTOSetPropertyRefByID", "AUTOGetPropertyInvokeArgs", "AUTOSetPropertyInvokeArgs",
+        "AUTOSetPropertyRefInvokeArgs", "AUTO_ARG_IN", "AUTO_ARG_OUT", "AUTO_ARG_INOUT"};
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* reserved : kNames) {
+        std::string upper = reserved;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (name == upper || (name.starts_with("VT_") && name.size() > 3))
+            return true;
+    }
+    return false;
+}
+
 std::string ArgName(const CModuleGenerator& generator, const CSymbolTableFunction& function,
                     LONG index) {
     std::string name = generator.ArgumentName(function, index + 1);
     if (name.starts_with("$ARG"))
         return name.substr(1) + "_";
-    return LibraryName(std::move(name));
+    name = LibraryName(std::move(name));
+    return HidesWrapperName(name) ? HelperName(name, "_") : name;
 }
 
 // The routine's entry name in its DLL: the table's name, in which a leading "$" stands for

@@ -68,8 +68,8 @@ TEST_F(AppObjectPageTest, CancelLeavesTheDictionaryAsItWas) {
     });
     RunWizard();
     auto after = m_app.m_dictionary;
-    // The source page's "Next" recorded its own three keys.
-    for (const char* key : {kEncapType, kModName, kGenProcs})
+    // The source page's "Next" recorded its own four keys.
+    for (const char* key : {kEncapType, kModName, kGenProcs, kFortran})
         after.erase(key);
     EXPECT_EQ(after, before);
     EXPECT_TRUE(m_app.generated.empty());
