@@ -12,7 +12,9 @@
 #include "symtab/symtab.h"
 #include "templates/template_writer.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ public:
     std::string m_name;
     std::string m_use;             // the module its USE line names; empty for none
     BOOL m_generateProcedures = 0; // whether DLL routines get module procedures
+    // The procedure names a dialect gave within this module (by the table's name), and every
+    // name it used, folded to upper case, for a dialect whose names must differ without
+    // regard to case.
+    std::map<std::string, std::string> m_procedureNames;
+    std::set<std::string> m_foldedNames;
 };
 
 // The interface section of one module, with the USE lines the current body already has.

@@ -85,6 +85,31 @@ bool IsOrdinalOnly(const CSymbolTableFunction& function) {
     return !named && ToAnsi(function.m_procName.Get()).starts_with("Routine");
 }
 
+std::string Folded(std::string name) {
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The wrapper's name of a procedure: the table's name, with a number after it when another
+// procedure of the module has the same name but for case (its interface adds "_").
+std::string ProcedureName(CModuleEntry* entry, const std::string& procName) {
+    if (!entry)
+        return LibraryName(procName);
+    if (auto it = entry->m_procedureNames.find(procName); it != entry->m_procedureNames.end())
+        return it->second;
+    const std::string base = LibraryName(procName);
+    std::string name = base;
+    for (int n = 2; entry->m_foldedNames.count(Folded(name)) ||
+                    entry->m_foldedNames.count(Folded(HelperName(name, "_")));
+         ++n)
+        name = HelperName(base, "_" + std::to_string(n));
+    entry->m_foldedNames.insert(Folded(name));
+    entry->m_foldedNames.insert(Folded(HelperName(name, "_")));
+    entry->m_procedureNames.emplace(procName, name);
+    return name;
+}
+
 // A Fortran character constant.
 std::string Quoted(std::string_view text) {
     return "\"" + QuotedText(text) + "\"";
@@ -488,9 +513,10 @@ std::string AutomationType(const CFortranType& type, bool asResult) {
     return base + suffix;
 }
 
-void WriteAutomationWrapper(CModuleGenerator& generator, const CSymbolTableFunction& function) {
+void WriteAutomationWrapper(CModuleGenerator& generator, CModuleEntry* entry,
+                            const CSymbolTableFunction& function) {
     const FUNCDESC& desc = function.m_funcDesc;
-    const std::string name = LibraryName(ToAnsi(function.m_procName.Get()));
+    const std::string name = ProcedureName(entry, generator.ProcedureBaseName(function));
     const std::string memberName = MemberName(function);
     const bool byId = function.m_paramCount == 0 || function.m_nameIds != nullptr;
     const bool isGet = desc.invkind == INVOKE_PROPERTYGET;
@@ -621,12 +647,12 @@ bool Fortran2003Dialect::WriteProcedure(CModuleGenerator& generator, CModuleEntr
                       "! " + LibraryName(procName) +
                           ": a member of an outgoing interface, which the program implements");
         else
-            WriteAutomationWrapper(generator, function);
+            WriteAutomationWrapper(generator, entry, function);
         return true;
     }
     const bool wrapped = table || generator.NeedsModuleProcedure(entry, function);
-    const std::string interfaceName =
-        wrapped ? HelperName(procName, "_") : LibraryName(procName);
+    const std::string name = ProcedureName(entry, procName);
+    const std::string interfaceName = wrapped ? HelperName(name, "_") : name;
     if (block) {
         std::string binding = "BIND(C)";
         if (!table) {
@@ -643,7 +669,7 @@ bool Fortran2003Dialect::WriteProcedure(CModuleGenerator& generator, CModuleEntr
                            Parameters(generator, function));
         WriteLine(generator, kOuter, "END INTERFACE");
     } else {
-        WriteWrapper(generator, function, LibraryName(procName), interfaceName);
+        WriteWrapper(generator, function, name, interfaceName);
     }
     return true;
 }
