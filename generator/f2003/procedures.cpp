@@ -5,7 +5,7 @@
 #include "generator/f2003/spelling.h"
 #include "generator/fortran_text.h"
 #include "generator/module_generator.h"
-#include "generator/variant_guard.h"
+#include "platform/api/comptr.h"
 #include "typemap/fortran_type.h"
 
 #include <cctype>
@@ -207,7 +207,7 @@ std::vector<Parameter> Parameters(const CModuleGenerator& generator,
         p.input = p.intent.empty() || p.intent == "IN" || p.intent == "INOUT";
         p.output = p.intent == "OUT" || p.intent == "INOUT";
         Classify(p, raw);
-        CVariantGuard value;
+        UniqueVariant value;
         const bool simple = p.input && !p.output && p.conversion != Conversion::CString &&
                             (p.byValue || p.conversion == Conversion::Bstr) &&
                             raw.m_userNode == nullptr;
