@@ -48,7 +48,11 @@ std::optional<std::vector<DirectoryEntry>> ReadDirectory(const ResourceSection& 
     entries.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t at = offset + 16 + i * 8;
-        entries.push_back({*rs.image.U32(at), *rs.image.U32(at + 4)});
+        const auto nameOrId = rs.image.U32(at);
+        const auto target = rs.image.U32(at + 4);
+        if (!nameOrId || !target)
+            return std::nullopt;
+        entries.push_back({*nameOrId, *target});
     }
     return entries;
 }

@@ -143,11 +143,11 @@ private:
         if (!record)
             return std::nullopt;
         GUID g{};
-        g.Data1 = *record->U32(GuidRecord::kData1);
-        g.Data2 = *record->U16(GuidRecord::kData2);
-        g.Data3 = *record->U16(GuidRecord::kData3);
+        g.Data1 = Need(record->U32(GuidRecord::kData1));
+        g.Data2 = Need(record->U16(GuidRecord::kData2));
+        g.Data3 = Need(record->U16(GuidRecord::kData3));
         for (int i = 0; i < 8; ++i)
-            g.Data4[i] = *record->U8(GuidRecord::kData4 + i);
+            g.Data4[i] = Need(record->U8(GuidRecord::kData4 + i));
         return g;
     }
 
@@ -161,9 +161,9 @@ private:
         std::map<INT, std::size_t> fileByOffset;
         for (INT i = 0; i < count; ++i) {
             const INT at = i * static_cast<INT>(ImportInfoRecord::kSize);
-            const INT flags = *infos.I32(at + ImportInfoRecord::kFlags);
-            const INT fileOffset = *infos.I32(at + ImportInfoRecord::kFile);
-            const INT target = *infos.I32(at + ImportInfoRecord::kTarget);
+            const INT flags = Need(infos.I32(at + ImportInfoRecord::kFlags));
+            const INT fileOffset = Need(infos.I32(at + ImportInfoRecord::kFile));
+            const INT target = Need(infos.I32(at + ImportInfoRecord::kTarget));
             TlbImportInfo info;
             auto known = fileByOffset.find(fileOffset);
             if (known == fileByOffset.end()) {
@@ -250,8 +250,8 @@ private:
             const std::int64_t boundAt =
                 at + ArrayDescRecord::kBounds + ArrayDescRecord::kBoundSize * d;
             SAFEARRAYBOUND bound{};
-            bound.cElements = *arrays.U32(boundAt + ArrayDescRecord::kBoundElements);
-            bound.lLbound = *arrays.I32(boundAt + ArrayDescRecord::kBoundLower);
+            bound.cElements = Need(arrays.U32(boundAt + ArrayDescRecord::kBoundElements));
+            bound.lLbound = Need(arrays.I32(boundAt + ArrayDescRecord::kBoundLower));
             node.bounds.push_back(bound);
         }
         node.inner = TypeRef(element, depth + 1);
@@ -333,20 +333,32 @@ private:
         return Need(m_file.Sub(at, length));
     }
 
+    // The k-th optional field of a function record, present when the fixed part of the
+    // record (up to fieldsEnd, where the defaults and parameters begin) reaches past it. A
+    // field that starts inside the fixed part but does not end there is damage.
+    static std::optional<INT> OptionalField(const ByteView& rec, INT fieldsEnd, int k) {
+        const std::int64_t at = FuncRecord::kOptionalFields + FuncRecord::kOptionalFieldSize * k;
+        if (at >= fieldsEnd)
+            return std::nullopt;
+        if (at + FuncRecord::kOptionalFieldSize > fieldsEnd)
+            Fail();
+        return Need(rec.I32(at));
+    }
+
     TlbFunc ReadFunc(const ByteView& rec) {
         TlbFunc f;
         const INT length = static_cast<INT>(rec.Size());
-        f.ret = TypeRef(*rec.I32(FuncRecord::kDataType));
-        f.flags = static_cast<WORD>(*rec.U32(FuncRecord::kFuncFlags));
-        f.vtableOffset = *rec.I16(FuncRecord::kVtableOffset);
-        const INT fkccic = *rec.I32(FuncRecord::kFkccic);
+        f.ret = TypeRef(Need(rec.I32(FuncRecord::kDataType)));
+        f.flags = static_cast<WORD>(Need(rec.U32(FuncRecord::kFuncFlags)));
+        f.vtableOffset = Need(rec.I16(FuncRecord::kVtableOffset));
+        const INT fkccic = Need(rec.I32(FuncRecord::kFkccic));
         f.funckind = static_cast<FUNCKIND>(fkccic & FuncRecord::kFuncKindMask);
         f.invkind = static_cast<INVOKEKIND>((fkccic >> FuncRecord::kInvKindShift) &
                                             FuncRecord::kInvKindMask);
         f.callconv = static_cast<CALLCONV>((fkccic >> FuncRecord::kCallConvShift) &
                                            FuncRecord::kCallConvMask);
-        const SHORT paramCount = *rec.I16(FuncRecord::kParamCount);
-        f.cParamsOpt = *rec.I16(FuncRecord::kOptParamCount);
+        const SHORT paramCount = Need(rec.I16(FuncRecord::kParamCount));
+        f.cParamsOpt = Need(rec.I16(FuncRecord::kOptParamCount));
         const bool hasDefaults = (fkccic & FuncRecord::kHasDefaults) != 0;
         if (paramCount < 0)
             Fail();
@@ -355,27 +367,20 @@ private:
             paramsAt - (hasDefaults ? static_cast<INT>(FuncRecord::kDefaultSize) * paramCount : 0);
         if (defaultsAt < FuncRecord::kOptionalFields)
             Fail();
-        const auto optional = [&](int k) -> std::optional<INT> {
-            const std::int64_t at =
-                FuncRecord::kOptionalFields + FuncRecord::kOptionalFieldSize * k;
-            if (at >= defaultsAt)
-                return std::nullopt;
-            return *rec.I32(at);
-        };
-        if (const auto v = optional(FuncRecord::kHelpContextField))
+        if (const auto v = OptionalField(rec, defaultsAt, FuncRecord::kHelpContextField))
             f.helpContext = static_cast<DWORD>(*v);
-        if (const auto v = optional(FuncRecord::kHelpStringField))
+        if (const auto v = OptionalField(rec, defaultsAt, FuncRecord::kHelpStringField))
             f.doc = StringAt(*v);
-        if (const auto v = optional(FuncRecord::kEntryField))
+        if (const auto v = OptionalField(rec, defaultsAt, FuncRecord::kEntryField))
             ReadDllEntry(f, *v, (fkccic & FuncRecord::kEntryByOrdinal) != 0);
         for (SHORT p = 0; p < paramCount; ++p) {
             const std::int64_t at = paramsAt + ParamRecord::kSize * p;
             TlbParam param;
-            param.type = TypeRef(*rec.I32(at + ParamRecord::kDataType));
-            param.name = NameAt(*rec.I32(at + ParamRecord::kName));
-            param.flags = static_cast<USHORT>(*rec.U32(at + ParamRecord::kParamFlags));
+            param.type = TypeRef(Need(rec.I32(at + ParamRecord::kDataType)));
+            param.name = NameAt(Need(rec.I32(at + ParamRecord::kName)));
+            param.flags = static_cast<USHORT>(Need(rec.U32(at + ParamRecord::kParamFlags)));
             if ((param.flags & PARAMFLAG_FHASDEFAULT) && hasDefaults)
-                param.defaultValue = ValueAt(*rec.I32(defaultsAt + FuncRecord::kDefaultSize * p));
+                param.defaultValue = ValueAt(Need(rec.I32(defaultsAt + FuncRecord::kDefaultSize * p)));
             f.params.push_back(std::move(param));
         }
         return f;
@@ -393,18 +398,18 @@ private:
 
     TlbVar ReadVar(const ByteView& rec) {
         TlbVar v;
-        v.type = TypeRef(*rec.I32(VarRecord::kDataType));
-        v.flags = static_cast<WORD>(*rec.U32(VarRecord::kVarFlags));
-        v.varkind = static_cast<VARKIND>(*rec.I16(VarRecord::kVarKind));
-        const INT value = *rec.I32(VarRecord::kValue);
+        v.type = TypeRef(Need(rec.I32(VarRecord::kDataType)));
+        v.flags = static_cast<WORD>(Need(rec.U32(VarRecord::kVarFlags)));
+        v.varkind = static_cast<VARKIND>(Need(rec.I16(VarRecord::kVarKind)));
+        const INT value = Need(rec.I32(VarRecord::kValue));
         if (v.varkind == VAR_CONST)
             v.value = ValueAt(value);
         else
             v.oInst = static_cast<ULONG>(value);
         if (rec.Contains(VarRecord::kHelpContext, 4))
-            v.helpContext = *rec.U32(VarRecord::kHelpContext);
+            v.helpContext = Need(rec.U32(VarRecord::kHelpContext));
         if (rec.Contains(VarRecord::kDocString, 4))
-            v.doc = StringAt(*rec.I32(VarRecord::kDocString));
+            v.doc = StringAt(Need(rec.I32(VarRecord::kDocString)));
         return v;
     }
 
@@ -415,9 +420,9 @@ private:
         for (std::size_t i = 0; i < funcCount; ++i) {
             const ByteView rec = MemberRecord(m, at, FuncRecord::kMinSize);
             TlbFunc f = ReadFunc(rec);
-            f.memid = *m_file.I32(m.ids + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i));
+            f.memid = Need(m_file.I32(m.ids + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i)));
             const INT nameOffset =
-                *m_file.I32(m.names + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i));
+                Need(m_file.I32(m.names + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i)));
             f.name = nameOffset == kNone && i > 0 ? t.funcs.back().name : NameAt(nameOffset);
             t.funcs.push_back(std::move(f));
             at += static_cast<std::int64_t>(rec.Size());
@@ -425,15 +430,15 @@ private:
         if (varCount == 0)
             return;
         at = m.recordsStart +
-             *m_file.I32(m.offsets + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(funcCount));
+             Need(m_file.I32(m.offsets + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(funcCount)));
         for (std::size_t i = funcCount; i < count; ++i) {
             if (at < m.recordsStart)
                 Fail();
             const ByteView rec = MemberRecord(m, at, VarRecord::kMinSize);
             TlbVar v = ReadVar(rec);
-            v.memid = *m_file.I32(m.ids + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i));
+            v.memid = Need(m_file.I32(m.ids + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i)));
             v.name =
-                NameAt(*m_file.I32(m.names + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i)));
+                NameAt(Need(m_file.I32(m.names + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i))));
             t.vars.push_back(std::move(v));
             at += static_cast<std::int64_t>(rec.Size());
         }
@@ -458,26 +463,26 @@ private:
     TlbTypeInfo ReadTypeInfo(const ByteView& rec) {
         TlbTypeInfo t;
         using R = TypeInfoRecord;
-        const DWORD kindWord = *rec.U32(R::kKind);
+        const DWORD kindWord = Need(rec.U32(R::kKind));
         if ((kindWord & R::kKindMask) >= TKIND_MAX)
             Fail();
         t.kind = static_cast<TYPEKIND>(kindWord & R::kKindMask);
         t.alignment = static_cast<WORD>((kindWord >> R::kAlignmentShift) & R::kAlignmentMask);
-        const DWORD elements = *rec.U32(R::kElementCounts);
-        t.guid = Need(GuidAt(*rec.I32(R::kGuid)));
-        t.typeFlags = static_cast<WORD>(*rec.U32(R::kTypeFlags));
+        const DWORD elements = Need(rec.U32(R::kElementCounts));
+        t.guid = Need(GuidAt(Need(rec.I32(R::kGuid))));
+        t.typeFlags = static_cast<WORD>(Need(rec.U32(R::kTypeFlags)));
         // widl sets bit 4 of the kind word on dispinterfaces made from an interface too.
         t.dual = t.kind == TKIND_DISPATCH && (t.typeFlags & TYPEFLAG_FDUAL) != 0;
-        t.name = NameAt(*rec.I32(R::kName));
-        const DWORD version = *rec.U32(R::kVersion);
+        t.name = NameAt(Need(rec.I32(R::kName)));
+        const DWORD version = Need(rec.U32(R::kVersion));
         t.major = static_cast<WORD>(version & 0xFFFF);
         t.minor = static_cast<WORD>(version >> 16);
-        t.doc = StringAt(*rec.I32(R::kDocString));
-        t.helpContext = *rec.U32(R::kHelpContext);
-        t.cImplTypes = *rec.U16(R::kImplTypeCount);
-        t.cbSizeVft = *rec.U16(R::kVftSize);
-        t.cbSizeInstance = *rec.U32(R::kInstanceSize);
-        t.datatype1 = *rec.I32(R::kDataType1);
+        t.doc = StringAt(Need(rec.I32(R::kDocString)));
+        t.helpContext = Need(rec.U32(R::kHelpContext));
+        t.cImplTypes = Need(rec.U16(R::kImplTypeCount));
+        t.cbSizeVft = Need(rec.U16(R::kVftSize));
+        t.cbSizeInstance = Need(rec.U32(R::kInstanceSize));
+        t.datatype1 = Need(rec.I32(R::kDataType1));
         if (t.kind == TKIND_ALIAS)
             t.alias = TypeRef(t.datatype1);
         else if (t.kind == TKIND_MODULE)
@@ -487,7 +492,7 @@ private:
         const std::size_t funcCount = elements & R::kCountMask;
         const std::size_t varCount = elements >> R::kVarCountShift;
         if (funcCount + varCount > 0)
-            ReadMembers(t, *rec.I32(R::kMembers), funcCount, varCount);
+            ReadMembers(t, Need(rec.I32(R::kMembers)), funcCount, varCount);
         return t;
     }
 

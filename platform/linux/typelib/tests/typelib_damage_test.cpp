@@ -13,6 +13,7 @@ using namespace typelib_test;
 using namespace msft;
 
 constexpr std::size_t kCallsType = 9;    // IShapeCalls
+constexpr std::size_t kCallsFuncs = 10;   // its functions
 constexpr std::size_t kDualType = 10;    // IShapeDual
 constexpr std::size_t kDerivedType = 11; // IShapeDerived
 constexpr std::size_t kModuleType = 16;  // ShapeFunctions
@@ -58,43 +59,57 @@ TEST_F(DamagedLibrary, EveryTruncationFailsCleanlyOrLoadsWhatIsThere) {
 
 TEST_F(DamagedLibrary, OffsetsAndCountsOutOfRangeAreRefused) {
     const MsftLayout layout(original);
+    struct Patch {
+        std::size_t at = 0; // 0: no patch
+        std::uint32_t value = 0;
+        bool shortField = false;
+    };
+    // The last function of IShapeCalls made a parameterless record of 26 bytes: its help
+    // context field would start inside the record and end past it.
+    const std::size_t lastFunc = layout.FuncRecord(kCallsType, kCallsFuncs - 1);
     const struct {
         const char* what;
-        std::size_t at;
-        std::uint32_t value;
-        bool shortField = false;
+        Patch patch;
+        Patch alsoPatch{};
     } cases[] = {
-        {"type count", Header::kTypeInfoCount, 0x7FFFFFFF},
-        {"import count", Header::kImportInfoCount, 0x40000000},
-        {"library name", Header::kName, 0x7FFFFFF0},
+        {"type count", {Header::kTypeInfoCount, 0x7FFFFFFF}},
+        {"import count", {Header::kImportInfoCount, 0x40000000}},
+        {"library name", {Header::kName, 0x7FFFFFF0}},
         {"type info segment offset",
-         layout.SegmentEntry(kTypeInfoSegment) + SegmentEntry::kOffset, 0x7FFFFFF0},
-        {"name segment length", layout.SegmentEntry(kNameSegment) + SegmentEntry::kLength,
-         0x7FFFFFFF},
+         {layout.SegmentEntry(kTypeInfoSegment) + SegmentEntry::kOffset, 0x7FFFFFF0}},
+        {"name segment length",
+         {layout.SegmentEntry(kNameSegment) + SegmentEntry::kLength, 0x7FFFFFFF}},
         {"type description segment offset",
-         layout.SegmentEntry(kTypeDescSegment) + SegmentEntry::kOffset, 0xFFFFFF00},
-        {"segment marker", layout.SegmentEntry(kImportInfoSegment) + SegmentEntry::kMarker, 0},
-        {"type info offset", layout.TypeOffsetEntry(1), 0x7FFFFF00},
-        {"unaligned type info offset", layout.TypeOffsetEntry(1), 101},
-        {"member block", layout.TypeRecord(kCallsType) + TypeInfoRecord::kMembers, 0x7FFFFFF0},
-        {"type name", layout.TypeRecord(kCallsType) + TypeInfoRecord::kName, 0x00FFFFF0},
-        {"type kind", layout.TypeRecord(kCallsType) + TypeInfoRecord::kKind, 0x0000000F},
-        {"function record length", layout.FuncRecord(kCallsType, 1) + MemberInfo::kInfo, 0},
-        {"parameter count", layout.FuncRecord(kCallsType, 1) + FuncRecord::kParamCount, 0x7FFF,
-         true},
-        {"pointer without a pointee", layout.FuncRecord(kCallsType, 0) + FuncRecord::kDataType,
-         SimpleTypeRef(VT_PTR)},
+         {layout.SegmentEntry(kTypeDescSegment) + SegmentEntry::kOffset, 0xFFFFFF00}},
+        {"segment marker", {layout.SegmentEntry(kImportInfoSegment) + SegmentEntry::kMarker, 0}},
+        {"type info offset", {layout.TypeOffsetEntry(1), 0x7FFFFF00}},
+        {"unaligned type info offset", {layout.TypeOffsetEntry(1), 101}},
+        {"member block", {layout.TypeRecord(kCallsType) + TypeInfoRecord::kMembers, 0x7FFFFFF0}},
+        {"type name", {layout.TypeRecord(kCallsType) + TypeInfoRecord::kName, 0x00FFFFF0}},
+        {"type kind", {layout.TypeRecord(kCallsType) + TypeInfoRecord::kKind, 0x0000000F}},
+        {"function record length", {layout.FuncRecord(kCallsType, 1) + MemberInfo::kInfo, 0}},
+        {"odd function record length",
+         {lastFunc + MemberInfo::kInfo, FuncRecord::kOptionalFields + 2, true},
+         {lastFunc + FuncRecord::kParamCount, 0, true}},
+        {"parameter count",
+         {layout.FuncRecord(kCallsType, 1) + FuncRecord::kParamCount, 0x7FFF, true}},
+        {"pointer without a pointee",
+         {layout.FuncRecord(kCallsType, 0) + FuncRecord::kDataType, SimpleTypeRef(VT_PTR)}},
         {"array without a description",
-         layout.FuncRecord(kCallsType, 0) + FuncRecord::kDataType, SimpleTypeRef(VT_CARRAY)},
-        {"negative parameter count", layout.FuncRecord(kCallsType, 1) + FuncRecord::kParamCount,
-         0xFFFF, true},
+         {layout.FuncRecord(kCallsType, 0) + FuncRecord::kDataType, SimpleTypeRef(VT_CARRAY)}},
+        {"negative parameter count",
+         {layout.FuncRecord(kCallsType, 1) + FuncRecord::kParamCount, 0xFFFF, true}},
     };
     for (const auto& c : cases) {
         Bytes bytes = original;
-        if (c.shortField)
-            PutU16(bytes, c.at, static_cast<std::uint16_t>(c.value));
-        else
-            PutU32(bytes, c.at, c.value);
+        for (const Patch& patch : {c.patch, c.alsoPatch}) {
+            if (patch.at == 0)
+                continue;
+            if (patch.shortField)
+                PutU16(bytes, patch.at, static_cast<std::uint16_t>(patch.value));
+            else
+                PutU32(bytes, patch.at, patch.value);
+        }
         ComPtr<ITypeLib> lib;
         const HRESULT hr = LoadBytes(bytes, lib);
         EXPECT_TRUE(hr == TYPE_E_INVDATAREAD || hr == TYPE_E_UNSUPFORMAT) << c.what << " " << hr;
