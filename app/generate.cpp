@@ -23,9 +23,9 @@ std::string ValueOr(const std::optional<std::string>& value, std::string fallbac
 } // namespace
 
 // The language of the generated text, from TVFORTRAN: Fortran 90 unless it says 2003.
-const tarvik::Dialect& CTarvikApp::OutputDialect() const {
-    return Lookup(kFortran) == std::optional<std::string>(kFortran2003) ? tarvik::Fortran2003()
-                                                                        : tarvik::Fortran90();
+const Dialect& CTarvikApp::OutputDialect() const {
+    return Lookup(kFortran) == std::optional<std::string>(kFortran2003) ? Fortran2003()
+                                                                        : Fortran90();
 }
 
 // Loads the type information that the dictionary names into table and gives the header

@@ -14,9 +14,7 @@
 namespace tarvik {
 
 class CTarvikCommandLineInfo;
-namespace tarvik {
 class Dialect;
-}
 
 // Dictionary keys.
 inline constexpr char kEncapType[] = "TVENCAPTYPE";
@@ -89,7 +87,7 @@ private:
     void RunCommandLineGeneration(CTarvikCommandLineInfo& info);
     bool LoadTypeInformation(const std::string& encapType, CSymbolTable& table, int testFlag,
                              std::string& header);
-    const tarvik::Dialect& OutputDialect() const;
+    const Dialect& OutputDialect() const;
 
     CUserInterface& m_ui;
     std::string m_notSpecified;

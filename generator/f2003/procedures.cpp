@@ -25,6 +25,7 @@ constexpr int kOuter = 4;  // declarations of the module
 constexpr int kInner = 8;  // inside an interface block or a procedure
 constexpr int kBody = 12;  // inside an interface body
 
+constexpr int kReaderPointerSize = 8;
 constexpr char kTrue[] = "-1_C_SHORT";
 constexpr char kFalse[] = "0_C_SHORT";
 
@@ -456,7 +457,9 @@ void WriteWrapper(CModuleGenerator& generator, const CSymbolTableFunction& funct
         WriteLine(generator, kInner, "INTEGER :: LENGTH_");
     std::string callee = target;
     if (table) {
-        const std::string slot = std::to_string(function.m_funcDesc.oVft) + " / C_SIZEOF(OBJECT_)";
+        // The reader gives function-table offsets in units of its own (8-byte) pointers,
+        // whatever the library's platform: the slot is the same on both.
+        const std::string slot = std::to_string(function.m_funcDesc.oVft / kReaderPointerSize);
         WriteLine(generator, kInner, "PROCEDURE(" + target + "), POINTER :: METHOD_");
         WriteLine(generator, kInner, "TYPE(C_PTR), POINTER :: TABLE_");
         WriteLine(generator, kInner, "TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)");

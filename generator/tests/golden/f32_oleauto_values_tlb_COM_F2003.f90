@@ -107,8 +107,8 @@ CONTAINS
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
-        CALL C_F_POINTER(TABLE_, ENTRIES_, [32 / C_SIZEOF(OBJECT_) + 1])
-        CALL C_F_PROCPOINTER(ENTRIES_(32 / C_SIZEOF(OBJECT_) + 1), METHOD_)
+        CALL C_F_POINTER(TABLE_, ENTRIES_, [4 + 1])
+        CALL C_F_PROCPOINTER(ENTRIES_(4 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, MERGE(-1_C_SHORT, 0_C_SHORT, t), MERGE(-1_C_SHORT, 0_C_SHORT, f), MERGE(-1_C_SHORT, 0_C_SHORT,&
             one))
     END FUNCTION IDefaults_Booleans
@@ -134,8 +134,8 @@ CONTAINS
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
-        CALL C_F_POINTER(TABLE_, ENTRIES_, [40 / C_SIZEOF(OBJECT_) + 1])
-        CALL C_F_PROCPOINTER(ENTRIES_(40 / C_SIZEOF(OBJECT_) + 1), METHOD_)
+        CALL C_F_POINTER(TABLE_, ENTRIES_, [5 + 1])
+        CALL C_F_PROCPOINTER(ENTRIES_(5 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, tenth, e20, tiny, neg, huge, e4, e7, e6, pi, zero, negzero, inf, nan, denormal)
     END FUNCTION IDefaults_Floats
     FUNCTION IDefaults_Integers(OBJECT_, i1, ui1, i2, ui2, i4, ui4, i, ui) RESULT(RESULT_)
@@ -153,8 +153,8 @@ CONTAINS
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
-        CALL C_F_POINTER(TABLE_, ENTRIES_, [24 / C_SIZEOF(OBJECT_) + 1])
-        CALL C_F_PROCPOINTER(ENTRIES_(24 / C_SIZEOF(OBJECT_) + 1), METHOD_)
+        CALL C_F_POINTER(TABLE_, ENTRIES_, [3 + 1])
+        CALL C_F_PROCPOINTER(ENTRIES_(3 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, i1, ui1, i2, ui2, i4, ui4, i, ui)
     END FUNCTION IDefaults_Integers
     FUNCTION IDefaults_Strings(OBJECT_, a, b, c, d, e) RESULT(RESULT_)
@@ -174,8 +174,8 @@ CONTAINS
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
-        CALL C_F_POINTER(TABLE_, ENTRIES_, [48 / C_SIZEOF(OBJECT_) + 1])
-        CALL C_F_PROCPOINTER(ENTRIES_(48 / C_SIZEOF(OBJECT_) + 1), METHOD_)
+        CALL C_F_POINTER(TABLE_, ENTRIES_, [6 + 1])
+        CALL C_F_PROCPOINTER(ENTRIES_(6 + 1), METHOD_)
         a_BSTR_ = ConvertStringToBSTR(a)
         b_BSTR_ = ConvertStringToBSTR(b)
         c_BSTR_ = ConvertStringToBSTR(c)
