@@ -4,6 +4,8 @@
 #include "app/user_interface.h"
 #include "resources/string_table.h"
 
+#include <optional>
+
 namespace tarvik {
 
 namespace {
@@ -15,9 +17,19 @@ bool AllDigits(std::string_view s) {
     return true;
 }
 
-std::uint32_t ReadLocale(std::string_view value) {
-    if (value.size() >= 3 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X'))
+bool AllHexDigits(std::string_view s) {
+    return s.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+// A decimal number or "0x" and hexadecimal digits; nothing for any other text.
+std::optional<std::uint32_t> ReadLocale(std::string_view value) {
+    if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+        if (value.size() == 2 || !AllHexDigits(value.substr(2)))
+            return std::nullopt;
         return ReadHex(value);
+    }
+    if (value.empty() || !AllDigits(value))
+        return std::nullopt;
     return static_cast<std::uint32_t>(ReadDecimal(value));
 }
 
@@ -119,10 +131,12 @@ void CTarvikCommandLineInfo::ParseOption(std::string_view text) {
         if (!hasValue)
             RecordError(IDS_SOURCE_NEEDS_VALUE);
     } else if (EqualsNoCase(name, "LCID")) {
-        if (hasValue)
-            m_lcid = ReadLocale(value);
-        else
+        if (!hasValue)
             RecordError(IDS_LCID_NEEDS_VALUE);
+        else if (const auto lcid = ReadLocale(value))
+            m_lcid = *lcid;
+        else
+            RecordError(IDS_INVALID_LCID);
     } else if (EqualsNoCase(name, "VERSION")) {
         if (!hasValue)
             RecordError(IDS_VERSION_NEEDS_VALUE);

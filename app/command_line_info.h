@@ -82,6 +82,7 @@ private:
     void ParseOption(std::string_view text);
     void ApplyComponentFile(CTarvikApp& app);
     bool ReadComponentFile(std::vector<std::string>& lines);
+    void WarnOfUnmatchedLines(CTarvikApp& app, const std::vector<std::string>& lines) const;
     std::string ClassTypeLibPath(const std::string& typedName);
 };
 

@@ -2,6 +2,7 @@
 // component catalogues and the output path that the wizard's pages would have produced.
 #include "app/command_line_info.h"
 
+#include "app/input_files.h"
 #include "app/reader_messages.h"
 #include "app/tarvik_app.h"
 #include "app/text_util.h"
@@ -150,6 +151,14 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         outputPath = m_source;
     else
         outputPath = FileBaseName(WithoutResourceNumber(m_typeInfoName)) + ".f90";
+
+    if (!m_errorFlag) {
+        std::vector<std::string> inputs = RegistryInputFiles();
+        inputs.push_back(ResolveWindowsPath(std::string(WithoutResourceNumber(m_typeInfoName))));
+        inputs.push_back(m_components);
+        if (!InputNamedByOutput(outputPath, inputs).empty())
+            RecordError(IDS_OUTPUT_IS_INPUT, outputPath);
+    }
 
     // The wizard refuses a module name that Fortran does not accept; so does the command
     // line, for the name given or the one taken from the output file.

@@ -8,6 +8,7 @@
 #include "resources/string_table.h"
 #include "typeinfo/component_catalogue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -44,6 +45,17 @@ std::int32_t KindOfWord(std::string_view word) {
         if (EqualsNoCase(word, LoadStringResource(w.stringId)))
             return w.kind;
     return ComponentFilterEntry::kNoKind;
+}
+
+// The line as a warning shows it: without its line end, control characters as "?".
+std::string PrintableLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    std::string text(line);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
 }
 
 } // namespace
@@ -122,9 +134,35 @@ void CTarvikCommandLineInfo::ApplyComponentFile(CTarvikApp& app) {
     for (const auto& [key, entry] : app.m_components)
         if (!IsComponentListed(*entry))
             unlisted.push_back(key);
+    WarnOfUnmatchedLines(app, lines);
     for (const std::string& key : unlisted)
         RemoveComponent(app.m_components, key);
     m_componentFilter.clear();
+}
+
+// A line that selects nothing is not an error, but most often a typo: each one is named.
+void CTarvikCommandLineInfo::WarnOfUnmatchedLines(CTarvikApp& app,
+                                                  const std::vector<std::string>& lines) const {
+    std::vector<std::pair<std::int32_t, std::string>> components;
+    components.reserve(app.m_components.size());
+    for (const auto& [key, entry] : app.m_components)
+        components.emplace_back(static_cast<std::int32_t>(entry->m_typeKind),
+                                ToAnsi(entry->m_name.Get()));
+    for (std::size_t i = 0; i < m_componentFilter.size(); ++i) {
+        const ComponentFilterEntry& filter = m_componentFilter[i];
+        if (filter.m_name.empty())
+            continue;
+        const bool matched =
+            std::any_of(components.begin(), components.end(), [&](const auto& component) {
+                return (filter.m_kind == ComponentFilterEntry::kAnyKind ||
+                        filter.m_kind == component.first) &&
+                       EqualsNoCase(filter.m_name, component.second);
+            });
+        if (!matched)
+            app.UserInterface().ShowMessage(FormatMessageText(
+                LoadStringResource(IDS_COMPONENT_LINE_UNMATCHED),
+                {std::to_string(i + 1), m_components, PrintableLine(lines[i])}));
+    }
 }
 
 } // namespace tarvik

@@ -2,6 +2,7 @@
 // is written through the one generation driver (generator/module_file.h).
 #include "app/tarvik_app.h"
 
+#include "app/input_files.h"
 #include "app/reader_messages.h"
 #include "app/text_util.h"
 #include "generator/f2003/fortran2003_dialect.h"
@@ -84,6 +85,12 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
 
 void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     const std::string encapType = ValueOr(Lookup(kEncapType));
+    if (const auto library = Lookup(kFilName);
+        library && !InputNamedByOutput(outputPath, {ResolveWindowsPath(*library)}).empty()) {
+        ReportFailure(FormatMessageText(LoadStringResource(IDS_OUTPUT_IS_INPUT), {outputPath}),
+                      kExitUsage);
+        return;
+    }
     CSymbolTable table;
     std::string header;
     if (!LoadTypeInformation(encapType, table, testFlag, header))
@@ -102,10 +109,15 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     case tarvik::ModuleFileStatus::Written:
         break;
     case tarvik::ModuleFileStatus::NotOpened:
-        ReportFailure(outputPath + LoadStringResource(IDS_CANT_OPEN_OUTPUT), kExitOutput);
+        // The system's reason follows: permission, a missing folder, a folder, a long name.
+        ReportFailure(outputPath + LoadStringResource(IDS_CANT_OPEN_OUTPUT) + ": " +
+                          std::strerror(result.error),
+                      kExitOutput);
         break;
     case tarvik::ModuleFileStatus::NotWritten:
-        ReportFailure(FormatMessageText(LoadStringResource(IDS_OUTPUT_WRITE_FAILED),
+        ReportFailure(FormatMessageText(LoadStringResource(result.earlierFileKept
+                                                               ? IDS_OUTPUT_WRITE_FAILED_KEPT
+                                                               : IDS_OUTPUT_WRITE_FAILED),
                                         {outputPath, std::strerror(result.error)}),
                       kExitOutput);
         break;

@@ -79,7 +79,6 @@ ExitStatus ExitStatusOfMessage(std::uint32_t messageId) {
     case IDS_INVALID_MODULE_NAME:
         return kExitUsage;
     case IDS_PROGID_NOT_REGISTERED:
-    case IDS_INVALID_CLSID:
     case IDS_COMPONENT_FILE_CANT_OPEN:
     case IDS_COMPONENT_FILE_READ_ERROR:
     case IDS_FILE_NOT_TYPELIB:

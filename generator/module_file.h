@@ -29,9 +29,11 @@ enum class ModuleFileStatus {
 struct ModuleFileResult {
     ModuleFileStatus status = ModuleFileStatus::Written;
     int error = 0;
+    bool earlierFileKept = false; // NotWritten: the target was left as it was
 };
 
-// Writes the module of table to request.outputPath, replacing what was there.
+// Writes the module of table to request.outputPath. A regular file is replaced only by a
+// whole module or one that ends with the failure note; a failure leaves it as it was.
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table);
 
 } // namespace tarvik

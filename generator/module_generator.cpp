@@ -227,7 +227,8 @@ void CModuleGenerator::WriteImplicitNone(const CModuleEntry*, int level) {
 
 void CModuleGenerator::WriteFileHeader(const std::string& fileBaseName,
                                        const std::string& headerText) {
-    WriteTemplate(Text().fileNameLine, {{"modulename", fileBaseName}});
+    // A file name can hold line ends; in a comment they would end it.
+    WriteTemplate(Text().fileNameLine, {{"modulename", CommentText(fileBaseName)}});
     if (!headerText.empty())
         WriteTemplate(Text().verbatim, {{"text", headerText}});
     WriteTemplate(Text().dateLine, {{"date", m_fixedDate ? "xx/xx/xx" : LocalDateText()}});

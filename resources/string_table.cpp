@@ -70,6 +70,13 @@ constexpr StringEntry kStrings[] = {
            "failure"},
     {1123, "Tarvik stopped: %1"},
     {1124, "/FORTRAN value must be 90 or 2003 (/?)"},
+    {1125, "%1 could not be written completely: %2; the file that was there is left as it was"},
+    {1126, "The output file is also read by this run; choose another output file - %1"},
+    {1127, "Invalid /LCID value (/?)"},
+    {1128, "Warning: line %1 of the Component file %2 selects no component - %3"},
+    {1129, "Warning: the type library %1, imported by %2, was not found; %3 references to its "
+           "types were generated without their type"},
+    {1130, "%1; the Wine prefix %2 was not found"},
 };
 
 } // namespace

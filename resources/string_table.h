@@ -64,6 +64,12 @@ enum StringId : std::uint32_t {
     IDS_GENERATION_INCOMPLETE = 1122,
     IDS_INTERNAL_ERROR = 1123,
     IDS_BAD_FORTRAN_VALUE = 1124,
+    IDS_OUTPUT_WRITE_FAILED_KEPT = 1125,
+    IDS_OUTPUT_IS_INPUT = 1126,
+    IDS_INVALID_LCID = 1127,
+    IDS_COMPONENT_LINE_UNMATCHED = 1128,
+    IDS_IMPORTED_LIBRARY_MISSING = 1129,
+    IDS_WINE_PREFIX_MISSING = 1130,
 };
 
 // The text of a string-table entry; the empty string for a number the table does not hold.

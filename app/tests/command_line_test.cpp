@@ -197,7 +197,7 @@ TEST(CommandLineTest, OnlyGrammarErrorsGetTheHintLine) {
 }
 
 TEST(CommandLineTest, EveryNumberedMessageIsInTheTable) {
-    for (std::uint32_t id = 1073; id <= 1123; ++id) {
+    for (std::uint32_t id = 1073; id <= IDS_WINE_PREFIX_MISSING; ++id) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(LoadStringResource(id).empty());
     }

@@ -99,7 +99,7 @@ const char* Fortran90Dialect::StringConstantType() const {
 }
 
 std::string Fortran90Dialect::HeaderLines(HeaderSubject subject, std::string_view source) const {
-    return HeaderLead(subject) + std::string(source) + "\n";
+    return HeaderLead(subject) + CommentText(std::string(source)) + "\n";
 }
 
 const Dialect& Fortran90() {

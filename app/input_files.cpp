@@ -1,0 +1,45 @@
+#include "app/input_files.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace tarvik {
+
+std::vector<std::string> RegistryInputFiles() {
+    std::vector<std::string> files;
+    if (const char* setting = std::getenv("TARVIK_REGFILES")) {
+        std::string_view rest(setting);
+        for (std::size_t colon; !rest.empty(); rest.remove_prefix(colon + 1)) {
+            colon = rest.find(':');
+            if (!rest.substr(0, colon).empty())
+                files.emplace_back(rest.substr(0, colon));
+            if (colon == std::string_view::npos)
+                break;
+        }
+    }
+    std::string prefix;
+    if (const char* wine = std::getenv("WINEPREFIX"); wine && *wine)
+        prefix = wine;
+    else if (const char* home = std::getenv("HOME"))
+        prefix = std::string(home) + "/.wine";
+    if (!prefix.empty())
+        for (const char* name : {"/system.reg", "/user.reg", "/userdef.reg"})
+            files.push_back(prefix + name);
+    return files;
+}
+
+std::string InputNamedByOutput(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat out {};
+    if (stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode))
+        return {};
+    for (const std::string& input : inputs) {
+        struct stat in {};
+        if (!input.empty() && stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+            in.st_ino == out.st_ino)
+            return input;
+    }
+    return {};
+}
+
+} // namespace tarvik

@@ -1,0 +1,16 @@
+// The files a run reads, so that the output file is never one of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+// The .reg files the registry reads: those of TARVIK_REGFILES and the Wine prefix's.
+std::vector<std::string> RegistryInputFiles();
+
+// The first of inputs that is the file output names (same device and inode once links are
+// followed, so hard and symbolic links count); empty when none is, or output is not there.
+std::string InputNamedByOutput(const std::string& output, const std::vector<std::string>& inputs);
+
+} // namespace tarvik
