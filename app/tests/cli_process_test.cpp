@@ -124,7 +124,9 @@ TEST_F(CliProcessTest, FailuresGoToStandardErrorWithTheirStatus) {
          "1ST is not a valid Fortran module name; see the Names topic in the Programmer's Guide\n"},
         {{"none.tlb"}, kExitSource, "none.tlb cannot be opened, or is not a Type Library\n"},
         {{"/PROGID", "No.Such"}, kExitSource, "The specified PROGID is not registered - No.Such\n"},
-        {{"/CLSID", "{nonsense}"}, kExitSource, "Invalid CLSID specified - {nonsense}\n"},
+        {{"/CLSID", "{nonsense}"}, kExitUsage, "Invalid CLSID specified - {nonsense}\n"},
+        {{"/CLSID", "notaguid"}, kExitUsage, "Invalid CLSID specified - notaguid\n"},
+        {{"/LCID:zz", "x.tlb"}, kExitUsage, "Invalid /LCID value" + std::string(kHint)},
         {{"/CLSID", "{11111111-0000-0000-0000-0000000000FF}"},
          kExitSource,
          "The specified class is not correctly registered - "
@@ -173,7 +175,7 @@ TEST_F(CliProcessTest, OutputFailuresGiveTheirStatus) {
 
     r = Run({"/SOURCE:no/dir/x.f90", FixtureLibrary()});
     EXPECT_EQ(r.status, kExitOutput);
-    EXPECT_EQ(r.err, "no/dir/x.f90 can't be opened\n");
+    EXPECT_EQ(r.err, "no/dir/x.f90 can't be opened: No such file or directory\n");
 }
 
 TEST_F(CliProcessTest, HelpThatCannotBeWrittenIsAFailure) {

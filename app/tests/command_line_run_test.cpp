@@ -375,7 +375,7 @@ TEST_F(GenerateTest, OutputFailures) {
     Generate(m_prefix.Root() + "/no/such/dir/x.f90", 1);
     EXPECT_EQ(m_exitCode, kExitOutput);
     ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_EQ(m_ui.messages[0], m_prefix.Root() + "/no/such/dir/x.f90 can't be opened");
+    EXPECT_EQ(m_ui.messages[0], m_prefix.Root() + "/no/such/dir/x.f90 can't be opened: No such file or directory");
 
     m_ui.messages.clear();
     CTarvikApp app(m_ui);

@@ -111,8 +111,6 @@ TEST(CommandLineTest, LocaleValues) {
     } cases[] = {{"/LCID:0x409", 1033},
                  {"/LCID:1033", 1033},
                  {"/LCID:0X40c", 0x40c},
-                 {"/LCID:0x", 0},
-                 {"/LCID:abc", 0},
                  {"/LCID:0xFFFFFFFF", 0xFFFFFFFFu},
                  {"/LCID:99999999999999999999", 0x7FFFFFFF}};
     for (const auto& c : cases) {
@@ -120,6 +118,15 @@ TEST(CommandLineTest, LocaleValues) {
         const CTarvikCommandLineInfo info = Parse({c.arg, "x.tlb"});
         EXPECT_FALSE(info.m_errorFlag);
         EXPECT_EQ(info.m_lcid, c.lcid);
+    }
+    // A value that is not a number is refused, not read as the neutral locale.
+    for (const char* arg : {"/LCID:0x", "/LCID:abc", "/LCID:zz", "/LCID:", "/LCID:0x4g9",
+                            "/LCID:12a", "/LCID:-1"}) {
+        SCOPED_TRACE(arg);
+        const CTarvikCommandLineInfo info = Parse({arg, "x.tlb"});
+        EXPECT_TRUE(info.m_errorFlag);
+        EXPECT_EQ(info.m_messageId, IDS_INVALID_LCID);
+        EXPECT_EQ(ExitStatusOfMessage(info.m_messageId), kExitUsage);
     }
 }
 

@@ -1,0 +1,275 @@
+// Whole runs that must not destroy what was on disk: the output is never one of the run's
+// inputs, a failed or stopped run leaves the earlier file as it was, concurrent runs each leave
+// a whole module, and a reader that goes away is a write failure.
+#include "app/exit_status.h"
+#include "app/tests/app_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+using app_test::CClassPrefix;
+using app_test::FixtureLibrary;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kLargeLibrary[] = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/mshtml.tlb";
+const char kPrevious[] = "the previous module\n";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Child {
+    pid_t pid = -1;
+    int status = 0; // as waitpid gives it
+    std::string err;
+};
+
+class OutputSafetyTest : public ::testing::Test {
+protected:
+    // Starts the program in the prefix's root with standard output on outFd (or /dev/null);
+    // prepare runs in the child before the program.
+    pid_t Start(std::vector<std::string> args, int outFd = -1,
+                const std::function<void()>& prepare = {}, const std::string& errName = ".err") {
+        args.insert(args.begin(), TARVIK_EXECUTABLE);
+        const std::string errPath = InRoot(errName);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            const int out = outFd >= 0 ? outFd : open("/dev/null", O_WRONLY);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+                chdir(m_prefix.Root().c_str()) != 0)
+                _exit(127);
+            if (prepare)
+                prepare();
+            execv(TARVIK_EXECUTABLE, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    Child Wait(pid_t pid, const std::string& errName = ".err") {
+        Child child{pid};
+        waitpid(pid, &child.status, 0);
+        child.err = ReadAll(InRoot(errName));
+        return child;
+    }
+
+    Child Run(std::vector<std::string> args, int outFd = -1,
+              const std::function<void()>& prepare = {}) {
+        return Wait(Start(std::move(args), outFd, prepare));
+    }
+
+    std::string InRoot(const std::string& name) const { return m_prefix.Root() + "/" + name; }
+
+    std::string Previous(const std::string& name) {
+        std::ofstream(InRoot(name), std::ios::binary) << kPrevious;
+        return InRoot(name);
+    }
+
+    // Names in the root that a run could have left: hidden files other than the test's own.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_prefix.Root())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".") && name.find(".f90.") != std::string::npos)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    CClassPrefix m_prefix;
+};
+
+int ExitStatus(const Child& child) {
+    return WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1;
+}
+
+const char kRefusal[] = "The output file is also read by this run; choose another output file - ";
+
+// Each way of naming an input as the output is refused before anything is written.
+TEST_F(OutputSafetyTest, OutputThatIsAnInputIsRefused) {
+    const std::string library = InRoot("lib.tlb");
+    fs::copy_file(FixtureLibrary(), library);
+    fs::copy_file(FixtureLibrary(), InRoot("x.f90"));
+    fs::create_symlink("lib.tlb", InRoot("link.f90"));
+    fs::create_hard_link(library, InRoot("hard.f90"));
+    const std::string components = m_prefix.WriteFile("parts.txt", "IShape\n");
+    const std::string regFile = m_prefix.WriteFile("classes.reg", "REGEDIT4\r\n");
+    m_prefix.SetRegFiles(regFile);
+    const std::string libraryBytes = ReadAll(library);
+    const struct {
+        std::vector<std::string> args;
+        std::string output;
+    } cases[] = {
+        {{"/SOURCE:lib.tlb", "lib.tlb"}, "lib.tlb"},
+        {{"x.f90"}, "x.f90"}, // the default name is the library's own
+        {{"/SOURCE:link.f90", "lib.tlb"}, "link.f90"},
+        {{"/SOURCE:hard.f90", library}, "hard.f90"},
+        {{"/COMPONENTS:parts.txt", "/SOURCE:parts.txt", "lib.tlb"}, "parts.txt"},
+        {{"/SOURCE:" + regFile, "lib.tlb"}, regFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Child r = Run(c.args);
+        EXPECT_EQ(ExitStatus(r), kExitUsage);
+        EXPECT_EQ(r.err, kRefusal + c.output + "\n");
+    }
+    EXPECT_EQ(ReadAll(library), libraryBytes);
+    EXPECT_EQ(ReadAll(InRoot("x.f90")), libraryBytes);
+    EXPECT_EQ(ReadAll(components), "IShape\n");
+    EXPECT_EQ(ReadAll(regFile), "REGEDIT4\r\n");
+    EXPECT_TRUE(fs::is_symlink(InRoot("link.f90")));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// The new module takes the old file's place: same permissions, links still point at it.
+TEST_F(OutputSafetyTest, ReplacedFileKeepsItsModeAndLinks) {
+    const std::string target = Previous("out.f90");
+    chmod(target.c_str(), 0640);
+    fs::create_symlink("out.f90", InRoot("link.f90"));
+    const Child r = Run({"/SOURCE:link.f90", FixtureLibrary()});
+    EXPECT_EQ(ExitStatus(r), kExitSuccess) << r.err;
+    EXPECT_TRUE(fs::is_symlink(InRoot("link.f90")));
+    EXPECT_EQ(fs::read_symlink(InRoot("link.f90")), "out.f90");
+    EXPECT_NE(ReadAll(target).find("END MODULE"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(Leftovers().empty());
+
+    // A link to a file not there yet creates that file.
+    fs::create_symlink("new.f90", InRoot("dangling.f90"));
+    EXPECT_EQ(ExitStatus(Run({"/SOURCE:dangling.f90", FixtureLibrary()})), kExitSuccess);
+    EXPECT_TRUE(fs::is_symlink(InRoot("dangling.f90")));
+    EXPECT_NE(ReadAll(InRoot("new.f90")).find("END MODULE"), std::string::npos);
+}
+
+// A write that fails (here beyond the file-size limit, as on a full disk) leaves the earlier
+// module and no temporary file.
+TEST_F(OutputSafetyTest, FailedWriteLeavesTheEarlierFile) {
+    const std::string target = Previous("out.f90");
+    const Child r = Run({"/SOURCE:out.f90", FixtureLibrary()}, -1, [] {
+        const rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(ExitStatus(r), kExitOutput) << r.status;
+    EXPECT_EQ(r.err, "out.f90 could not be written completely: File too large; the file that "
+                     "was there is left as it was\n");
+    EXPECT_EQ(ReadAll(target), kPrevious);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(OutputSafetyTest, OpeningFailuresNameTheReason) {
+    fs::create_directory(InRoot("folder"));
+    fs::create_directory(InRoot("locked"));
+    const std::string locked = Previous("locked/out.f90");
+    chmod(InRoot("locked").c_str(), 0500);
+    const std::string longName(300, 'n');
+    const struct {
+        std::string output;
+        std::string reason;
+    } cases[] = {
+        {"no/dir/x.f90", "No such file or directory"},
+        {"folder", "Is a directory"},
+        {longName + ".f90", "File name too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const Child r = Run({"/MODULE:M", "/SOURCE:" + c.output, FixtureLibrary()});
+        EXPECT_EQ(ExitStatus(r), kExitOutput);
+        EXPECT_EQ(r.err, c.output + " can't be opened: " + c.reason + "\n");
+    }
+    if (geteuid() != 0) { // root writes anywhere
+        const Child r = Run({"/SOURCE:locked/out.f90", FixtureLibrary()});
+        EXPECT_EQ(r.err, "locked/out.f90 can't be opened: Permission denied\n");
+    }
+    chmod(InRoot("locked").c_str(), 0700);
+    EXPECT_EQ(ReadAll(locked), kPrevious);
+}
+
+// A reader that goes away before the module is written is a write failure, not death by
+// SIGPIPE.
+TEST_F(OutputSafetyTest, ClosedReaderIsAWriteFailure) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const Child r = Run({"/SOURCE:/dev/stdout", FixtureLibrary()}, fds[1]);
+    close(fds[1]);
+    ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+    EXPECT_EQ(WEXITSTATUS(r.status), kExitOutput);
+    EXPECT_EQ(r.err, "/dev/stdout could not be written completely: Broken pipe\n");
+}
+
+// Two runs at once on one target: each leaves a whole module; the later rename wins.
+TEST_F(OutputSafetyTest, ConcurrentRunsLeaveAWholeModule) {
+    const bool large = fs::exists(kLargeLibrary);
+    const std::string library = large ? kLargeLibrary : FixtureLibrary();
+    const pid_t first = Start({"/KIND:AUTO", "/SOURCE:out.f90", library}, -1, {}, ".err1");
+    const pid_t second = Start({"/KIND:AUTO", "/SOURCE:out.f90", library}, -1, {}, ".err2");
+    EXPECT_EQ(ExitStatus(Wait(first, ".err1")), kExitSuccess);
+    EXPECT_EQ(ExitStatus(Wait(second, ".err2")), kExitSuccess);
+    const std::string text = ReadAll(InRoot("out.f90"));
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    std::size_t ends = 0;
+    for (std::size_t at = text.find("END MODULE"); at != std::string::npos;
+         at = text.find("END MODULE", at + 1))
+        ++ends;
+    EXPECT_EQ(ends, 1u);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// A run stopped by a signal while it writes removes its temporary file, leaves the earlier
+// module and dies by that signal.
+TEST_F(OutputSafetyTest, SignalDuringWriteLeavesTheEarlierFile) {
+    if (!fs::exists(kLargeLibrary))
+        GTEST_SKIP() << "a library large enough to be caught while it is written is missing";
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        const std::string target = Previous("out.f90");
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            const pid_t pid = Start({"/KIND:AUTO", "/SOURCE:out.f90", kLargeLibrary});
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (Leftovers().empty() && std::chrono::steady_clock::now() < deadline &&
+                   waitpid(pid, nullptr, WNOHANG) == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            caught = !Leftovers().empty() && kill(pid, signalNumber) == 0;
+            const Child r = Wait(pid);
+            if (!caught || !WIFSIGNALED(r.status)) {
+                caught = false;
+                Previous("out.f90");
+                continue;
+            }
+            EXPECT_EQ(WTERMSIG(r.status), signalNumber);
+            EXPECT_NE(r.err.find("out.f90 was left as it was"), std::string::npos) << r.err;
+            EXPECT_EQ(ReadAll(target), kPrevious);
+            EXPECT_TRUE(Leftovers().empty());
+        }
+        if (!caught)
+            GTEST_SKIP() << "every run ended before it could be stopped";
+    }
+}
+
+} // namespace
