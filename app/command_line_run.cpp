@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 
 namespace tarvik {
 
@@ -64,6 +65,16 @@ std::string_view WithoutResourceNumber(std::string_view name) {
     return name;
 }
 
+// A name the registry does not know, with the reason when there is no registry to ask.
+std::string WithPrefixNote(const std::string& name) {
+    const std::string prefix = WinePrefixPath();
+    struct stat st {};
+    if (!prefix.empty() && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return name;
+    return FormatMessageText(LoadStringResource(IDS_WINE_PREFIX_MISSING),
+                             {name, prefix.empty() ? "~/.wine" : prefix});
+}
+
 } // namespace
 
 // The server or type library path that the class key names; "" when there is none.
@@ -74,7 +85,7 @@ std::string CTarvikCommandLineInfo::ClassTypeLibPath(const std::string& typedNam
             ERROR_SUCCESS ||
         RegOpenKeyEx(clsidKey.Get(), m_typeInfoName.c_str(), 0, KEY_QUERY_VALUE, classKey.Put()) !=
             ERROR_SUCCESS) {
-        RecordError(IDS_CLASS_NOT_REGISTERED, typedName);
+        RecordError(IDS_CLASS_NOT_REGISTERED, WithPrefixNote(typedName));
         return {};
     }
     if (const auto libraryId = ReadDefaultValue(classKey.Get(), "TYPELIB"))
@@ -110,12 +121,12 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         CLSID clsid{};
         const std::u16string progId = FromAnsi(m_typeInfoName);
         if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid))) {
-            RecordError(IDS_PROGID_NOT_REGISTERED, m_typeInfoName);
+            RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName));
             return;
         }
         UniqueTaskMem text;
         if (FAILED(StringFromCLSID(clsid, text.PutString()))) {
-            RecordError(IDS_PROGID_NOT_REGISTERED, m_typeInfoName);
+            RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName));
             return;
         }
         m_typeInfoName = ToAnsi(text.As<OLECHAR>());

@@ -6,6 +6,14 @@
 
 namespace tarvik {
 
+std::string WinePrefixPath() {
+    if (const char* wine = std::getenv("WINEPREFIX"); wine && *wine)
+        return wine;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.wine";
+    return {};
+}
+
 std::vector<std::string> RegistryInputFiles() {
     std::vector<std::string> files;
     if (const char* setting = std::getenv("TARVIK_REGFILES")) {
@@ -18,12 +26,7 @@ std::vector<std::string> RegistryInputFiles() {
                 break;
         }
     }
-    std::string prefix;
-    if (const char* wine = std::getenv("WINEPREFIX"); wine && *wine)
-        prefix = wine;
-    else if (const char* home = std::getenv("HOME"))
-        prefix = std::string(home) + "/.wine";
-    if (!prefix.empty())
+    if (const std::string prefix = WinePrefixPath(); !prefix.empty())
         for (const char* name : {"/system.reg", "/user.reg", "/userdef.reg"})
             files.push_back(prefix + name);
     return files;

@@ -6,6 +6,9 @@
 
 namespace tarvik {
 
+// The Wine prefix the registry reads: $WINEPREFIX, else ~/.wine; empty when neither is set.
+std::string WinePrefixPath();
+
 // The .reg files the registry reads: those of TARVIK_REGFILES and the Wine prefix's.
 std::vector<std::string> RegistryInputFiles();
 

@@ -76,7 +76,7 @@ constexpr StringEntry kStrings[] = {
     {1128, "Warning: line %1 of the Component file %2 selects no component - %3"},
     {1129, "Warning: the type library %1, imported by %2, was not found; %3 references to its "
            "types were generated without their type"},
-    {1130, "%1; the Wine prefix %2 was not found"},
+    {1130, "%1 (the Wine prefix %2 was not found)"},
 };
 
 } // namespace

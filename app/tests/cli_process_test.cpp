@@ -178,6 +178,44 @@ TEST_F(CliProcessTest, OutputFailuresGiveTheirStatus) {
     EXPECT_EQ(r.err, "no/dir/x.f90 can't be opened: No such file or directory\n");
 }
 
+// Component-file lines that select nothing are named, one warning each; the module is still
+// written from the lines that do select.
+TEST_F(CliProcessTest, UnmatchedComponentLinesAreWarnedOf) {
+    m_prefix.WriteFile("parts.txt", "IShpe\nInterface IShape\nClass IShape\n\nx\x01y\n");
+    const ProcessResult r = Run({"/COMPONENTS:parts.txt", FixtureLibrary()});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.err, "Warning: line 1 of the Component file parts.txt selects no component - IShpe\n"
+                     "Warning: line 3 of the Component file parts.txt selects no component - "
+                     "Class IShape\n"
+                     "Warning: line 5 of the Component file parts.txt selects no component - x?y\n");
+    EXPECT_NE(ReadAll(InRoot("app_shapes.f90")).find("END MODULE"), std::string::npos);
+}
+
+// Line ends in a file name would end the comment that names it.
+TEST_F(CliProcessTest, LineEndsInFileNamesBecomeBlanksInComments) {
+    std::filesystem::copy_file(FixtureLibrary(), InRoot("new\nline\r.tlb"));
+    const ProcessResult r = Run({"/TEST", "/MODULE:NL", "new\nline\r.tlb"});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    const std::string text = ReadAll(InRoot("new\nline\r.f90"));
+    EXPECT_EQ(text.rfind("! new line .f90\r\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_NE(text.find("\r\n! new line .tlb\r\n"), std::string::npos);
+}
+
+// Without a Wine prefix, a failed lookup says that the prefix was not found.
+TEST_F(CliProcessTest, LookupWithoutAPrefixSaysSo) {
+    const std::string missing = InRoot("no-prefix");
+    setenv("WINEPREFIX", missing.c_str(), 1);
+    ProcessResult r = Run({"/PROGID", "No.Such"});
+    EXPECT_EQ(r.status, kExitSource);
+    EXPECT_EQ(r.err, "The specified PROGID is not registered - No.Such (the Wine prefix " +
+                         missing + " was not found)\n");
+    r = Run({"/CLSID", "{11111111-0000-0000-0000-0000000000FF}"});
+    EXPECT_EQ(r.err, "The specified class is not correctly registered - "
+                     "{11111111-0000-0000-0000-0000000000FF} (the Wine prefix " +
+                         missing + " was not found)\n");
+    setenv("WINEPREFIX", m_prefix.Prefix().c_str(), 1);
+}
+
 TEST_F(CliProcessTest, HelpThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(Run({"/?"}, TARVIK_EXECUTABLE, "/dev/full").status, kExitOutput);
     EXPECT_EQ(Run({"/WHAT"}, TARVIK_EXECUTABLE, "/dev/full").status, kExitOutput);
