@@ -21,6 +21,7 @@
 
 using app_test::CClassPrefix;
 using app_test::FixtureLibrary;
+using namespace tarvik;
 
 namespace {
 
