@@ -7,8 +7,10 @@
 
 #include <atomic>
 
+namespace tarvik::ole {
+
 template <class Interface>
-class CComObject : public Interface {
+class ComObject : public Interface {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) final {
         if (!ppv)
@@ -35,3 +37,5 @@ protected:
 private:
     std::atomic<ULONG> m_refs{1};
 };
+
+} // namespace tarvik::ole

@@ -180,7 +180,7 @@ bool IsAscii(std::string_view s) {
 
 } // namespace
 
-namespace tarvik::platform {
+namespace tarvik::ole {
 
 std::string NarrowInCodeSet(std::u16string_view s, const std::string& codeSet) {
     if (IsAscii(s))
@@ -194,14 +194,14 @@ std::u16string WideFromCodeSet(const std::string& s, const std::string& codeSet)
     return DecodeFromCodeSet(s, codeSet);
 }
 
-} // namespace tarvik::platform
+} // namespace tarvik::ole
 
 namespace {
 
 std::string NarrowOf(std::u16string_view s) {
     if (IsAscii(s))
         return std::string(s.begin(), s.end());
-    return tarvik::platform::NarrowInCodeSet(s, LocaleCodeSet());
+    return tarvik::ole::NarrowInCodeSet(s, LocaleCodeSet());
 }
 
 } // namespace
@@ -222,7 +222,7 @@ std::string ToAnsi(LPCOLESTR psz) {
 std::u16string FromAnsi(const std::string& s) {
     if (IsAscii(s))
         return std::u16string(s.begin(), s.end());
-    return tarvik::platform::WideFromCodeSet(s, LocaleCodeSet());
+    return tarvik::ole::WideFromCodeSet(s, LocaleCodeSet());
 }
 
 // ---- Locale id ---------------------------------------------------------------------------

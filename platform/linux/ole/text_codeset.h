@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvik::platform {
+namespace tarvik::ole {
 
 // Characters the code set cannot hold, and unpaired surrogates, become '?'. A code set
 // that iconv does not know is treated as UTF-8.
@@ -12,4 +12,4 @@ std::string NarrowInCodeSet(std::u16string_view s, const std::string& codeSet);
 // Bytes without meaning in the code set become U+FFFD.
 std::u16string WideFromCodeSet(const std::string& s, const std::string& codeSet);
 
-} // namespace tarvik::platform
+} // namespace tarvik::ole

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-using namespace tarvik::platform;
+using namespace tarvik::ole;
 
 namespace {
 

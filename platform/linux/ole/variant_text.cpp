@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace tarvik::platform {
+namespace tarvik::ole {
 
 namespace {
 
@@ -232,4 +232,4 @@ std::optional<std::string> DateText(DATE value) {
     return text;
 }
 
-} // namespace tarvik::platform
+} // namespace tarvik::ole

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvik::platform {
+namespace tarvik::ole {
 
 // Up to `digits` significant digits rounded half away from zero, no trailing zeros,
 // exponent form ("1E+20", "1.5E-07") when the decimal exponent is below -4 or reaches
@@ -20,4 +20,4 @@ std::optional<std::string> DecimalText(const DECIMAL& value);
 // time when it is not midnight. Nothing for NaN and dates outside the years 100 to 9999.
 std::optional<std::string> DateText(DATE value);
 
-} // namespace tarvik::platform
+} // namespace tarvik::ole

@@ -198,7 +198,7 @@ HRESULT ClassDispatchTypeInfo(const CLSID& clsid, const ClassTypeLib& classLib,
 
 // ---- The stand-in object -----------------------------------------------------------------
 
-class RegisteredClassObject final : public CComObject<IDispatch> {
+class RegisteredClassObject final : public tarvik::ole::ComObject<IDispatch> {
 public:
     RegisteredClassObject(const CLSID& clsid, std::optional<ClassTypeLib> classLib)
         : m_clsid(clsid), m_classLib(std::move(classLib)) {

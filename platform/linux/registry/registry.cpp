@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-using registry_store::Node;
-using registry_store::ParsedFile;
-using registry_store::Value;
+using tarvik::registry::Node;
+using tarvik::registry::ParsedFile;
+using tarvik::registry::Value;
 
 struct RegistryKeyHandle {
     std::shared_ptr<const Node> tree; // keeps the registry alive while the key is open
@@ -81,7 +81,7 @@ void ApplyFile(Node& root, const std::string& path, ParseFunction parse, bool mu
             parsed.errorLine > 0 ? " (line " + std::to_string(parsed.errorLine) + ")" : "";
         return Warn(path, parsed.error + where);
     }
-    registry_store::ApplySections(root, parsed);
+    tarvik::registry::ApplySections(root, parsed);
 }
 
 std::vector<std::string> RegFilesSetting() {
@@ -104,7 +104,7 @@ std::vector<std::string> RegFilesSetting() {
 
 // The prefix's files, indexed, with the tree whose keys are filled from them as they are used.
 struct LazyTree {
-    std::vector<std::unique_ptr<registry_store::IndexedFile>> files;
+    std::vector<std::unique_ptr<tarvik::registry::IndexedFile>> files;
     Node root;
 };
 
@@ -113,7 +113,7 @@ struct LazyTree {
 std::shared_ptr<const Node> LoadLazyTree(const std::string& prefix) {
     auto tree = std::make_shared<LazyTree>();
     for (const char* name : {"/system.reg", "/user.reg"}) {
-        auto file = std::make_unique<registry_store::IndexedFile>();
+        auto file = std::make_unique<tarvik::registry::IndexedFile>();
         file->path = prefix + name;
         struct stat st {};
         if (stat(file->path.c_str(), &st) != 0)
@@ -124,18 +124,18 @@ std::shared_ptr<const Node> LoadLazyTree(const std::string& prefix) {
             continue;
         }
         file->bytes = file->mapped.View();
-        switch (registry_store::IndexWineRegistry(*file)) {
-        case registry_store::IndexResult::NotIndexable:
+        switch (tarvik::registry::IndexWineRegistry(*file)) {
+        case tarvik::registry::IndexResult::NotIndexable:
             return nullptr;
-        case registry_store::IndexResult::Malformed:
+        case tarvik::registry::IndexResult::Malformed:
             Warn(file->path, file->error + (file->errorLine > 0
                                                 ? " (line " + std::to_string(file->errorLine) + ")"
                                                 : ""));
             continue;
-        case registry_store::IndexResult::Indexed:
+        case tarvik::registry::IndexResult::Indexed:
             break;
         }
-        for (const registry_store::LazySection& section : file->sections)
+        for (const tarvik::registry::LazySection& section : file->sections)
             tree->root.pending.push_back(&section);
         tree->files.push_back(std::move(file));
     }
@@ -151,11 +151,11 @@ std::shared_ptr<const Node> LoadTree() {
             return lazy;
     auto root = std::make_shared<Node>();
     const std::string prefix = WinePrefixDirectory();
-    ApplyFile(*root, prefix + "/system.reg", registry_store::ParseWineRegistry, false);
-    ApplyFile(*root, prefix + "/user.reg", registry_store::ParseWineRegistry, false);
+    ApplyFile(*root, prefix + "/system.reg", tarvik::registry::ParseWineRegistry, false);
+    ApplyFile(*root, prefix + "/user.reg", tarvik::registry::ParseWineRegistry, false);
     for (auto it = regFiles.rbegin(); it != regFiles.rend(); ++it)
-        ApplyFile(*root, *it, registry_store::ParseRegFile, true);
-    registry_store::FinishTree(*root);
+        ApplyFile(*root, *it, tarvik::registry::ParseRegFile, true);
+    tarvik::registry::FinishTree(*root);
     return root;
 }
 
@@ -197,7 +197,7 @@ const Node* FindSubkey(const Node* node, const char* path) {
         const std::size_t sep = rest.find('\\');
         const std::string_view part = rest.substr(0, sep);
         if (!part.empty())
-            node = registry_store::LazyChild(Mutable(node), part);
+            node = tarvik::registry::LazyChild(Mutable(node), part);
         if (sep == std::string_view::npos)
             break;
         rest.remove_prefix(sep + 1);
@@ -206,8 +206,8 @@ const Node* FindSubkey(const Node* node, const char* path) {
 }
 
 const Value* FindValue(const Node* node, const char* name) {
-    registry_store::CompleteValues(Mutable(node));
-    auto it = node->values.find(registry_store::FoldName(name ? name : ""));
+    tarvik::registry::CompleteValues(Mutable(node));
+    auto it = node->values.find(tarvik::registry::FoldName(name ? name : ""));
     return it == node->values.end() ? nullptr : &it->second;
 }
 
@@ -241,7 +241,7 @@ LONG RegEnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
     const Node* node = nullptr;
     if (!Resolve(hKey, tree, node))
         return ERROR_INVALID_HANDLE;
-    registry_store::CompleteChildren(Mutable(node));
+    tarvik::registry::CompleteChildren(Mutable(node));
     if (dwIndex >= node->ordered.size())
         return ERROR_NO_MORE_ITEMS;
     const std::string& name = node->ordered[dwIndex]->name;

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace registry_store {
+namespace tarvik::registry {
 
 namespace {
 
@@ -349,4 +349,4 @@ void CompleteChildren(Node& node) {
         FillOrdered(node);
 }
 
-} // namespace registry_store
+} // namespace tarvik::registry

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace registry_store {
+namespace tarvik::registry {
 namespace {
 
 using tarvik::ole::HexDigitValue;
@@ -540,4 +540,4 @@ void FinishTree(Node& root) {
     }
 }
 
-} // namespace registry_store
+} // namespace tarvik::registry

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace registry_store {
+namespace tarvik::registry {
 
 struct Value {
     DWORD type = 1; // REG_SZ
@@ -125,4 +125,4 @@ void CompleteValues(Node& node);
 // Makes every child of node and fills node.ordered.
 void CompleteChildren(Node& node);
 
-} // namespace registry_store
+} // namespace tarvik::registry

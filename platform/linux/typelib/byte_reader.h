@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+namespace tarvik::typelib {
+
 class ByteView {
 public:
     ByteView() = default;
@@ -67,3 +69,5 @@ private:
 
     std::span<const std::uint8_t> m_bytes;
 };
+
+} // namespace tarvik::typelib

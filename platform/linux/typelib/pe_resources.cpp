@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tarvik::typelib {
+
 namespace {
 
 constexpr std::uint32_t kSubdirectoryBit = 0x80000000u;
@@ -198,3 +200,5 @@ PeResource FindTypeLibResource(const ByteView& image, unsigned number) {
     }
     return found;
 }
+
+} // namespace tarvik::typelib

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace tarvik::typelib {
+
 enum class PeResourceResult {
     NotAnImage, // no PE signature: the caller treats the file as a plain type library
     Found,
@@ -18,3 +20,5 @@ struct PeResource {
 
 // The TYPELIB resource with the given number (its id at the name level of the directory).
 PeResource FindTypeLibResource(const ByteView& image, unsigned number);
+
+} // namespace tarvik::typelib

@@ -43,6 +43,8 @@ std::vector<std::string> DefaultTypeLibSystemDirectories(const TypeLibLoadOption
     return directories;
 }
 
+namespace tarvik::typelib {
+
 namespace {
 
 std::vector<std::string> SystemDirectories(const TypeLibLoadOptions& options) {
@@ -149,6 +151,8 @@ HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions
     return TYPE_E_CANTLOADLIBRARY;
 }
 
+} // namespace tarvik::typelib
+
 HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& options,
                                ITypeLib** pptlib) {
     if (!pptlib)
@@ -158,7 +162,8 @@ HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& optio
         return E_INVALIDARG;
     ComPtr<ITypeLib> library;
     const HRESULT hr =
-        LoadTypeLibFromText(ToAnsi(szFile), std::make_shared<const TypeLibLoadOptions>(options), library);
+        tarvik::typelib::LoadTypeLibFromText(
+            ToAnsi(szFile), std::make_shared<const TypeLibLoadOptions>(options), library);
     if (SUCCEEDED(hr))
         *pptlib = library.Detach();
     return hr;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvik::typelib {
+
 using OptString = std::optional<std::u16string>;
 
 struct TlbTypeDesc {
@@ -135,3 +137,5 @@ struct TlbLibrary {
 
 // Decodes the bytes of an MSFT library; TYPE_E_INVDATAREAD for damaged or truncated data.
 HRESULT ParseMsftLibrary(const ByteView& bytes, TlbLibrary& library);
+
+} // namespace tarvik::typelib

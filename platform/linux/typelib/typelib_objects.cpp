@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tarvik::typelib {
+
 namespace {
 
 constexpr HREFTYPE kOtherViewHref = 0xFFFFFFFE;
@@ -178,7 +180,7 @@ private:
 
 class TypeInfoObject;
 
-class TypeLibObject final : public CComObject<ITypeLib> {
+class TypeLibObject final : public tarvik::ole::ComObject<ITypeLib> {
 public:
     TypeLibObject(std::shared_ptr<const TlbLibrary> data, std::string path, SharedLoadOptions options)
         : m_data(std::move(data)), m_path(std::move(path)), m_options(std::move(options)) {}
@@ -279,7 +281,7 @@ struct ChainEntry {
     HREFTYPE level = 0;
 };
 
-class TypeInfoObject final : public CComObject<ITypeInfo> {
+class TypeInfoObject final : public tarvik::ole::ComObject<ITypeInfo> {
 public:
     TypeInfoObject(ComPtr<TypeLibObject> library, std::size_t index, TypeView view)
         : m_lib(std::move(library)), m_index(index), m_view(view) {}
@@ -988,3 +990,5 @@ ComPtr<ITypeLib> CreateTypeLibObject(std::shared_ptr<const TlbLibrary> library, 
     return ComPtr<ITypeLib>::Adopt(
         new TypeLibObject(std::move(library), std::move(path), std::move(options)));
 }
+
+} // namespace tarvik::typelib

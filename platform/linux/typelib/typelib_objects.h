@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace tarvik::typelib {
+
 using SharedLoadOptions = std::shared_ptr<const TypeLibLoadOptions>;
 
 // A library object over the model; path is the file it came from (for imports beside it).
@@ -19,3 +21,5 @@ ComPtr<ITypeLib> CreateTypeLibObject(std::shared_ptr<const TlbLibrary> library, 
 // Loads a library from a narrow path text, with an optional "\N" resource number.
 HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions& options,
                             ComPtr<ITypeLib>& library);
+
+} // namespace tarvik::typelib

@@ -7,6 +7,8 @@
 #include <array>
 #include <set>
 
+namespace tarvik::typelib {
+
 namespace {
 
 struct FormatError {};
@@ -527,3 +529,5 @@ HRESULT ParseMsftLibrary(const ByteView& bytes, TlbLibrary& library) {
         return TYPE_E_INVDATAREAD;
     }
 }
+
+} // namespace tarvik::typelib

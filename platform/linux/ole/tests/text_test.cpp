@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-using tarvik::platform::NarrowInCodeSet;
-using tarvik::platform::WideFromCodeSet;
+using tarvik::ole::NarrowInCodeSet;
+using tarvik::ole::WideFromCodeSet;
 
 // glibc keeps the LOCPATH search list of every locale it loads from there, which only the
 // Latin-1 test below does; the leak checker is told so instead of failing on it.

@@ -347,7 +347,7 @@ TEST(RegistryWineFormat, TruncationsNeverCrash) {
     const std::string full = std::string("WINE REGISTRY Version 2\n") + kWineSections;
     for (std::size_t cut = 0; cut < full.size(); cut += 7) {
         const auto parsed =
-            registry_store::ParseWineRegistry(std::string_view(full).substr(0, cut));
+            tarvik::registry::ParseWineRegistry(std::string_view(full).substr(0, cut));
         EXPECT_TRUE(parsed.error.empty() || parsed.sections.empty());
     }
 }
@@ -369,12 +369,12 @@ TEST(RegistryParsers, RandomDamageGivesAnErrorOrSections) {
             else
                 bytes[at] = noise[next() % (sizeof noise - 1)];
         }
-        const auto parsed = (round % 2 == 0) ? registry_store::ParseWineRegistry(bytes)
-                                             : registry_store::ParseRegFile(bytes);
+        const auto parsed = (round % 2 == 0) ? tarvik::registry::ParseWineRegistry(bytes)
+                                             : tarvik::registry::ParseRegFile(bytes);
         EXPECT_TRUE(parsed.error.empty() || parsed.sections.empty());
-        registry_store::Node root;
-        registry_store::ApplySections(root, parsed);
-        registry_store::FinishTree(root);
+        tarvik::registry::Node root;
+        tarvik::registry::ApplySections(root, parsed);
+        tarvik::registry::FinishTree(root);
     }
 }
 
