@@ -180,6 +180,7 @@ std::string CTarvikCommandLineInfo::CommandLineErrorText() const {
         text = FormatMessageText(text, {m_messageInsert});
     else if (!m_messageInsert.empty())
         text = m_messageInsert + text;
+    text += m_messageNote;
     if (text.ends_with(kHintEnding)) {
         text.erase(text.size() - kHintEnding.size());
         text += '\n';

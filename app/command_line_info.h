@@ -58,12 +58,15 @@ public:
     bool IsComponentListed(const ComponentEntry& entry) const;
 
     void RecordError(std::uint32_t messageId, std::string insert = {});
+    // The error for a type library file that could not be read, with the reason why.
+    void RecordFileError(std::uint32_t messageId, const std::string& path);
 
     std::string m_typeInfoName;
     std::string m_module;
     std::string m_source;
     std::string m_components;
     std::string m_messageInsert;
+    std::string m_messageNote; // follows the message: why a file could not be read
     std::uint32_t m_lcid = 0;
     std::int32_t m_versionMajor = 0;
     std::int32_t m_versionMinor = 0;

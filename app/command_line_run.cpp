@@ -136,7 +136,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         if (CheckTypeLibFile(m_typeInfoName))
             LoadTypeLibraryComponents(app, m_typeInfoName, loadKind);
         else
-            RecordError(IDS_FILE_NOT_TYPELIB, m_typeInfoName);
+            RecordFileError(IDS_FILE_NOT_TYPELIB, m_typeInfoName);
     } else {
         CLSID clsid{};
         const std::u16string wide = FromAnsi(m_typeInfoName);
@@ -153,7 +153,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
                 if (CheckTypeLibFile(path))
                     LoadTypeLibraryComponents(app, path, loadKind);
                 else
-                    RecordError(IDS_FILE_NOT_TYPELIB, path);
+                    RecordFileError(IDS_FILE_NOT_TYPELIB, path);
             }
         }
     }
@@ -178,6 +178,11 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         RecordError(IDS_INVALID_MODULE_NAME, moduleName);
 }
 
+void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std::string& path) {
+    RecordError(messageId, path);
+    m_messageNote = TypeLibFileReason(ResolveWindowsPath(std::string(WithoutResourceNumber(path))));
+}
+
 void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const std::string& path,
                                                        std::int32_t loadKind) {
     app.SetAt(kFilName, path);
@@ -187,7 +192,10 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
         app.m_reader.ListComponents(widePath.c_str(), static_cast<TYPEKIND>(loadKind), typeLib,
                                     app.m_components, app.m_coclasses);
     if (result != ReaderError::None) {
-        RecordError(ReaderMessageId(result), path);
+        if (result == ReaderError::NotATypeLibrary)
+            RecordFileError(ReaderMessageId(result), path);
+        else
+            RecordError(ReaderMessageId(result), path);
         return;
     }
     app.m_listedTypeLib = std::move(typeLib);

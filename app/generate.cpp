@@ -77,7 +77,10 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
             : m_reader.ReadTypeLibFile(widePath.c_str(), table, loadKind, m_components,
                                        m_coclasses);
     if (result != ReaderError::None) {
-        ReportFailure(path + ReaderMessageText(result), kExitSource);
+        const std::string reason = result == ReaderError::NotATypeLibrary
+                                       ? TypeLibFileReason(ResolveWindowsPath(path))
+                                       : std::string();
+        ReportFailure(path + ReaderMessageText(result) + reason, kExitSource);
         return false;
     }
     return true;

@@ -1,6 +1,9 @@
 #include "app/input_files.h"
 
+#include "resources/string_table.h"
+
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -43,6 +46,27 @@ std::string InputNamedByOutput(const std::string& output, const std::vector<std:
             return input;
     }
     return {};
+}
+
+std::string TypeLibFileReason(const std::string& path) {
+    constexpr off_t kMaxLibraryBytes = off_t{1} << 30; // as much as the reader reads
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return LoadStringResource(IDS_INPUT_NOT_FOUND);
+    if (S_ISDIR(st.st_mode))
+        return LoadStringResource(IDS_INPUT_IS_FOLDER);
+    if (S_ISREG(st.st_mode) && st.st_size > kMaxLibraryBytes)
+        return LoadStringResource(IDS_INPUT_TOO_LARGE);
+    char head[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (S_ISREG(st.st_mode) && in.read(head, sizeof head)) {
+        const std::string_view magic(head, sizeof head);
+        if (magic == "MSFT")
+            return LoadStringResource(IDS_INPUT_DAMAGED);
+        if (magic.starts_with("MZ"))
+            return LoadStringResource(IDS_INPUT_NO_TYPELIB_RESOURCE);
+    }
+    return LoadStringResource(IDS_INPUT_NOT_TYPELIB);
 }
 
 } // namespace tarvik

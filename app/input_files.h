@@ -16,4 +16,8 @@ std::vector<std::string> RegistryInputFiles();
 // followed, so hard and symbolic links count); empty when none is, or output is not there.
 std::string InputNamedByOutput(const std::string& output, const std::vector<std::string>& inputs);
 
+// Why a type library file could not be read, as a text to follow the message: not found, a
+// folder, too large, a program file without a library, damaged, or not a library at all.
+std::string TypeLibFileReason(const std::string& path);
+
 } // namespace tarvik

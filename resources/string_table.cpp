@@ -77,6 +77,12 @@ constexpr StringEntry kStrings[] = {
     {1129, "Warning: the type library %1, imported by %2, was not found; %3 references to its "
            "types were generated without their type"},
     {1130, "%1 (the Wine prefix %2 was not found)"},
+    {1131, " (not found)"},
+    {1132, " (a folder)"},
+    {1133, " (larger than the 1 GiB a library may have)"},
+    {1134, " (a damaged type library)"},
+    {1135, " (not a type library)"},
+    {1136, " (a program file that holds no type library)"},
 };
 
 } // namespace

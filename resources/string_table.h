@@ -70,6 +70,12 @@ enum StringId : std::uint32_t {
     IDS_COMPONENT_LINE_UNMATCHED = 1128,
     IDS_IMPORTED_LIBRARY_MISSING = 1129,
     IDS_WINE_PREFIX_MISSING = 1130,
+    IDS_INPUT_NOT_FOUND = 1131,
+    IDS_INPUT_IS_FOLDER = 1132,
+    IDS_INPUT_TOO_LARGE = 1133,
+    IDS_INPUT_DAMAGED = 1134,
+    IDS_INPUT_NOT_TYPELIB = 1135,
+    IDS_INPUT_NO_TYPELIB_RESOURCE = 1136,
 };
 
 // The text of a string-table entry; the empty string for a number the table does not hold.

@@ -122,7 +122,9 @@ TEST_F(CliProcessTest, FailuresGoToStandardErrorWithTheirStatus) {
         {{"/MODULE:1ST", FixtureLibrary()},
          kExitUsage,
          "1ST is not a valid Fortran module name; see the Names topic in the Programmer's Guide\n"},
-        {{"none.tlb"}, kExitSource, "none.tlb cannot be opened, or is not a Type Library\n"},
+        {{"none.tlb"},
+         kExitSource,
+         "none.tlb cannot be opened, or is not a Type Library (not found)\n"},
         {{"/PROGID", "No.Such"}, kExitSource, "The specified PROGID is not registered - No.Such\n"},
         {{"/CLSID", "{nonsense}"}, kExitUsage, "Invalid CLSID specified - {nonsense}\n"},
         {{"/CLSID", "notaguid"}, kExitUsage, "Invalid CLSID specified - notaguid\n"},
@@ -176,6 +178,33 @@ TEST_F(CliProcessTest, OutputFailuresGiveTheirStatus) {
     r = Run({"/SOURCE:no/dir/x.f90", FixtureLibrary()});
     EXPECT_EQ(r.status, kExitOutput);
     EXPECT_EQ(r.err, "no/dir/x.f90 can't be opened: No such file or directory\n");
+}
+
+// A library that cannot be read says why.
+TEST_F(CliProcessTest, UnreadableLibrariesSayWhy) {
+    std::filesystem::create_directory(InRoot("folder.tlb"));
+    m_prefix.WriteFile("text.tlb", "not a library at all\n");
+    m_prefix.WriteFile("program.dll", std::string("MZ") + std::string(200, '\0'));
+    std::string damaged = ReadAll(FixtureLibrary());
+    damaged.resize(100);
+    m_prefix.WriteFile("damaged.tlb", damaged);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"missing.tlb", "not found"},
+        {"folder.tlb", "a folder"},
+        {"text.tlb", "not a type library"},
+        {"program.dll", "a program file that holds no type library"},
+        {"damaged.tlb", "a damaged type library"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult r = Run({c.name});
+        EXPECT_EQ(r.status, kExitSource);
+        EXPECT_EQ(r.err, std::string(c.name) + " cannot be opened, or is not a Type Library (" +
+                             c.reason + ")\n");
+    }
 }
 
 // Component-file lines that select nothing are named, one warning each; the module is still

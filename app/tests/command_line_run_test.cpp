@@ -341,7 +341,7 @@ TEST_F(GenerateTest, MissingChoicesAndFailedLoadsWriteNothing) {
     m_ui.messages.clear();
     Generate(out, 1, [](CTarvikApp& app) { app.SetAt(kFilName, "/no/such/lib.tlb"); });
     ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_EQ(m_ui.messages[0], "/no/such/lib.tlb cannot be opened, or is not a Type Library");
+    EXPECT_EQ(m_ui.messages[0], "/no/such/lib.tlb cannot be opened, or is not a Type Library (not found)");
     EXPECT_EQ(m_exitCode, kExitSource);
     EXPECT_FALSE(std::filesystem::exists(out));
 }
