@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{{"/PROGID=", "x.tlb"}, IDS_PROGID_TAKES_NO_VALUE, ""},
                       ParseCase{{"/KIND", "x.tlb"}, IDS_BAD_KIND_VALUE, ""},
                       ParseCase{{"/KIND:VB", "x.tlb"}, IDS_BAD_KIND_VALUE, ""},
+                      ParseCase{{"/fortran=2003", "x.tlb"}, 0, ""},
+                      ParseCase{{"/FORTRAN", "x.tlb"}, IDS_BAD_FORTRAN_VALUE, ""},
+                      ParseCase{{"/FORTRAN:77", "x.tlb"}, IDS_BAD_FORTRAN_VALUE, ""},
                       ParseCase{{"/LCID", "x.tlb"}, IDS_LCID_NEEDS_VALUE, ""},
                       ParseCase{{"/VERSION", "x.tlb"}, IDS_VERSION_NEEDS_VALUE, ""},
                       ParseCase{{"/VERSION:1.2.3", "x.tlb"}, IDS_INVALID_VERSION, ""},
@@ -88,6 +91,12 @@ TEST(CommandLineTest, OptionsSetTheirMembers) {
     // An invalid kind leaves the kind as it was.
     EXPECT_EQ(Parse({"/KIND:AUTO", "/KIND:VB", "x"}).m_kind, CTarvikCommandLineInfo::kKindAuto);
     EXPECT_TRUE(Parse({"/TEST", "x"}).m_testFlag);
+
+    EXPECT_EQ(Parse({"x"}).m_fortran, 90);
+    EXPECT_EQ(Parse({"/FORTRAN:2003", "x"}).m_fortran, 2003);
+    EXPECT_EQ(Parse({"/FORTRAN:2003", "/FORTRAN:90", "x"}).m_fortran, 90);
+    // An invalid value leaves the language as it was.
+    EXPECT_EQ(Parse({"/FORTRAN:2003", "/FORTRAN:95", "x"}).m_fortran, 2003);
 }
 
 TEST(CommandLineTest, HelpAndWhatFlags) {

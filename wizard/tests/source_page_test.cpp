@@ -87,6 +87,23 @@ TEST_F(SourcePageTest, EachSourceSetsKindBoxAndNextPage) {
     }
 }
 
+TEST_F(SourcePageTest, FortranChoiceIsRecordedAndShownAgain) {
+    OnSource([&](CDialog& page) {
+        EXPECT_EQ(page.GetDlgItem(IDC_FORTRAN_2003).GetCheck(), 0) << "Fortran 90 by default";
+        page.UserClick(IDC_NEXT);
+        EXPECT_EQ(Dict(kFortran), kFortran90);
+        ASSERT_TRUE(page.UserClick(IDC_FORTRAN_2003));
+        page.UserClick(IDC_NEXT);
+        EXPECT_EQ(Dict(kFortran), kFortran2003);
+    });
+    RunWizard();
+    // A later run of the page starts from the choice saved in the dictionary.
+    OnSource([&](CDialog& page) {
+        EXPECT_EQ(page.GetDlgItem(IDC_FORTRAN_2003).GetCheck(), 1);
+    });
+    RunWizard();
+}
+
 TEST_F(SourcePageTest, UncheckedBoxRemovesGenProcsAndStaysUncheckedWhenDisabled) {
     m_app.SetAt(kGenProcs, "TRUE");
     OnSource([&](CDialog& page) {
