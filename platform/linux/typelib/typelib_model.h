@@ -6,9 +6,11 @@
 #include "platform/linux/typelib/byte_reader.h"
 #include "platform/api/oleauto.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,35 @@ struct TlbImplType {
     INT flags = 0;
 };
 
+// A key of a lookup table and the declaration index it leads to.
+struct TlbKeyedIndex {
+    std::uint64_t key = 0;
+    std::size_t index = 0;
+    auto operator<=>(const TlbKeyedIndex&) const = default;
+};
+
+// Keys with their indexes, sorted once filled: the candidates for a key come first declared
+// first, so that a lookup finds what a walk in declaration order would.
+class TlbLookupTable {
+public:
+    void Add(std::uint64_t key, std::size_t index);
+    void Seal();
+    std::span<const TlbKeyedIndex> Candidates(std::uint64_t key) const;
+
+private:
+    std::vector<TlbKeyedIndex> m_entries;
+};
+
+// Where a type's members are found, made once when the type is read, so that looking a
+// member up does not walk all of them: names hash as SameNameIgnoringCase compares them.
+struct TlbMemberIndex {
+    TlbLookupTable funcsById;
+    TlbLookupTable funcsByIdAndKind;
+    TlbLookupTable funcsByName;
+    TlbLookupTable varsById;
+    TlbLookupTable varsByName;
+};
+
 struct TlbTypeInfo {
     TYPEKIND kind = TKIND_ENUM;
     bool dual = false;
@@ -98,6 +129,7 @@ struct TlbTypeInfo {
     std::vector<TlbFunc> funcs;
     std::vector<TlbVar> vars;
     std::vector<TlbImplType> implTypes;
+    TlbMemberIndex index; // filled by IndexMembers
 };
 
 struct TlbImportFile {
@@ -129,6 +161,7 @@ struct TlbLibrary {
     INT dispatchHref = -1;
     std::vector<TlbTypeInfo> types;
     std::map<INT, std::size_t> typeByOffset; // local hreftype -> type index
+    TlbLookupTable typesByGuid;               // filled by IndexTypes
     std::vector<TlbImportFile> importFiles;
     std::map<INT, TlbImportInfo> importByOffset; // import info offset -> record
 
@@ -137,5 +170,21 @@ struct TlbLibrary {
 
 // Decodes the bytes of an MSFT library; TYPE_E_INVDATAREAD for damaged or truncated data.
 HRESULT ParseMsftLibrary(const ByteView& bytes, TlbLibrary& library);
+
+// Names compare ignoring the case of Latin-1 letters.
+char16_t FoldNameChar(char16_t c);
+bool SameNameIgnoringCase(const OptString& stored, LPCOLESTR wanted);
+
+// Fill the lookup tables once the members, or the types, are read.
+void IndexMembers(TlbTypeInfo& type);
+void IndexTypes(TlbLibrary& library);
+
+// The first member in declaration order that fits; null (nothing) when none does.
+const TlbFunc* FindFuncById(const TlbTypeInfo& type, MEMBERID memid);
+const TlbFunc* FindFuncByIdAndKind(const TlbTypeInfo& type, MEMBERID memid, INVOKEKIND invkind);
+const TlbFunc* FindFuncByName(const TlbTypeInfo& type, LPCOLESTR name);
+const TlbVar* FindVarById(const TlbTypeInfo& type, MEMBERID memid);
+const TlbVar* FindVarByName(const TlbTypeInfo& type, LPCOLESTR name);
+std::optional<std::size_t> FindTypeByGuid(const TlbLibrary& library, const GUID& guid);
 
 } // namespace tarvik::typelib

@@ -6,13 +6,11 @@
 #include "platform/api/typelib_loader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace tarvik::typelib {
@@ -35,33 +33,6 @@ BSTR AllocBstr(const OptString& s) {
 void SetBstr(BSTR* out, const OptString& s) {
     if (out)
         *out = AllocBstr(s);
-}
-
-char16_t FoldCase(char16_t c) {
-    if (c >= u'a' && c <= u'z')
-        return static_cast<char16_t>(c - 0x20);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-        return static_cast<char16_t>(c - 0x20);
-    return c;
-}
-
-bool SameNameIgnoringCase(const OptString& stored, LPCOLESTR wanted) {
-    if (!stored || !wanted)
-        return false;
-    std::size_t i = 0;
-    for (; i < stored->size(); ++i) {
-        if (wanted[i] == 0 || FoldCase((*stored)[i]) != FoldCase(wanted[i]))
-            return false;
-    }
-    return wanted[i] == 0;
-}
-
-// A hash of a name as SameNameIgnoringCase compares it (FNV-1a over the folded characters).
-std::uint64_t FoldedNameHash(std::u16string_view name) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (char16_t c : name)
-        hash = (hash ^ FoldCase(c)) * 0x100000001b3u;
-    return hash;
 }
 
 bool IsPointerLike(VARTYPE vt) {
@@ -245,11 +216,7 @@ public:
     int ProcessPointerSize() const { return m_options->pointerSize; }
 
     std::optional<std::size_t> IndexOfGuid(const GUID& guid) const {
-        for (std::size_t i = 0; i < m_data->types.size(); ++i) {
-            if (m_data->types[i].guid == guid)
-                return i;
-        }
-        return std::nullopt;
+        return FindTypeByGuid(*m_data, guid);
     }
 
     ComPtr<ITypeInfo> MakeTypeInfo(std::size_t index, bool interfaceView);
@@ -372,7 +339,6 @@ private:
     HRESULT NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT& count, bool dispatchNames,
                     int depth);
     HRESULT IdsOf(LPOLESTR* names, UINT count, MEMBERID* ids, int depth);
-    const TlbFunc* FirstFuncNamed(LPCOLESTR name);
     HRESULT DocumentationOf(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* helpContext,
                             BSTR* helpFile, int depth);
     HRESULT BuildFuncDesc(const ChainEntry& entry, DescStorage& storage);
@@ -397,16 +363,6 @@ private:
     TypeView m_view;
     std::mutex m_descsMutex;
     std::map<void*, std::unique_ptr<DescStorage>> m_descs;
-    // The functions' names, hashed, with their indexes, sorted; made on the first name
-    // lookup, so that finding each member of a large interface by name is not a walk over
-    // all of them.
-    struct NamedFunc {
-        std::uint64_t hash;
-        std::size_t index;
-        auto operator<=>(const NamedFunc&) const = default;
-    };
-    std::atomic<bool> m_funcNamesReady{false};
-    std::vector<NamedFunc> m_funcNames;
 };
 
 TypeInfoObject* AsOwnTypeInfo(ITypeInfo* info) {
@@ -726,15 +682,12 @@ HRESULT TypeInfoObject::GetVarDesc(UINT index, VARDESC** ppVarDesc) {
 
 // The first function with the memid among those this view lists itself.
 HRESULT TypeInfoObject::FindFunc(MEMBERID memid, ChainEntry& out) {
-    const TlbTypeInfo& t = Type();
-    for (const TlbFunc& f : t.funcs) {
-        if (f.memid == memid) {
-            out.func = &f;
-            out.libraryPointerSize = LibraryPointerSize();
-            return S_OK;
-        }
-    }
-    return TYPE_E_ELEMENTNOTFOUND;
+    const TlbFunc* f = FindFuncById(Type(), memid);
+    if (!f)
+        return TYPE_E_ELEMENTNOTFOUND;
+    out.func = f;
+    out.libraryPointerSize = LibraryPointerSize();
+    return S_OK;
 }
 
 HRESULT TypeInfoObject::NameSearchBase(ComPtr<TypeInfoObject>& out, int depth) {
@@ -780,12 +733,10 @@ HRESULT TypeInfoObject::NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT
         }
         return S_OK;
     }
-    for (const TlbVar& v : Type().vars) {
-        if (v.memid == memid) {
-            if (maxNames > 0)
-                names[count++] = AllocBstr(v.name);
-            return S_OK;
-        }
+    if (const TlbVar* v = FindVarById(Type(), memid)) {
+        if (maxNames > 0)
+            names[count++] = AllocBstr(v->name);
+        return S_OK;
     }
     ComPtr<TypeInfoObject> base;
     if (FAILED(NameSearchBase(base, depth)))
@@ -793,32 +744,8 @@ HRESULT TypeInfoObject::NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT
     return base->NamesOf(memid, names, maxNames, count, dispatchNames, depth + 1);
 }
 
-// The first function in declaration order whose name is name, ignoring case; null for none.
-const TlbFunc* TypeInfoObject::FirstFuncNamed(LPCOLESTR name) {
-    const std::vector<TlbFunc>& funcs = Type().funcs;
-    if (!m_funcNamesReady.load(std::memory_order_acquire)) {
-        const std::lock_guard lock(m_descsMutex);
-        if (!m_funcNamesReady.load(std::memory_order_relaxed)) {
-            m_funcNames.reserve(funcs.size());
-            for (std::size_t i = 0; i < funcs.size(); ++i)
-                if (funcs[i].name)
-                    m_funcNames.push_back({FoldedNameHash(*funcs[i].name), i});
-            std::sort(m_funcNames.begin(), m_funcNames.end());
-            m_funcNamesReady.store(true, std::memory_order_release);
-        }
-    }
-    if (!name)
-        return nullptr;
-    const std::uint64_t hash = FoldedNameHash(std::u16string_view(name));
-    auto it = std::lower_bound(m_funcNames.begin(), m_funcNames.end(), NamedFunc{hash, 0});
-    for (; it != m_funcNames.end() && it->hash == hash; ++it)
-        if (SameNameIgnoringCase(funcs[it->index].name, name))
-            return &funcs[it->index];
-    return nullptr;
-}
-
 HRESULT TypeInfoObject::IdsOf(LPOLESTR* names, UINT count, MEMBERID* ids, int depth) {
-    if (const TlbFunc* found = FirstFuncNamed(names[0])) {
+    if (const TlbFunc* found = FindFuncByName(Type(), names[0])) {
         const TlbFunc& f = *found;
         ids[0] = f.memid;
         HRESULT hr = S_OK;
@@ -834,11 +761,9 @@ HRESULT TypeInfoObject::IdsOf(LPOLESTR* names, UINT count, MEMBERID* ids, int de
         }
         return hr;
     }
-    for (const TlbVar& v : Type().vars) {
-        if (SameNameIgnoringCase(v.name, names[0])) {
-            ids[0] = v.memid;
-            return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
-        }
+    if (const TlbVar* v = FindVarByName(Type(), names[0])) {
+        ids[0] = v->memid;
+        return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
     }
     ComPtr<TypeInfoObject> base;
     if (FAILED(NameSearchBase(base, depth)))
@@ -861,13 +786,10 @@ HRESULT TypeInfoObject::DocumentationOf(MEMBERID memid, BSTR* name, BSTR* doc, D
         foundDoc = &entry.func->doc;
         foundContext = entry.func->helpContext;
     } else {
-        for (const TlbVar& v : t.vars) {
-            if (v.memid == memid) {
-                foundName = &v.name;
-                foundDoc = &v.doc;
-                foundContext = v.helpContext;
-                break;
-            }
+        if (const TlbVar* v = FindVarById(t, memid)) {
+            foundName = &v->name;
+            foundDoc = &v->doc;
+            foundContext = v->helpContext;
         }
     }
     if (!foundName) {
@@ -889,21 +811,19 @@ HRESULT TypeInfoObject::GetDllEntry(MEMBERID memid, INVOKEKIND invKind, BSTR* pB
     const TlbTypeInfo& t = Type();
     if (t.kind != TKIND_MODULE)
         return TYPE_E_BADMODULEKIND;
-    for (const TlbFunc& f : t.funcs) {
-        if (f.memid != memid || f.invkind != invKind)
-            continue;
-        SetBstr(pBstrDllName, t.dllName);
-        const bool named = f.entryKind == DllEntryKind::Name;
-        SetBstr(pBstrName, named ? f.entryName : std::nullopt);
-        if (pwOrdinal) {
-            if (f.entryKind == DllEntryKind::Ordinal)
-                *pwOrdinal = f.ordinal;
-            else
-                *pwOrdinal = named ? 0xFFFF : 0;
-        }
-        return S_OK;
+    const TlbFunc* f = FindFuncByIdAndKind(t, memid, invKind);
+    if (!f)
+        return TYPE_E_ELEMENTNOTFOUND;
+    SetBstr(pBstrDllName, t.dllName);
+    const bool named = f->entryKind == DllEntryKind::Name;
+    SetBstr(pBstrName, named ? f->entryName : std::nullopt);
+    if (pwOrdinal) {
+        if (f->entryKind == DllEntryKind::Ordinal)
+            *pwOrdinal = f->ordinal;
+        else
+            *pwOrdinal = named ? 0xFFFF : 0;
     }
-    return TYPE_E_ELEMENTNOTFOUND;
+    return S_OK;
 }
 
 // ---- TypeInfoObject: implemented types and references -------------------------------------

@@ -87,6 +87,7 @@ public:
         ReadLibraryHeader(varflags);
         ReadImports(importCount);
         ReadTypeInfos(typeOffsets, typeCount);
+        IndexTypes(m_lib);
     }
 
 private:
@@ -495,6 +496,7 @@ private:
         const std::size_t varCount = elements >> R::kVarCountShift;
         if (funcCount + varCount > 0)
             ReadMembers(t, Need(rec.I32(R::kMembers)), funcCount, varCount);
+        IndexMembers(t);
         return t;
     }
 

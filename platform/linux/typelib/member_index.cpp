@@ -1,0 +1,154 @@
+// The lookup tables of a decoded library: members by id, by id and invocation kind and by
+// name, types by GUID. Each table holds keys with the declaration index they lead to, sorted,
+// so that a lookup is a binary search and the first candidate is the first declared.
+#include "platform/linux/typelib/typelib_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvik::typelib {
+namespace {
+
+std::uint64_t IdKey(MEMBERID memid) {
+    return static_cast<std::uint32_t>(memid);
+}
+
+std::uint64_t IdAndKindKey(MEMBERID memid, INVOKEKIND invkind) {
+    return IdKey(memid) << 8 | (static_cast<std::uint64_t>(invkind) & 0xFF);
+}
+
+// FNV-1a over the folded characters, so that names equal but for case hash alike.
+std::uint64_t FoldedNameHash(const char16_t* name, std::size_t length) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (std::size_t i = 0; i < length; ++i)
+        hash = (hash ^ FoldNameChar(name[i])) * 0x100000001b3u;
+    return hash;
+}
+
+std::uint64_t NameKey(const std::u16string& name) {
+    return FoldedNameHash(name.data(), name.size());
+}
+
+std::uint64_t NameKey(LPCOLESTR name) {
+    std::size_t length = 0;
+    while (name[length] != 0)
+        ++length;
+    return FoldedNameHash(name, length);
+}
+
+std::uint64_t GuidKey(const GUID& guid) {
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof(GUID));
+    std::memcpy(halves, &guid, sizeof halves);
+    return halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15u);
+}
+
+template <class Member, class Fits>
+const Member* FirstFitting(const TlbLookupTable& table, std::uint64_t key,
+                           const std::vector<Member>& members, Fits fits) {
+    for (const TlbKeyedIndex& candidate : table.Candidates(key))
+        if (fits(members[candidate.index]))
+            return &members[candidate.index];
+    return nullptr;
+}
+
+} // namespace
+
+char16_t FoldNameChar(char16_t c) {
+    if (c >= u'a' && c <= u'z')
+        return static_cast<char16_t>(c - 0x20);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return static_cast<char16_t>(c - 0x20);
+    return c;
+}
+
+bool SameNameIgnoringCase(const OptString& stored, LPCOLESTR wanted) {
+    if (!stored || !wanted)
+        return false;
+    std::size_t i = 0;
+    for (; i < stored->size(); ++i) {
+        if (wanted[i] == 0 || FoldNameChar((*stored)[i]) != FoldNameChar(wanted[i]))
+            return false;
+    }
+    return wanted[i] == 0;
+}
+
+void TlbLookupTable::Add(std::uint64_t key, std::size_t index) {
+    m_entries.push_back({key, index});
+}
+
+void TlbLookupTable::Seal() {
+    std::sort(m_entries.begin(), m_entries.end());
+}
+
+std::span<const TlbKeyedIndex> TlbLookupTable::Candidates(std::uint64_t key) const {
+    const auto first = std::lower_bound(m_entries.begin(), m_entries.end(), TlbKeyedIndex{key, 0});
+    auto last = first;
+    while (last != m_entries.end() && last->key == key)
+        ++last;
+    return {first, last};
+}
+
+void IndexMembers(TlbTypeInfo& type) {
+    TlbMemberIndex& index = type.index;
+    for (std::size_t i = 0; i < type.funcs.size(); ++i) {
+        const TlbFunc& f = type.funcs[i];
+        index.funcsById.Add(IdKey(f.memid), i);
+        index.funcsByIdAndKind.Add(IdAndKindKey(f.memid, f.invkind), i);
+        if (f.name)
+            index.funcsByName.Add(NameKey(*f.name), i);
+    }
+    for (std::size_t i = 0; i < type.vars.size(); ++i) {
+        const TlbVar& v = type.vars[i];
+        index.varsById.Add(IdKey(v.memid), i);
+        if (v.name)
+            index.varsByName.Add(NameKey(*v.name), i);
+    }
+    for (TlbLookupTable* table : {&index.funcsById, &index.funcsByIdAndKind, &index.funcsByName,
+                                  &index.varsById, &index.varsByName})
+        table->Seal();
+}
+
+void IndexTypes(TlbLibrary& library) {
+    for (std::size_t i = 0; i < library.types.size(); ++i)
+        library.typesByGuid.Add(GuidKey(library.types[i].guid), i);
+    library.typesByGuid.Seal();
+}
+
+const TlbFunc* FindFuncById(const TlbTypeInfo& type, MEMBERID memid) {
+    return FirstFitting(type.index.funcsById, IdKey(memid), type.funcs,
+                        [&](const TlbFunc& f) { return f.memid == memid; });
+}
+
+const TlbFunc* FindFuncByIdAndKind(const TlbTypeInfo& type, MEMBERID memid, INVOKEKIND invkind) {
+    return FirstFitting(type.index.funcsByIdAndKind, IdAndKindKey(memid, invkind), type.funcs,
+                        [&](const TlbFunc& f) { return f.memid == memid && f.invkind == invkind; });
+}
+
+const TlbFunc* FindFuncByName(const TlbTypeInfo& type, LPCOLESTR name) {
+    if (!name)
+        return nullptr;
+    return FirstFitting(type.index.funcsByName, NameKey(name), type.funcs,
+                        [&](const TlbFunc& f) { return SameNameIgnoringCase(f.name, name); });
+}
+
+const TlbVar* FindVarById(const TlbTypeInfo& type, MEMBERID memid) {
+    return FirstFitting(type.index.varsById, IdKey(memid), type.vars,
+                        [&](const TlbVar& v) { return v.memid == memid; });
+}
+
+const TlbVar* FindVarByName(const TlbTypeInfo& type, LPCOLESTR name) {
+    if (!name)
+        return nullptr;
+    return FirstFitting(type.index.varsByName, NameKey(name), type.vars,
+                        [&](const TlbVar& v) { return SameNameIgnoringCase(v.name, name); });
+}
+
+std::optional<std::size_t> FindTypeByGuid(const TlbLibrary& library, const GUID& guid) {
+    for (const TlbKeyedIndex& candidate : library.typesByGuid.Candidates(GuidKey(guid)))
+        if (library.types[candidate.index].guid == guid)
+            return candidate.index;
+    return std::nullopt;
+}
+
+} // namespace tarvik::typelib
