@@ -50,7 +50,7 @@ std::string Unquoted(std::string value) {
 std::string RegisteredTypeLibPath(const std::string& libraryId, DWORD major, DWORD minor,
                                   LCID lcid) {
     CLSID id{};
-    const std::u16string wide = FromAnsi(libraryId);
+    const OleString wide = FromAnsi(libraryId);
     if (FAILED(CLSIDFromString(wide.c_str(), &id)))
         return {};
     const TypeLibVersionList versions = FindRegisteredTypeLib(id, major, minor, lcid);
@@ -119,7 +119,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
     const std::string typedName = m_typeInfoName;
     if (m_progIdFlag) {
         CLSID clsid{};
-        const std::u16string progId = FromAnsi(m_typeInfoName);
+        const OleString progId = FromAnsi(m_typeInfoName);
         if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid))) {
             RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName));
             return;
@@ -139,7 +139,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
             RecordFileError(IDS_FILE_NOT_TYPELIB, m_typeInfoName);
     } else {
         CLSID clsid{};
-        const std::u16string wide = FromAnsi(m_typeInfoName);
+        const OleString wide = FromAnsi(m_typeInfoName);
         if (FAILED(CLSIDFromString(wide.c_str(), &clsid))) {
             RecordError(IDS_INVALID_CLSID, m_typeInfoName);
             return;
@@ -186,7 +186,7 @@ void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std:
 void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const std::string& path,
                                                        std::int32_t loadKind) {
     app.SetAt(kFilName, path);
-    const std::u16string widePath = FromAnsi(ResolveWindowsPath(path));
+    const OleString widePath = FromAnsi(ResolveWindowsPath(path));
     ComPtr<ITypeLib> typeLib;
     const ReaderError result =
         app.m_reader.ListComponents(widePath.c_str(), static_cast<TYPEKIND>(loadKind), typeLib,

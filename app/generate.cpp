@@ -69,7 +69,7 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
     }
     header = OutputDialect().HeaderLines(subject, displayName);
 
-    const std::u16string widePath = FromAnsi(ResolveWindowsPath(path));
+    const OleString widePath = FromAnsi(ResolveWindowsPath(path));
     ComPtr<ITypeLib> listed = std::move(m_listedTypeLib);
     const ReaderError result =
         listed && m_listedTypeLibPath == path

@@ -1,12 +1,15 @@
 #include "app/tarvik_app.h"
 
 #include "app/command_line_info.h"
+#include "platform/api/executable_path.h"
 #include "platform/api/registry_typelib.h"
 #include "resources/string_table.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #ifndef TARVIK_VERSION
 #define TARVIK_VERSION "0.0.0"
@@ -29,10 +32,15 @@ struct FileCloser {
 };
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
-std::filesystem::path ExecutableDirectory() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : exe.parent_path();
+// The reader's options for the run: imports and Windows paths through the registry; with
+// TARVIK_POINTER_SIZE=4 the 32-bit process's view, so that a run compares with a 32-bit
+// Windows build (whose view is always its own process's).
+TypeLibLoadOptions ProgramLoadOptions() {
+    TypeLibLoadOptions options = RegistryTypeLibLoadOptions();
+    const char* pointerSize = std::getenv("TARVIK_POINTER_SIZE");
+    if (pointerSize && std::string_view(pointerSize) == "4")
+        options.pointerSize = 4;
+    return options;
 }
 
 // OLE is initialised for the whole run and uninitialised on every way out.
@@ -92,7 +100,7 @@ ExitStatus ExitStatusOfMessage(std::uint32_t messageId) {
     }
 }
 
-CTarvikApp::CTarvikApp(CUserInterface& ui) : m_reader(RegistryTypeLibLoadOptions()), m_ui(ui) {}
+CTarvikApp::CTarvikApp(CUserInterface& ui) : m_reader(ProgramLoadOptions()), m_ui(ui) {}
 
 CTarvikApp::~CTarvikApp() {
     ClearComponents(m_components);

@@ -142,7 +142,11 @@ std::string FortranConstant(const std::string& valueText, const std::string& typ
 std::string LocalDateText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     char text[16] = {};
     std::strftime(text, sizeof text, "%m/%d/%y", &local);
     return text;

@@ -309,7 +309,7 @@ bool CModuleGenerator::GetParamDefault(const CSymbolTableFunction& function, LON
         optional = true;
         const PARAMDESCEX* ex = function.m_funcDesc.lprgelemdescParam[index].paramdesc.pparamdescex;
         if (value && ex)
-            VariantCopy(value, &ex->varDefaultValue);
+            VariantCopy(value, const_cast<VARIANTARG*>(&ex->varDefaultValue));
     }
     return optional;
 }

@@ -48,7 +48,8 @@ HRESULT CSymbolTableFunction::CopyDefaultValue(int i, const PARAMDESCEX& src) {
     ex->cBytes = src.cBytes;
     VariantInit(&ex->varDefaultValue);
     param.paramdesc.pparamdescex = ex;
-    return VariantCopy(&ex->varDefaultValue, &src.varDefaultValue);
+    // The source is not changed; the system declares it without const.
+    return VariantCopy(&ex->varDefaultValue, const_cast<VARIANTARG*>(&src.varDefaultValue));
 }
 
 // ---- CSymbolTableRecord ------------------------------------------------------------------

@@ -269,7 +269,7 @@ void AppendRawValue(std::string& out, const VARIANT& v) {
 
 void AppendValueText(std::string& out, const VARIANT& v) {
     UniqueVariant text;
-    HRESULT hr = VariantChangeType(text.Get(), &v, 0, VT_BSTR);
+    HRESULT hr = VariantChangeType(text.Get(), const_cast<VARIANT*>(&v), 0, VT_BSTR);
     if (FAILED(hr)) {
         AppendFail(out, hr);
     } else if (text.Get()->vt != VT_BSTR) {

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     // Imports resolve as in a client process: through the registry, then by file name.
     TypeLibLoadOptions loadOptions = RegistryTypeLibLoadOptions();
     loadOptions.pointerSize = options.process32 ? 4 : 8;
-    std::u16string path = FromAnsi(options.path);
+    OleString path = FromAnsi(options.path);
     int status = tlbdump::kExitLoadFailed;
     {
         ComPtr<ITypeLib> lib;

@@ -101,7 +101,7 @@ ReaderError CTypeInfoReader::CollectComponents(ITypeLib* typeLib, CSymbolTable& 
         CLSID clsid{};
         const OLECHAR* progId = entry->m_progId.get();
         const bool registered = !IsEmpty(progId) && SUCCEEDED(CLSIDFromProgID(progId, &clsid));
-        CollectType(registered ? progId : u"", typeInfo.Get(), *attr, entry->m_implFlags, loadKind,
+        CollectType(registered ? progId : OLESTR(""), typeInfo.Get(), *attr, entry->m_implFlags, loadKind,
                     table);
     }
 
@@ -148,7 +148,7 @@ ReaderError CTypeInfoReader::CollectType(LPCOLESTR fallbackName, ITypeInfo* type
     typeInfo->GetDocumentation(MEMBERID_NIL, ownName.Put(), nullptr, nullptr, nullptr);
     const LPCOLESTR name = !IsEmpty(ownName.Get()) ? ownName.Get()
                            : fallbackName          ? fallbackName
-                                                   : u"";
+                                                   : OLESTR("");
     if (attr.typekind == TKIND_ENUM) {
         CSymbolTableEnum* node = nullptr;
         return CollectEnum(typeInfo, attr, table, node);
@@ -160,7 +160,7 @@ ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInf
                                               const TYPEATTR& attr, UINT implFlags,
                                               TYPEKIND loadKind, CSymbolTable& table) {
     if (!name)
-        name = u"";
+        name = OLESTR("");
     // The interface part of a dual, for calls through the function table.
     ComPtr<ITypeInfo> part;
     UniqueDesc<TYPEATTR> partAttr;
@@ -247,11 +247,11 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
     return result;
 }
 
-std::u16string CTypeInfoReader::ProcedureName(LPCOLESTR collectionName,
+OleString CTypeInfoReader::ProcedureName(LPCOLESTR collectionName,
                                               const CSymbolTableFunction& fn, LPCOLESTR entryName,
                                               WORD ordinal) {
     const LPCOLESTR memberName = fn.m_nameCount >= 1 ? fn.m_names[0].Get() : nullptr;
-    std::u16string name;
+    OleString name;
     if (fn.m_funcDesc.funckind == FUNC_STATIC) {
         // "#..." designates an export by ordinal, not a name (widl writes "#" for every
         // named entry).
@@ -262,20 +262,20 @@ std::u16string CTypeInfoReader::ProcedureName(LPCOLESTR collectionName,
         else
             name = FromAnsi("Routine" + std::to_string(ordinal));
     } else {
-        name = collectionName ? collectionName : u"";
-        name += u"_";
+        name = collectionName ? collectionName : OLESTR("");
+        name += OLESTR("_");
         switch (fn.m_funcDesc.invkind) {
         case INVOKE_PROPERTYGET:
-            name += u"Get";
+            name += OLESTR("Get");
             break;
         case INVOKE_PROPERTYPUT:
         case INVOKE_PROPERTYPUTREF:
-            name += u"Set";
+            name += OLESTR("Set");
             break;
         default:
             break;
         }
-        name += fn.m_nameCount >= 1 ? (memberName ? memberName : u"") : u"Default";
+        name += fn.m_nameCount >= 1 ? (memberName ? memberName : OLESTR("")) : OLESTR("Default");
         std::replace(name.begin(), name.end(), u'.', u'_');
     }
     if (!name.empty() && name[0] == u'_')

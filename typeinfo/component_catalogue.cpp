@@ -60,7 +60,7 @@ ReaderError CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
             FAILED(library->GetTypeInfo(i, typeInfo.Put())) || !GetTypeAttr(typeInfo.Get(), attr))
             continue;
         const UniqueBstr registered = RegisteredProgId(attr->guid);
-        const LPCOLESTR progId = registered ? registered.Get() : u"";
+        const LPCOLESTR progId = registered ? registered.Get() : OLESTR("");
         AddComponent(coclasses, *attr, typeInfo.Get(), i, TKIND_COCLASS, progId, 0);
         if (const ReaderError r =
                 ListCoClassInterfaces(progId, typeInfo.Get(), *attr, loadKind, components);
@@ -77,7 +77,7 @@ ReaderError CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
             continue;
         const int listed = ListedKind(*attr, loadKind);
         if (listed >= 0)
-            AddComponent(components, *attr, typeInfo.Get(), i, static_cast<UINT>(listed), u"", 0);
+            AddComponent(components, *attr, typeInfo.Get(), i, static_cast<UINT>(listed), OLESTR(""), 0);
     }
 
     typeLib = std::move(library);

@@ -9,15 +9,15 @@ namespace tarvik {
 
 namespace {
 
-std::u16string WideOrEmpty(LPCOLESTR s) {
-    return s ? std::u16string(s) : std::u16string();
+OleString WideOrEmpty(LPCOLESTR s) {
+    return s ? OleString(s) : OleString();
 }
 
-std::u16string ComposeProgId(LPCOLESTR appName, LPCOLESTR objName, LPCOLESTR version) {
-    std::u16string progId = WideOrEmpty(appName) + u"." + WideOrEmpty(objName);
-    const std::u16string ver = WideOrEmpty(version);
+OleString ComposeProgId(LPCOLESTR appName, LPCOLESTR objName, LPCOLESTR version) {
+    OleString progId = WideOrEmpty(appName) + OLESTR(".") + WideOrEmpty(objName);
+    const OleString ver = WideOrEmpty(version);
     if (!ver.empty())
-        progId += u"." + ver;
+        progId += OLESTR(".") + ver;
     return progId;
 }
 
@@ -66,7 +66,7 @@ ReaderError CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR o
 ReaderError CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
                                                   LPCOLESTR version, CSymbolTable& table,
                                                   const ObjectServices& services) {
-    const std::u16string progId = ComposeProgId(appName, objName, version);
+    const OleString progId = ComposeProgId(appName, objName, version);
     // A ProgID that does not fit the buffer cannot be registered either.
     CLSID clsid{};
     if (progId.size() >= kProgIdBufferChars ||
@@ -99,7 +99,7 @@ ReaderError CTypeInfoReader::ReadDispatchObject(IDispatch* dispatch, LPCOLESTR n
     UniqueBstr ownName;
     if (!name) {
         typeInfo->GetDocumentation(MEMBERID_NIL, ownName.Put(), nullptr, nullptr, nullptr);
-        name = ownName ? ownName.Get() : u"";
+        name = ownName ? ownName.Get() : OLESTR("");
     }
     return CollectObjectType(typeInfo.Get(), name, TKIND_DISPATCH, table);
 }

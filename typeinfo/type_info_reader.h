@@ -20,9 +20,11 @@ namespace tarvik {
 // Class lookup and object creation for the Automation path; the default is the platform's
 // CLSIDFromProgID and CoCreateInstance. Tests pass stand-ins.
 struct ObjectServices {
-    HRESULT (*m_clsidFromProgId)(LPCOLESTR progId, CLSID* clsid) = &CLSIDFromProgID;
+    HRESULT (*m_clsidFromProgId)(LPCOLESTR progId, CLSID* clsid) =
+        [](LPCOLESTR progId, CLSID* clsid) { return CLSIDFromProgID(progId, clsid); };
     HRESULT(*m_createInstance)
-    (REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) = &CoCreateInstance;
+    (REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+     void** object) = &CreateObjectInstance;
 };
 
 // The ProgID text is composed in a buffer of this many wide characters, terminator included.
@@ -91,7 +93,7 @@ public:
     // with "#" counts as none), else the member name, else "Routine<ordinal>"; otherwise
     // collectionName_[Get|Set]member, with
     // "." turned into "_". A leading "_" becomes "$".
-    static std::u16string ProcedureName(LPCOLESTR collectionName, const CSymbolTableFunction& fn,
+    static OleString ProcedureName(LPCOLESTR collectionName, const CSymbolTableFunction& fn,
                                         LPCOLESTR entryName, WORD ordinal);
     // The first of plain, plain1, plain2, ... that the table does not hold.
     static std::string UniqueFunctionKey(CSymbolTable& table, const std::string& plain);

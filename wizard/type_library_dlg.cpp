@@ -18,7 +18,7 @@ namespace {
 // Subkey names of Typelib are read into a buffer of this many characters.
 constexpr DWORD kTypeLibKeyChars = 257;
 
-std::u16string WidePath(const std::string& path) {
+OleString WidePath(const std::string& path) {
     return FromAnsi(ResolveWindowsPath(path));
 }
 
@@ -173,7 +173,7 @@ void CTypeLibraryDlg::OnShow() {
     if (m_fileName.empty())
         return;
     CutToSelectedPath();
-    const std::u16string path = WidePath(m_fileName);
+    const OleString path = WidePath(m_fileName);
     ClearComponents(m_app.m_components);
     ClearComponents(m_app.m_coclasses);
     m_loadKind = GetLoadKind();
@@ -224,7 +224,7 @@ void CTypeLibraryDlg::OnGenerate() {
     } else {
         // Nothing was shown: every component of the file is generated. A failure is the
         // driver's to report.
-        const std::u16string path = WidePath(m_fileName);
+        const OleString path = WidePath(m_fileName);
         m_loadKind = GetLoadKind();
         ComPtr<ITypeLib> library;
         m_app.m_reader.ListComponents(path.c_str(), static_cast<TYPEKIND>(m_loadKind), library,

@@ -126,4 +126,4 @@ private:
 // The narrow form of a wide string (WideToAnsi), as a std::string; null gives "".
 std::string ToAnsi(LPCOLESTR psz);
 // The wide form of a narrow string in the system's narrow encoding.
-std::u16string FromAnsi(const std::string& s);
+OleString FromAnsi(const std::string& s);

@@ -2,6 +2,11 @@
 // the rest of the program reads the same on both platforms. On Linux every service is
 // implemented in platform/linux/; the records keep the published Windows field names and types.
 #pragma once
+// On Windows the system's own declarations are used (platform/windows/windows_api.h).
+
+#ifdef _WIN32
+#include "platform/windows/windows_api.h"
+#else
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +43,8 @@ using OLECHAR = char16_t; // UTF-16 code unit, as on Windows
 using LPOLESTR = OLECHAR*;
 using LPCOLESTR = const OLECHAR*;
 using BSTR = OLECHAR*; // length-prefixed, NUL-terminated; see SysAllocString
+// A wide literal: OLESTR("x").
+#define OLESTR(text) u##text
 
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
@@ -370,9 +377,6 @@ struct ARRAYDESC {
     USHORT cDims;
     SAFEARRAYBOUND rgbounds[1];
 };
-constexpr std::size_t ArrayDescSize(USHORT cDims) {
-    return offsetof(ARRAYDESC, rgbounds) + sizeof(SAFEARRAYBOUND) * (cDims ? cDims : 1);
-}
 
 struct PARAMDESCEX {
     ULONG cBytes;
@@ -563,11 +567,31 @@ void CoTaskMemFree(void* pv);
 
 LCID GetUserDefaultLCID();
 
+#endif // _WIN32
+
+#include <cstddef>
+#include <string>
+
+// The size of an ARRAYDESC with cDims bounds (the record holds the first one).
+constexpr std::size_t ArrayDescSize(USHORT cDims) {
+    return offsetof(ARRAYDESC, rgbounds) + sizeof(SAFEARRAYBOUND) * (cDims ? cDims : 1);
+}
+
+// A wide string of OLECHARs (wchar_t on Windows, char16_t elsewhere).
+using OleString = std::basic_string<OLECHAR>;
+
 // ---- Shared helpers ----------------------------------------------------------------------
+
+// CoCreateInstance for an Automation object named by the user. On Windows a server that
+// does not hand out the object within a time limit gives RPC_E_TIMEOUT rather than hanging
+// the run; the stand-in services here never wait.
+HRESULT CreateObjectInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
+                             REFIID riid, void** ppv);
 
 // Frees a block that the COM task allocator handed out (ProgIDFromCLSID, StringFromCLSID).
 void FreeTaskMemory(void* block);
 
-// A new narrow string in the system's narrow encoding (the locale's code set, UTF-8 by
-// default); characters it cannot represent become '?'. Free with delete[]. psz not null.
+// A new narrow string in the system's narrow encoding (the ANSI code page on Windows, the
+// locale's code set elsewhere, UTF-8 by default); characters it cannot represent become
+// '?'. Free with delete[]. psz not null.
 char* WideToAnsi(LPCOLESTR psz);

@@ -1,3 +1,5 @@
+// On Windows these are the system's calls (advapi32), narrow forms.
+//
 // A read-only registry shaped like the Windows one: keys below HKEY_CLASSES_ROOT, opened,
 // enumerated and read with the narrow-character forms of the Windows calls.
 //
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <utility>
 
+#ifndef _WIN32
 struct RegistryKeyHandle;
 using HKEY = RegistryKeyHandle*;
 using PHKEY = HKEY*;
@@ -75,8 +78,10 @@ LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD 
                      LPBYTE lpData, LPDWORD lpcbData);
 LONG RegCloseKey(HKEY hKey);
 
+#endif // _WIN32 (where advapi32 gives the real registry)
+
 // Forgets the loaded registry; the next call loads it again from the current environment.
-// Keys that are still open keep the registry they were opened in.
+// Keys that are still open keep the registry they were opened in. Nothing on Windows.
 void ReloadRegistry();
 
 // Owns an open key and closes it when it goes out of scope.

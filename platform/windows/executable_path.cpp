@@ -1,9 +1,8 @@
 // The folder of the running executable.
-#include "platform/windows/windows_services.h"
+#include "platform/api/executable_path.h"
+#include "platform/windows/windows_api.h"
 
 #include <vector>
-
-namespace tarvik::windows {
 
 std::filesystem::path ExecutableDirectory() {
     // Long paths can exceed MAX_PATH: grow the buffer until the name fits.
@@ -20,5 +19,3 @@ std::filesystem::path ExecutableDirectory() {
         buffer.resize(buffer.size() * 2);
     }
 }
-
-} // namespace tarvik::windows

@@ -110,3 +110,9 @@ HRESULT CreateInstanceWithTimeLimit(REFCLSID clsid, IUnknown* outer, DWORD conte
 }
 
 } // namespace tarvik::windows
+
+HRESULT CreateObjectInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
+                             REFIID riid, void** ppv) {
+    return tarvik::windows::CreateInstanceWithTimeLimit(rclsid, pUnkOuter, dwClsContext, riid, ppv,
+                                                        tarvik::windows::kObjectCreationTimeLimit);
+}

@@ -22,9 +22,6 @@ inline constexpr std::chrono::milliseconds kObjectCreationTimeLimit{30000};
 HRESULT CreateInstanceWithTimeLimit(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                                     void** object, std::chrono::milliseconds limit);
 
-// The folder of the running executable (GetModuleFileNameW); empty when it cannot be read.
-std::filesystem::path ExecutableDirectory();
-
 // The narrow form of a wide text in the ANSI code page; a character the code page has no
 // exact form for becomes '?' (no look-alike substitutes).
 std::string NarrowAnsi(const wchar_t* text, std::size_t length);

@@ -64,7 +64,7 @@ struct Totals {
 };
 
 void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals) {
-    const std::u16string wide = FromAnsi(path.string());
+    const OleString wide = FromAnsi(path.string());
     TypeLibLoadOptions options;
     options.pointerSize = pointerSize;
     CTypeInfoReader reader(options);

@@ -1,6 +1,6 @@
 #include "platform/dialog/win32/win32_dialog_backend.h"
 
-#include "platform/dialog_filter.h"
+#include "platform/dialog/dialog_filter.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -324,3 +324,8 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
         new RegisteredClassObject(rclsid, ClassTypeLibOf(classKey.Get())));
     return object->QueryInterface(riid, ppv);
 }
+
+HRESULT CreateObjectInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
+                             REFIID riid, void** ppv) {
+    return CoCreateInstance(rclsid, pUnkOuter, dwClsContext, riid, ppv);
+}
