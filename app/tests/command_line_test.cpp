@@ -250,7 +250,7 @@ TEST(ComponentFileTest, LinesGiveKindAndName) {
 
 TEST(ComponentFileTest, IsComponentListedMatchesKindAndNameWithoutCase) {
     ComponentEntry entry;
-    const std::u16string name = u"IFoo";
+    const OleString name = OLESTR("IFoo");
     entry.m_name.Reset(SysAllocString(name.c_str()));
     entry.m_typeKind = TKIND_INTERFACE;
 

@@ -24,7 +24,7 @@ public:
 std::string GenerateFixture(const std::string& arch, TYPEKIND kind) {
     TypeLibLoadOptions options;
     options.registryLookup = std::make_shared<StdoleOnlyLookup>();
-    const std::u16string path =
+    const OleString path =
         FromAnsi(std::string(TARVIK_FIXTURE_DIR) + "/" + arch + "/gen_widgets.tlb");
     CTypeInfoReader reader(options);
     ComponentCatalogue components;

@@ -36,7 +36,7 @@ TYPEDESC User(CSymbolTableNode* node) {
     return td;
 }
 
-BSTR Str(const char16_t* s) {
+BSTR Str(const OLECHAR* s) {
     return SysAllocString(s);
 }
 
@@ -69,17 +69,17 @@ TEST(SymbolTable, LookupsGiveEachNodeAsItsOwnKindOnly) {
 TEST(SymbolTable, ReplacingANodeKeepsTheKeyOnceAndFreesTheOldNode) {
     CSymbolTable table;
     auto first = std::make_unique<CSymbolTableCoClass>();
-    first->m_name.Reset(Str(u"Old"));
+    first->m_name.Reset(Str(OLESTR("Old")));
     table.Add("{K}", std::move(first));
     auto second = std::make_unique<CSymbolTableCoClass>();
-    second->m_name.Reset(Str(u"New"));
+    second->m_name.Reset(Str(OLESTR("New")));
     CSymbolTableCoClass* stored = table.Add("{K}", std::move(second));
 
     EXPECT_EQ(table.GetCount(), 1u);
     CSymbolTableNode* found = nullptr;
     ASSERT_TRUE(table.Lookup("{K}", found));
     EXPECT_EQ(found, stored);
-    EXPECT_EQ(std::u16string(stored->m_name.Get()), u"New");
+    EXPECT_EQ(OleString(stored->m_name.Get()), OLESTR("New"));
     EXPECT_FALSE(table.Lookup("{k}", found));
     EXPECT_EQ(found, nullptr);
 }
@@ -99,11 +99,11 @@ TEST(SymbolTable, EnumeratesInTheOrderOfItsMap) {
 TEST(SymbolTable, DestroysOwnedDescriptionsAndNotReferencedNodes) {
     CSymbolTable table;
     auto point = std::make_unique<CSymbolTableRecord>();
-    point->m_name.Reset(Str(u"POINT"));
+    point->m_name.Reset(Str(OLESTR("POINT")));
     point->AllocateFields(2);
     point->m_fields[0].elemdescVar.tdesc = Base(VT_I4);
     point->m_fields[1].elemdescVar.tdesc = Ptr(Ptr(Base(VT_I2)));
-    point->m_fieldNames[0].Reset(Str(u"x"));
+    point->m_fieldNames[0].Reset(Str(OLESTR("x")));
     CSymbolTableRecord* pointNode = table.Add("POINT", std::move(point));
 
     auto line = std::make_unique<CSymbolTableRecord>();
@@ -117,7 +117,7 @@ TEST(SymbolTable, DestroysOwnedDescriptionsAndNotReferencedNodes) {
     color->AllocateMembers(2);
     VARIANT* value = color->OwnValue(1);
     value->vt = VT_BSTR;
-    value->bstrVal = Str(u"converted in place");
+    value->bstrVal = Str(OLESTR("converted in place"));
     EXPECT_EQ(color->m_members[1].lpvarValue, value);
     EXPECT_EQ(color->m_members[0].lpvarValue, nullptr);
     table.Add("Color", std::move(color));
@@ -132,14 +132,14 @@ TEST(SymbolTable, DestroysOwnedDescriptionsAndNotReferencedNodes) {
     params[1].tdesc = Base(kUnresolvedVt);
     PARAMDESCEX defaultValue{};
     defaultValue.varDefaultValue.vt = VT_BSTR;
-    defaultValue.varDefaultValue.bstrVal = Str(u"default");
+    defaultValue.varDefaultValue.bstrVal = Str(OLESTR("default"));
     EXPECT_EQ(function->CopyDefaultValue(2, defaultValue), S_OK);
     SysFreeString(defaultValue.varDefaultValue.bstrVal);
     ASSERT_NE(params[2].paramdesc.pparamdescex, nullptr);
     EXPECT_EQ(params[2].paramdesc.pparamdescex->varDefaultValue.vt, VT_BSTR);
-    function->m_names[0].Reset(Str(u"Draw"));
+    function->m_names[0].Reset(Str(OLESTR("Draw")));
     function->m_nameCount = 1;
-    function->m_procName.Reset(Str(u"IShape_Draw"));
+    function->m_procName.Reset(Str(OLESTR("IShape_Draw")));
     table.Add("IShape_Draw", std::move(function));
 
     // A routine without parameters has its name slot and no parameter array at all.
@@ -147,7 +147,7 @@ TEST(SymbolTable, DestroysOwnedDescriptionsAndNotReferencedNodes) {
     routine->AllocateParams(0);
     EXPECT_EQ(routine->m_funcDesc.lprgelemdescParam, nullptr);
     ASSERT_EQ(routine->m_names.size(), 1u);
-    routine->m_names[0].Reset(Str(u"Beep"));
+    routine->m_names[0].Reset(Str(OLESTR("Beep")));
     routine->m_nameCount = 1;
     table.Add("Beep", std::move(routine));
 

@@ -17,26 +17,26 @@ std::string Render(F&& append) {
     return out;
 }
 
-std::string Quoted(std::u16string_view text) {
+std::string Quoted(std::basic_string_view<OLECHAR> text) {
     return Render([&](std::string& out) { AppendQuoted(out, text.data(), text.size()); });
 }
 
 TEST(DumpText, QuotedStringsEscapeExactlyTheControlCharactersQuotesAndBackslashes) {
     struct Case {
-        std::u16string in;
+        OleString in;
         std::string out;
     };
     const Case cases[] = {
-        {u"plain text", "\"plain text\""},
-        {u"a\"b\\c", "\"a\\\"b\\\\c\""},
-        {u"\n\r\t", "\"\\n\\r\\t\""},
-        {std::u16string(u"x\0y", 3), "\"x\\x00y\""},
-        {u"\x01\x1F\x7F", "\"\\x01\\x1F\\x7F\""},
-        {u"caf\u00E9 \u20AC", "\"caf\xC3\xA9 \xE2\x82\xAC\""},
-        {u"\U0001F600", "\"\xF0\x9F\x98\x80\""},
-        {u"\xD83D", "\"\\uD83D\""},
-        {u"a\xDE00z", "\"a\\uDE00z\""},
-        {u"\xD83D\xD83D\xDE00", "\"\\uD83D\xF0\x9F\x98\x80\""},
+        {OLESTR("plain text"), "\"plain text\""},
+        {OLESTR("a\"b\\c"), "\"a\\\"b\\\\c\""},
+        {OLESTR("\n\r\t"), "\"\\n\\r\\t\""},
+        {OleString(OLESTR("x\0y"), 3), "\"x\\x00y\""},
+        {OLESTR("\x01\x1F\x7F"), "\"\\x01\\x1F\\x7F\""},
+        {OLESTR("caf\u00E9 \u20AC"), "\"caf\xC3\xA9 \xE2\x82\xAC\""},
+        {OLESTR("\U0001F600"), "\"\xF0\x9F\x98\x80\""},
+        {OLESTR("\xD83D"), "\"\\uD83D\""},
+        {OLESTR("a\xDE00z"), "\"a\\uDE00z\""},
+        {OLESTR("\xD83D\xD83D\xDE00"), "\"\\uD83D\xF0\x9F\x98\x80\""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Quoted(c.in), c.out);
@@ -44,7 +44,7 @@ TEST(DumpText, QuotedStringsEscapeExactlyTheControlCharactersQuotesAndBackslashe
 
 TEST(DumpText, BstrUsesItsStoredLengthAndNullIsSpelledOut) {
     EXPECT_EQ(Render([](std::string& out) { AppendBstr(out, nullptr); }), "null");
-    UniqueBstr withNul(SysAllocStringLen(u"ab\0cd", 5));
+    UniqueBstr withNul(SysAllocStringLen(OLESTR("ab\0cd"), 5));
     EXPECT_EQ(Render([&](std::string& out) { AppendBstr(out, withNul.Get()); }), "\"ab\\x00cd\"");
 }
 
@@ -146,7 +146,7 @@ TEST(DumpText, ValueTextComesFromVariantChangeType) {
     v.vt = VT_I4;
     v.lVal = -42;
     EXPECT_EQ(Render([&](std::string& o) { AppendValue(o, v); }), "vt=VT_I4 raw=-42 text=\"-42\"");
-    UniqueBstr s(SysAllocString(u"say \"hi\""));
+    UniqueBstr s(SysAllocString(OLESTR("say \"hi\"")));
     v = {};
     v.vt = VT_BSTR;
     v.bstrVal = s.Get();

@@ -42,7 +42,7 @@ TypeLibLoadOptions ProcessView(int pointerSize) {
 std::string DumpFile(const fs::path& file, int& status,
                      const TypeLibLoadOptions& options = TypeLibLoadOptions{}) {
     std::string narrow = file.string();
-    std::u16string wide(narrow.begin(), narrow.end());
+    OleString wide(narrow.begin(), narrow.end());
     ComPtr<ITypeLib> lib;
     HRESULT hr = LoadTypeLibWithOptions(wide.c_str(), options, lib.Put());
     DumpOutput out(DumpOutput::Mode::Memory);

@@ -15,7 +15,7 @@ class FakeLib;
 // counted so the test can see that the walk gives each one back.
 class FakeType final : public ITypeInfo {
 public:
-    std::u16string name;
+    OleString name;
     TYPEATTR attr{};
     bool attrFails = false;
     FakeType* view = nullptr; // reached through GetRefTypeOfImplType(-1) and href 7
@@ -58,7 +58,7 @@ public:
         // what fits and must free both.
         *count = 2;
         if (max > 0)
-            names[0] = SysAllocString(u"Item");
+            names[0] = SysAllocString(OLESTR("Item"));
         return S_OK;
     }
     HRESULT GetIDsOfNames(LPOLESTR*, UINT n, MEMBERID* ids) override {
@@ -76,7 +76,7 @@ public:
         if (ctx)
             *ctx = 5;
         if (f)
-            *f = SysAllocString(u"h.chm");
+            *f = SysAllocString(OLESTR("h.chm"));
         return S_OK;
     }
     HRESULT GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override {
@@ -134,9 +134,9 @@ public:
     }
     HRESULT GetDocumentation(INT, BSTR* n, BSTR* d, DWORD* ctx, BSTR* f) override {
         if (n)
-            *n = SysAllocString(u"Lib");
+            *n = SysAllocString(OLESTR("Lib"));
         if (d)
-            *d = SysAllocString(u"tab\there");
+            *d = SysAllocString(OLESTR("tab\there"));
         if (ctx)
             *ctx = 0;
         if (f)
@@ -167,7 +167,7 @@ class TypeLibDumpWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         lib.types = {&dispatch, nullptr, &broken};
-        dispatch.name = u"IShape";
+        dispatch.name = OLESTR("IShape");
         dispatch.attr.typekind = TKIND_DISPATCH;
         dispatch.attr.guid = {0xAABBCCDD, 1, 2, {0, 0, 0, 0, 0, 0, 0, 1}};
         dispatch.attr.memidConstructor = MEMBERID_NIL;
@@ -201,7 +201,7 @@ protected:
         iface.view = &dispatch; // a view that itself has a view: printed, not followed
         iface.index = 0;
 
-        broken.name = u"Broken";
+        broken.name = OLESTR("Broken");
         broken.attrFails = true;
         broken.lib = nullptr;
     }

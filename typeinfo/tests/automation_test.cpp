@@ -55,7 +55,7 @@ public:
 
 // The services the Automation path is given in these tests.
 struct Services {
-    static inline std::u16string progId;
+    static inline OleString progId;
     static inline bool registered = true;
     static inline FakeObject* object = nullptr;
 
@@ -81,7 +81,7 @@ struct Services {
 class AutomationObject : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::u16string path = FixturePath("win64", "symtab_shapes");
+        const OleString path = FixturePath("win64", "symtab_shapes");
         ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), StdoleLoadOptions(), m_lib.Put())));
         Use(ShapesKey("20"));
         m_object.m_locales = {GetUserDefaultLCID()};
@@ -99,8 +99,8 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CLSIDFromString(FromAnsi(key).c_str(), &guid)));
         ASSERT_TRUE(SUCCEEDED(m_lib->GetTypeInfoOfGuid(guid, m_object.m_typeInfo.Put())));
     }
-    ReaderError Read(const char16_t* version) {
-        return CTypeInfoReader().ReadAutomationObject(u"Draw", u"Canvas", version, m_table,
+    ReaderError Read(const OLECHAR* version) {
+        return CTypeInfoReader().ReadAutomationObject(OLESTR("Draw"), OLESTR("Canvas"), version, m_table,
                                                       Services::Get());
     }
 
@@ -110,8 +110,8 @@ protected:
 };
 
 TEST_F(AutomationObject, NamesProceduresAfterTheProgId) {
-    EXPECT_EQ(Read(u"2"), ReaderError::None);
-    EXPECT_EQ(Services::progId, u"Draw.Canvas.2");
+    EXPECT_EQ(Read(OLESTR("2")), ReaderError::None);
+    EXPECT_EQ(Services::progId, OLESTR("Draw.Canvas.2"));
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "Draw_Canvas_2_Draw"), nullptr);
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "Draw_Canvas_2_SetColor1"), nullptr);
     EXPECT_EQ(Find<CSymbolTableFunction>(m_table, "IShape_Draw"), nullptr);
@@ -119,14 +119,14 @@ TEST_F(AutomationObject, NamesProceduresAfterTheProgId) {
 }
 
 TEST_F(AutomationObject, EmptyVersionLeavesNoTrailingDot) {
-    EXPECT_EQ(Read(u""), ReaderError::None);
-    EXPECT_EQ(Services::progId, u"Draw.Canvas");
+    EXPECT_EQ(Read(OLESTR("")), ReaderError::None);
+    EXPECT_EQ(Services::progId, OLESTR("Draw.Canvas"));
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "Draw_Canvas_Draw"), nullptr);
 }
 
 TEST_F(AutomationObject, CoclassGivesItsInterfacesUnderTheirOwnNames) {
     Use(ShapesKey("70"));
-    EXPECT_EQ(Read(u""), ReaderError::None);
+    EXPECT_EQ(Read(OLESTR("")), ReaderError::None);
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "IShape_Draw"), nullptr);
     const auto* fired = Find<CSymbolTableFunction>(m_table, "$ShapeEvents_Fired");
     ASSERT_NE(fired, nullptr);
@@ -136,26 +136,26 @@ TEST_F(AutomationObject, CoclassGivesItsInterfacesUnderTheirOwnNames) {
 
 TEST_F(AutomationObject, FailuresGiveTheirMessages) {
     Services::registered = false;
-    EXPECT_EQ(Read(u""), ReaderError::ObjectNotRegistered);
+    EXPECT_EQ(Read(OLESTR("")), ReaderError::ObjectNotRegistered);
     Services::registered = true;
 
     Services::object = nullptr;
-    EXPECT_EQ(Read(u""), ReaderError::CannotCreateObject);
+    EXPECT_EQ(Read(OLESTR("")), ReaderError::CannotCreateObject);
     Services::object = &m_object;
 
     m_object.m_hasDispatch = false;
-    EXPECT_EQ(Read(u""), ReaderError::NoIDispatch);
+    EXPECT_EQ(Read(OLESTR("")), ReaderError::NoIDispatch);
     m_object.m_hasDispatch = true;
 
     m_object.m_typeInfoCount = 0; // even though GetTypeInfo would succeed
-    EXPECT_EQ(Read(u""), ReaderError::NoDispatchTypeInfo);
+    EXPECT_EQ(Read(OLESTR("")), ReaderError::NoDispatchTypeInfo);
     m_object.m_typeInfoCount = 1;
 
     Use(ShapesKey("10")); // an enumeration
-    EXPECT_EQ(Read(u""), ReaderError::ImproperObjectType);
+    EXPECT_EQ(Read(OLESTR("")), ReaderError::ImproperObjectType);
 
-    const std::u16string tooLong(300, u'A');
-    EXPECT_EQ(CTypeInfoReader().ReadAutomationObject(tooLong.c_str(), u"B", u"", m_table,
+    const OleString tooLong(300, u'A');
+    EXPECT_EQ(CTypeInfoReader().ReadAutomationObject(tooLong.c_str(), OLESTR("B"), OLESTR(""), m_table,
                                                      Services::Get()),
               ReaderError::ObjectNotRegistered);
     EXPECT_TRUE(m_table.IsEmpty());

@@ -231,7 +231,7 @@ TEST(CollectComponents, EnumerationListedAndUsedIsStoredOnce) {
 TEST(CollectComponents, PrunedCatalogueCollectsWhatIsLeftButEveryCoclass) {
     Catalogues c;
     CTypeInfoReader reader(StdoleLoadOptions());
-    const std::u16string path = FixturePath("win64", "symtab_shapes");
+    const OleString path = FixturePath("win64", "symtab_shapes");
     ComPtr<ITypeLib> lib;
     ASSERT_EQ(reader.ListComponents(path.c_str(), TKIND_DISPATCH, lib, c.components, c.coclasses),
               ReaderError::None);
@@ -265,7 +265,7 @@ TEST(CollectComponents, BothPointerSizesGiveTheSameKeys) {
 TEST(ReadTypeLibFile, UnloadableFileIsNotATypeLibrary) {
     CSymbolTable table;
     Catalogues c;
-    EXPECT_EQ(CTypeInfoReader().ReadTypeLibFile(u"/nonexistent.tlb", table, TKIND_DISPATCH,
+    EXPECT_EQ(CTypeInfoReader().ReadTypeLibFile(OLESTR("/nonexistent.tlb"), table, TKIND_DISPATCH,
                                                 c.components, c.coclasses),
               ReaderError::NotATypeLibrary);
     EXPECT_TRUE(table.IsEmpty());

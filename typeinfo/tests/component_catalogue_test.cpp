@@ -30,7 +30,7 @@ std::map<std::string, UINT> Kinds(const ComponentCatalogue& catalogue) {
 
 struct Listed {
     explicit Listed(TYPEKIND loadKind, const std::string& name = "symtab_shapes") {
-        const std::u16string path = FixturePath("win64", name);
+        const OleString path = FixturePath("win64", name);
         result = CTypeInfoReader(StdoleLoadOptions())
                      .ListComponents(path.c_str(), loadKind, lib, c.components, c.coclasses);
     }
@@ -104,7 +104,7 @@ TEST(ListComponents, AddsToWhatIsThereAndKeepsTheFirstEntry) {
     Listed listed(TKIND_DISPATCH);
     const std::size_t before = listed.c.components.size();
     ComPtr<ITypeLib> again;
-    const std::u16string path = FixturePath("win64", "symtab_shapes");
+    const OleString path = FixturePath("win64", "symtab_shapes");
     EXPECT_EQ(CTypeInfoReader(StdoleLoadOptions())
                   .ListComponents(path.c_str(), TKIND_MODULE, again, listed.c.components,
                                   listed.c.coclasses),
@@ -138,16 +138,16 @@ TEST(AddComponent, NeverCataloguesIUnknownOrIDispatchAndNamesUnnamedTypes) {
     TYPEATTR copy = *attr;
     for (const GUID& guid : {IID_IUnknown, IID_IDispatch}) {
         copy.guid = guid;
-        EXPECT_EQ(reader.AddComponent(catalogue, copy, color.Get(), 1, TKIND_ENUM, u"", 0), 0);
+        EXPECT_EQ(reader.AddComponent(catalogue, copy, color.Get(), 1, TKIND_ENUM, OLESTR(""), 0), 0);
     }
     EXPECT_TRUE(catalogue.empty());
 
-    EXPECT_EQ(reader.AddComponent(catalogue, *attr, color.Get(), 2, TKIND_ENUM, u"P.Q", 2), 1);
+    EXPECT_EQ(reader.AddComponent(catalogue, *attr, color.Get(), 2, TKIND_ENUM, OLESTR("P.Q"), 2), 1);
     EXPECT_EQ(reader.AddComponent(catalogue, *attr, color.Get(), 3, TKIND_ENUM, nullptr, 0), 0);
     const ComponentEntry& entry = **catalogue.Find(kColor);
     EXPECT_EQ(Narrow(entry.m_name.Get()), "ShapeColor"); // it has a name: the text is kept only
     EXPECT_EQ(entry.m_index, 2u);
-    EXPECT_EQ(std::u16string(entry.m_progId.get()), u"P.Q");
+    EXPECT_EQ(OleString(entry.m_progId.get()), OLESTR("P.Q"));
     EXPECT_EQ(entry.m_implFlags, 2u);
     ClearComponents(catalogue);
 }
@@ -165,9 +165,9 @@ TEST(ComponentCatalogue, RemoveClearAndCopy) {
     EXPECT_TRUE(c.empty());
 
     EXPECT_EQ(CopyWideString(nullptr), nullptr);
-    const WideStringCopy copy = CopyWideString(u"Draw.Canvas");
-    EXPECT_EQ(std::u16string(copy.get()), u"Draw.Canvas");
-    EXPECT_EQ(CopyWideString(u"")[0], u'\0');
+    const WideStringCopy copy = CopyWideString(OLESTR("Draw.Canvas"));
+    EXPECT_EQ(OleString(copy.get()), OLESTR("Draw.Canvas"));
+    EXPECT_EQ(CopyWideString(OLESTR(""))[0], u'\0');
 }
 
 } // namespace

@@ -108,7 +108,7 @@ private:
 class Faults : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::u16string path = FixturePath("win64", "symtab_shapes");
+        const OleString path = FixturePath("win64", "symtab_shapes");
         ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), StdoleLoadOptions(), m_lib.Put())));
     }
     ComPtr<ITypeInfo> TypeOf(const std::string& key) {
@@ -118,12 +118,12 @@ protected:
         EXPECT_TRUE(SUCCEEDED(m_lib->GetTypeInfoOfGuid(guid, info.Put())));
         return info;
     }
-    ComPtr<ITypeInfo> TypeNamed(const char16_t* name) {
+    ComPtr<ITypeInfo> TypeNamed(const OLECHAR* name) {
         for (UINT i = 0; i < m_lib->GetTypeInfoCount(); ++i) {
             UniqueBstr found;
             m_lib->GetDocumentation(static_cast<INT>(i), found.Put(), nullptr, nullptr, nullptr);
             ComPtr<ITypeInfo> info;
-            if (found && std::u16string(found.Get()) == name &&
+            if (found && OleString(found.Get()) == name &&
                 SUCCEEDED(m_lib->GetTypeInfo(i, info.Put())))
                 return info;
         }
@@ -133,7 +133,7 @@ protected:
     ReaderError Collect(FaultyTypeInfo& faulty, TYPEKIND loadKind) {
         UniqueDesc<TYPEATTR> attr;
         EXPECT_TRUE(GetTypeAttr(&faulty, attr));
-        return CTypeInfoReader().CollectType(u"", &faulty, *attr, 0, loadKind, m_table);
+        return CTypeInfoReader().CollectType(OLESTR(""), &faulty, *attr, 0, loadKind, m_table);
     }
 
     ComPtr<ITypeLib> m_lib;
@@ -165,7 +165,7 @@ TEST_F(Faults, MembersWithoutNamesOrIdsStayNull) {
     faulty.failIds = true;
     UniqueDesc<TYPEATTR> attr;
     ASSERT_TRUE(GetTypeAttr(&faulty, attr));
-    EXPECT_EQ(CTypeInfoReader().CollectType(u"", &faulty, *attr, 0, TKIND_DISPATCH, second),
+    EXPECT_EQ(CTypeInfoReader().CollectType(OLESTR(""), &faulty, *attr, 0, TKIND_DISPATCH, second),
               ReaderError::None);
     const auto* named = Find<CSymbolTableFunction>(second, "DPlainDisp_Grow");
     ASSERT_NE(named, nullptr);
@@ -187,7 +187,7 @@ TEST_F(Faults, UnreachableReferencesAreStoredUnresolved) {
 }
 
 TEST_F(Faults, UnreadableFieldLeavesAZeroedSlot) {
-    FaultyTypeInfo faulty(TypeNamed(u"PointRec"));
+    FaultyTypeInfo faulty(TypeNamed(OLESTR("PointRec")));
     faulty.failVarAt = 0;
     UniqueDesc<TYPEATTR> attr;
     ASSERT_TRUE(GetTypeAttr(&faulty, attr));
@@ -215,12 +215,12 @@ TEST_F(Faults, TypesWithoutANameAreNamedByTheProgIdTextOrTheirGuid) {
     const std::string key = ShapesKey("50");
 
     const struct {
-        const char16_t* progId;
+        const OLECHAR* progId;
         const char* name;
         bool progIdKept;
     } cases[] = {
-        {u"Draw.Canvas", "Draw.Canvas", true},
-        {u"", "", true}, // an empty text names it too
+        {OLESTR("Draw.Canvas"), "Draw.Canvas", true},
+        {OLESTR(""), "", true}, // an empty text names it too
         {nullptr, "{5A1B0000-0000-4000-8000-000000000050}", false},
     };
     for (const auto& c : cases) {
@@ -236,11 +236,11 @@ TEST_F(Faults, TypesWithoutANameAreNamedByTheProgIdTextOrTheirGuid) {
     TYPEATTR noGuid = *attr;
     noGuid.guid = GUID_NULL;
     ComponentCatalogue catalogue;
-    EXPECT_EQ(reader.AddComponent(catalogue, noGuid, &faulty, 3, TKIND_DISPATCH, u"P", 0), 0);
+    EXPECT_EQ(reader.AddComponent(catalogue, noGuid, &faulty, 3, TKIND_DISPATCH, OLESTR("P"), 0), 0);
     EXPECT_TRUE(catalogue.empty());
     // A named type without a GUID is keyed by its name.
     faulty.noTypeName = false;
-    EXPECT_EQ(reader.AddComponent(catalogue, noGuid, &faulty, 3, TKIND_DISPATCH, u"", 0), 1);
+    EXPECT_EQ(reader.AddComponent(catalogue, noGuid, &faulty, 3, TKIND_DISPATCH, OLESTR(""), 0), 1);
     EXPECT_TRUE(catalogue.Contains("DPlainDisp"));
 }
 
@@ -262,7 +262,7 @@ TEST(DamagedLibraries, ListAndReadWithoutFault) {
             bytes[random() % bytes.size()] = static_cast<char>(random());
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        const std::u16string path = FromAnsi(file.string());
+        const OleString path = FromAnsi(file.string());
         for (const TYPEKIND kind : {TKIND_MODULE, TKIND_INTERFACE, TKIND_DISPATCH}) {
             Catalogues c;
             ComPtr<ITypeLib> lib;

@@ -14,7 +14,7 @@ using namespace tarvik;
 namespace {
 
 std::unique_ptr<CSymbolTableFunction> MakeFunction(FUNCKIND kind, INVOKEKIND invoke,
-                                                   const char16_t* member) {
+                                                   const OLECHAR* member) {
     auto fn = std::make_unique<CSymbolTableFunction>();
     fn->m_funcDesc.funckind = kind;
     fn->m_funcDesc.invkind = invoke;
@@ -30,26 +30,26 @@ TEST(ProcedureName, FollowsTheNamingRules) {
     const struct {
         FUNCKIND kind;
         INVOKEKIND invoke;
-        const char16_t* collection;
-        const char16_t* member;
-        const char16_t* entry;
+        const OLECHAR* collection;
+        const OLECHAR* member;
+        const OLECHAR* entry;
         WORD ordinal;
-        const char16_t* expected;
+        const OLECHAR* expected;
     } cases[] = {
-        {FUNC_PUREVIRTUAL, INVOKE_FUNC, u"IShape", u"Draw", nullptr, 0, u"IShape_Draw"},
-        {FUNC_DISPATCH, INVOKE_PROPERTYGET, u"IShape", u"Color", nullptr, 0, u"IShape_GetColor"},
-        {FUNC_DISPATCH, INVOKE_PROPERTYPUT, u"IShape", u"Color", nullptr, 0, u"IShape_SetColor"},
-        {FUNC_DISPATCH, INVOKE_PROPERTYPUTREF, u"IShape", u"Color", nullptr, 0, u"IShape_SetColor"},
-        {FUNC_DISPATCH, INVOKE_FUNC, u"_Shape", u"Draw", nullptr, 0, u"$Shape_Draw"},
-        {FUNC_DISPATCH, INVOKE_FUNC, u"Draw.Canvas.2", u"Draw", nullptr, 0, u"Draw_Canvas_2_Draw"},
-        {FUNC_DISPATCH, INVOKE_PROPERTYGET, u"IShape", nullptr, nullptr, 0, u"IShape_GetDefault"},
-        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"OpenFile", u"_lopen", 0, u"$lopen"},
-        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"OpenFile", u"", 0, u"OpenFile"},
-        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"OpenFile", u"#", 65535, u"OpenFile"},
-        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", nullptr, u"#12", 12, u"Routine12"},
-        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", nullptr, nullptr, 7, u"Routine7"},
-        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", u"", nullptr, 12, u"Routine12"},
-        {FUNC_STATIC, INVOKE_FUNC, u"Kernel", nullptr, u"Dotted.Name", 0, u"Dotted.Name"},
+        {FUNC_PUREVIRTUAL, INVOKE_FUNC, OLESTR("IShape"), OLESTR("Draw"), nullptr, 0, OLESTR("IShape_Draw")},
+        {FUNC_DISPATCH, INVOKE_PROPERTYGET, OLESTR("IShape"), OLESTR("Color"), nullptr, 0, OLESTR("IShape_GetColor")},
+        {FUNC_DISPATCH, INVOKE_PROPERTYPUT, OLESTR("IShape"), OLESTR("Color"), nullptr, 0, OLESTR("IShape_SetColor")},
+        {FUNC_DISPATCH, INVOKE_PROPERTYPUTREF, OLESTR("IShape"), OLESTR("Color"), nullptr, 0, OLESTR("IShape_SetColor")},
+        {FUNC_DISPATCH, INVOKE_FUNC, OLESTR("_Shape"), OLESTR("Draw"), nullptr, 0, OLESTR("$Shape_Draw")},
+        {FUNC_DISPATCH, INVOKE_FUNC, OLESTR("Draw.Canvas.2"), OLESTR("Draw"), nullptr, 0, OLESTR("Draw_Canvas_2_Draw")},
+        {FUNC_DISPATCH, INVOKE_PROPERTYGET, OLESTR("IShape"), nullptr, nullptr, 0, OLESTR("IShape_GetDefault")},
+        {FUNC_STATIC, INVOKE_FUNC, OLESTR("Kernel"), OLESTR("OpenFile"), OLESTR("_lopen"), 0, OLESTR("$lopen")},
+        {FUNC_STATIC, INVOKE_FUNC, OLESTR("Kernel"), OLESTR("OpenFile"), OLESTR(""), 0, OLESTR("OpenFile")},
+        {FUNC_STATIC, INVOKE_FUNC, OLESTR("Kernel"), OLESTR("OpenFile"), OLESTR("#"), 65535, OLESTR("OpenFile")},
+        {FUNC_STATIC, INVOKE_FUNC, OLESTR("Kernel"), nullptr, OLESTR("#12"), 12, OLESTR("Routine12")},
+        {FUNC_STATIC, INVOKE_FUNC, OLESTR("Kernel"), nullptr, nullptr, 7, OLESTR("Routine7")},
+        {FUNC_STATIC, INVOKE_FUNC, OLESTR("Kernel"), OLESTR(""), nullptr, 12, OLESTR("Routine12")},
+        {FUNC_STATIC, INVOKE_FUNC, OLESTR("Kernel"), nullptr, OLESTR("Dotted.Name"), 0, OLESTR("Dotted.Name")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToAnsi(c.expected));
@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
-    const std::u16string path = FromAnsi(m_path.string());
+    const OleString path = FromAnsi(m_path.string());
     ComPtr<ITypeLib> lib;
     ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), m_options, lib.Put())));
     ComPtr<ITypeInfo> uses;
@@ -118,7 +118,7 @@ TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
     ASSERT_TRUE(GetTypeAttr(uses.Get(), attr));
 
     CSymbolTable table;
-    EXPECT_EQ(CTypeInfoReader().CollectType(u"", uses.Get(), *attr, 0, TKIND_INTERFACE, table),
+    EXPECT_EQ(CTypeInfoReader().CollectType(OLESTR(""), uses.Get(), *attr, 0, TKIND_INTERFACE, table),
               ReaderError::UnreachableTypeReference);
     const auto* fn = Find<CSymbolTableFunction>(table, "IUsesFont_SetFont");
     ASSERT_NE(fn, nullptr);

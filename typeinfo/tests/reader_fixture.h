@@ -12,7 +12,7 @@
 
 namespace tarvik {
 
-inline std::u16string FixturePath(const std::string& arch, const std::string& name) {
+inline OleString FixturePath(const std::string& arch, const std::string& name) {
     return FromAnsi(std::string(TARVIK_FIXTURE_DIR) + "/" + arch + "/" + name + ".tlb");
 }
 
@@ -50,7 +50,7 @@ struct Catalogues {
 struct LoadedFixture {
     LoadedFixture(const std::string& name, TYPEKIND loadKind, const std::string& arch = "win64") {
         CTypeInfoReader reader(StdoleLoadOptions());
-        const std::u16string path = FixturePath(arch, name);
+        const OleString path = FixturePath(arch, name);
         ComPtr<ITypeLib> lib;
         listResult = reader.ListComponents(path.c_str(), loadKind, lib, catalogues.components,
                                            catalogues.coclasses);

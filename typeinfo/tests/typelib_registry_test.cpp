@@ -187,8 +187,8 @@ protected:
         m_prefix.SetRegFiles(classes + ":" + stdole);
     }
 
-    ReaderError Read(const char16_t* object, const char16_t* version, CSymbolTable& table) {
-        return CTypeInfoReader().ReadAutomationObject(u"Tarvik", object, version, table);
+    ReaderError Read(const OLECHAR* object, const OLECHAR* version, CSymbolTable& table) {
+        return CTypeInfoReader().ReadAutomationObject(OLESTR("Tarvik"), object, version, table);
     }
 
     static bool HasFunctionEndingWith(const CSymbolTable& table, const std::string& suffix) {
@@ -207,9 +207,9 @@ protected:
 
 TEST_F(AutomationThroughRegistryTest, RegisteredClassGivesItsDispatchMembers) {
     Register("0"); // found on the third locale tried
-    for (const char16_t* version : {u"1", u""}) {
+    for (const OLECHAR* version : {OLESTR("1"), OLESTR("")}) {
         CSymbolTable table;
-        EXPECT_EQ(Read(u"Canvas", version, table), ReaderError::None);
+        EXPECT_EQ(Read(OLESTR("Canvas"), version, table), ReaderError::None);
         EXPECT_TRUE(HasFunctionEndingWith(table, "Clear"));
         EXPECT_TRUE(HasFunctionEndingWith(table, "Width"));
         EXPECT_FALSE(HasFunctionEndingWith(table, "Cleared")); // the source interface
@@ -219,20 +219,20 @@ TEST_F(AutomationThroughRegistryTest, RegisteredClassGivesItsDispatchMembers) {
 TEST_F(AutomationThroughRegistryTest, FailuresGiveTheirReasons) {
     const struct {
         const char* libraryLocale;
-        const char16_t* object;
+        const OLECHAR* object;
         ReaderError error;
     } cases[] = {
-        {"0", u"Missing", ReaderError::ObjectNotRegistered},
-        {"0", u"Gone", ReaderError::CannotCreateObject},
-        {"0", u"Plain", ReaderError::NoIDispatch},
-        {"0", u"Bare", ReaderError::NoDispatchTypeInfo},
-        {"C", u"Brush", ReaderError::NoExpectedTypeInfo}, // no locale of 407, 7, 0, 409 registered
+        {"0", OLESTR("Missing"), ReaderError::ObjectNotRegistered},
+        {"0", OLESTR("Gone"), ReaderError::CannotCreateObject},
+        {"0", OLESTR("Plain"), ReaderError::NoIDispatch},
+        {"0", OLESTR("Bare"), ReaderError::NoDispatchTypeInfo},
+        {"C", OLESTR("Brush"), ReaderError::NoExpectedTypeInfo}, // no locale of 407, 7, 0, 409 registered
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToAnsi(c.object));
         Register(c.libraryLocale);
         CSymbolTable table;
-        EXPECT_EQ(Read(c.object, u"", table), c.error);
+        EXPECT_EQ(Read(c.object, OLESTR(""), table), c.error);
     }
 }
 

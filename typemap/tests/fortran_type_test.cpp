@@ -45,9 +45,9 @@ TYPEDESC User(CSymbolTableNode* node) {
 
 struct Nodes {
     Nodes() {
-        point.m_name.Reset(SysAllocString(u"POINT"));
+        point.m_name.Reset(SysAllocString(OLESTR("POINT")));
         point.m_instanceSize = 8;
-        color.m_name.Reset(SysAllocString(u"Color"));
+        color.m_name.Reset(SysAllocString(OLESTR("Color")));
     }
     CSymbolTableRecord point;
     CSymbolTableEnum color;

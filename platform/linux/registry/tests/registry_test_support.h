@@ -14,7 +14,23 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#endif
+
 namespace registry_test {
+
+// Sets (value not null) or removes an environment variable of this process.
+inline void SetEnvironmentVariable(const std::string& name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value ? value : "");
+#else
+    if (value)
+        setenv(name.c_str(), value, 1);
+    else
+        unsetenv(name.c_str());
+#endif
+}
 
 class ScopedEnv {
 public:
@@ -28,12 +44,7 @@ public:
     ~ScopedEnv() { Set(m_old ? m_old->c_str() : nullptr); }
 
 private:
-    void Set(const char* value) {
-        if (value)
-            setenv(m_name.c_str(), value, 1);
-        else
-            unsetenv(m_name.c_str());
-    }
+    void Set(const char* value) { SetEnvironmentVariable(m_name, value); }
     std::string m_name;
     std::optional<std::string> m_old;
 };
@@ -80,7 +91,7 @@ public:
         return path;
     }
     void SetRegFiles(const std::string& list) {
-        setenv("TARVIK_REGFILES", list.c_str(), 1);
+        SetEnvironmentVariable("TARVIK_REGFILES", list.c_str());
         ReloadRegistry();
     }
     void Reload() { ReloadRegistry(); }
@@ -96,11 +107,23 @@ private:
         "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n";
 
     static std::string MakeRoot() {
+#ifdef _WIN32
+        // A new folder named after the process and a counter.
+        static int counter = 0;
+        for (;;) {
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() /
+                ("tarvik-registry-" + std::to_string(_getpid()) + "-" + std::to_string(++counter));
+            if (std::filesystem::create_directory(candidate))
+                return candidate.generic_string();
+        }
+#else
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tarvik-registry-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             ADD_FAILURE() << "mkdtemp failed";
         return pattern;
+#endif
     }
 
     std::string m_root;
