@@ -7,6 +7,7 @@
 #include "app/tarvik_app.h"
 #include "app/text_util.h"
 #include "platform/api/registry.h"
+#include "platform/api/service_fault_guard.h"
 #include "platform/api/winpath.h"
 #include "resources/string_table.h"
 #include "typeinfo/typelib_registry.h"
@@ -188,6 +189,11 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
     app.SetAt(kFilName, path);
     const OleString widePath = FromAnsi(ResolveWindowsPath(path));
     ComPtr<ITypeLib> typeLib;
+    const ServiceFaultGuard guard(
+        [&] {
+            app.ReportFailure(path + ReaderMessageText(ReaderError::NotATypeLibrary), kExitSource);
+        },
+        kExitSource);
     const ReaderError result =
         app.m_reader.ListComponents(widePath.c_str(), static_cast<TYPEKIND>(loadKind), typeLib,
                                     app.m_components, app.m_coclasses);

@@ -8,6 +8,7 @@
 #include "generator/f2003/fortran2003_dialect.h"
 #include "generator/f90/fortran90_dialect.h"
 #include "generator/module_file.h"
+#include "platform/api/service_fault_guard.h"
 #include "platform/api/winpath.h"
 #include "resources/string_table.h"
 
@@ -71,6 +72,9 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
 
     const OleString widePath = FromAnsi(ResolveWindowsPath(path));
     ComPtr<ITypeLib> listed = std::move(m_listedTypeLib);
+    const ServiceFaultGuard guard(
+        [&] { ReportFailure(path + ReaderMessageText(ReaderError::NotATypeLibrary), kExitSource); },
+        kExitSource);
     const ReaderError result =
         listed && m_listedTypeLibPath == path
             ? m_reader.ReadTypeLib(listed.Get(), table, loadKind, m_components, m_coclasses)

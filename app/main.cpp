@@ -4,10 +4,16 @@
 #include <cstdio>
 
 #ifdef TARVIK_HAVE_WIZARD
-#include "platform/dialog/qt/qt_backend_module.h"
 #include "wizard/wizard_interface.h"
+#ifdef _WIN32
+#include "platform/dialog/win32/win32_dialog_backend.h"
+
+#include <io.h>
+#else
+#include "platform/dialog/qt/qt_backend_module.h"
 
 #include <unistd.h>
+#endif
 #endif
 
 using namespace tarvik;
@@ -15,7 +21,11 @@ using namespace tarvik;
 int main(int argc, char** argv) {
     CTerminalInterface terminal(stdout, stderr);
 #ifdef TARVIK_HAVE_WIZARD
+#ifdef _WIN32
+    CWizardInterface ui(terminal, &tarvik::dialog::CreateWin32DialogBackend, _isatty(1) != 0);
+#else
     CWizardInterface ui(terminal, &LoadQtDialogBackend, isatty(STDOUT_FILENO) != 0);
+#endif
 #else
     CUserInterface& ui = terminal;
 #endif

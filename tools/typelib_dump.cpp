@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kFlushSize = 1 << 16;
 
 // A description handed out by ITypeInfo, given back when the holder goes.
-template <class T, void (ITypeInfo::*Release)(T*)>
+template <class T, void (STDMETHODCALLTYPE ITypeInfo::*Release)(T*)>
 class HeldDesc {
 public:
     explicit HeldDesc(ITypeInfo& owner) : m_owner(owner) {}

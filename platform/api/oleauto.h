@@ -45,6 +45,8 @@ using LPCOLESTR = const OLECHAR*;
 using BSTR = OLECHAR*; // length-prefixed, NUL-terminated; see SysAllocString
 // A wide literal: OLESTR("x").
 #define OLESTR(text) u##text
+// The calling convention of interface methods; the platform's default here.
+#define STDMETHODCALLTYPE
 
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;

@@ -15,7 +15,7 @@ namespace {
 // told otherwise) and hands out a fixture's type information for the locales it knows.
 class FakeObject : public IDispatch {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         *object = nullptr;
         if (iid == IID_IUnknown || (iid == IID_IDispatch && m_hasDispatch)) {
             AddRef();
@@ -24,13 +24,13 @@ public:
         }
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override { return --m_refs; } // lives on the test's stack
-    HRESULT GetTypeInfoCount(UINT* count) override {
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --m_refs; } // lives on the test's stack
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         *count = m_typeInfoCount;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID lcid, ITypeInfo** typeInfo) override {
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID lcid, ITypeInfo** typeInfo) override {
         m_asked.push_back(lcid);
         *typeInfo = nullptr;
         if (!m_typeInfo || !m_locales.count(lcid))
@@ -39,8 +39,8 @@ public:
         *typeInfo = m_typeInfo.Get();
         return S_OK;
     }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return E_NOTIMPL;
     }
     virtual ~FakeObject() = default;

@@ -893,6 +893,16 @@ bool HasInteractiveDesktop() {
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+// Whether a window can be made at all: under Wine without an X display it cannot.
+bool CanCreateWindows() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (!probe)
+        return false;
+    DestroyWindow(probe);
+    return true;
+}
+
 } // namespace
 
 int Win32ControlId(int templateId, std::size_t templateIndex) {
@@ -905,7 +915,7 @@ std::unique_ptr<CDialogBackend> MakeWin32DialogBackend() {
 }
 
 std::unique_ptr<CDialogBackend> CreateWin32DialogBackend() {
-    return HasInteractiveDesktop() ? MakeWin32DialogBackend() : nullptr;
+    return HasInteractiveDesktop() && CanCreateWindows() ? MakeWin32DialogBackend() : nullptr;
 }
 
 } // namespace tarvik::dialog

@@ -13,7 +13,7 @@ namespace tarvik::dialog {
 // The rendering. Windows always has a display for the desktop it runs on.
 std::unique_ptr<CDialogBackend> MakeWin32DialogBackend();
 // As MakeWin32DialogBackend, or null when the process has no interactive window station
-// (a service) to show windows on.
+// (a service) or cannot make windows (Wine without a display).
 std::unique_ptr<CDialogBackend> CreateWin32DialogBackend();
 
 // The id of the native window of the control at this position of its template: the

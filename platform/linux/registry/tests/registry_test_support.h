@@ -56,7 +56,9 @@ public:
           m_regFilesEnv("TARVIK_REGFILES", nullptr) {
         std::filesystem::create_directories(Prefix() + "/drive_c");
         std::filesystem::create_directories(Prefix() + "/dosdevices");
+#ifndef _WIN32 // the Windows build reads the system's registry and paths, not a prefix's
         std::filesystem::create_directory_symlink("../drive_c", Prefix() + "/dosdevices/c:");
+#endif
         ReloadRegistry();
     }
     TempPrefix(const TempPrefix&) = delete;
