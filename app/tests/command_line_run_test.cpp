@@ -87,6 +87,9 @@ TEST_F(CommandLineRunTest, FileSetsDictionaryAndCatalogues) {
 }
 
 TEST_F(CommandLineRunTest, OutputNames) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows paths of the test's Wine prefix; Windows reads its own drives";
+#endif
     EXPECT_EQ(Run({"C:\\srv\\shapes.tlb"}).outputPath, "shapes.f90");
     EXPECT_EQ(Run({"C:\\SRV\\Shapes.TLB"}).fileName, "C:\\SRV\\Shapes.TLB");
     EXPECT_EQ(Run({"/SOURCE:out\\x.f90", "C:\\srv\\shapes.tlb"}).outputPath, "out\\x.f90");
@@ -137,6 +140,9 @@ void PrintTo(const ClassCase& c, std::ostream* os) {
 class ClassRunTest : public CommandLineRunTest, public ::testing::WithParamInterface<ClassCase> {};
 
 TEST_P(ClassRunTest, ResolvesTheClass) {
+#ifdef _WIN32
+    GTEST_SKIP() << "classes registered in the test's Wine prefix files; Windows reads its own registry";
+#endif
     const ClassCase& c = GetParam();
     const RunOutcome r = Run(c.args);
     EXPECT_EQ(r.error, c.error) << r.insert;
@@ -194,6 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{{"/PROGID", "No.Such"}, IDS_PROGID_NOT_REGISTERED, "No.Such", ""}));
 
 TEST_F(CommandLineRunTest, ClassOutputNameFollowsTheResolvedFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "classes registered in the test's Wine prefix files; Windows reads its own registry";
+#endif
     EXPECT_EQ(Run({"/PROGID", "AppShapes.Shape"}).outputPath, "shapes.f90");
     EXPECT_EQ(Run({"/CLSID", "{11111111-0000-0000-0000-000000000004}"}).outputPath, "app.f90");
     // An unregistered ProgID stops before the output path is known.
@@ -234,6 +243,9 @@ TEST_F(ComponentFileRunTest, KeepsOnlyListedComponents) {
 }
 
 TEST_F(ComponentFileRunTest, UnreadableFileIsAnError) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no POSIX file permissions to take away";
+#endif
     const std::string lib = FixtureLibrary();
     const std::string missing = m_prefix.Root() + "/none.txt";
     const std::string option = "/COMPONENTS:" + missing;
@@ -347,6 +359,9 @@ TEST_F(GenerateTest, MissingChoicesAndFailedLoadsWriteNothing) {
 }
 
 TEST_F(GenerateTest, AutomationObjectMessages) {
+#ifdef _WIN32
+    GTEST_SKIP() << "classes registered in the test's Wine prefix files; Windows reads its own registry";
+#endif
     const std::string out = m_prefix.Root() + "/obj.f90";
     Generate(out, 1, [](CTarvikApp& app) {
         app.SetAt(kEncapType, kEncapAppObj);

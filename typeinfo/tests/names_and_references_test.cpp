@@ -108,6 +108,9 @@ protected:
 };
 
 TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system's services find imported libraries through their own registry";
+#endif
     const OleString path = FromAnsi(m_path.string());
     ComPtr<ITypeLib> lib;
     ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), m_options, lib.Put())));

@@ -84,6 +84,9 @@ protected:
 };
 
 TEST_F(TypeLibraryPageTest, OffersRegisteredLibrariesWhoseFileExists) {
+#ifdef _WIN32
+    GTEST_SKIP() << "libraries registered in the test's Wine prefix files; Windows reads its own registry";
+#endif
     const std::string a = m_prefix.MakeDriveFile("Lib/a.tlb");
     const std::string b = m_prefix.MakeDriveFile("Lib/b.tlb");
     m_prefix.WriteSystemReg(RegisteredLibrary(kLibB, "1.0", "B Lib", "C:\\\\Lib\\\\b.tlb") +
@@ -232,6 +235,9 @@ TEST_F(TypeLibraryPageTest, CancelledOutputDialogGeneratesNothing) {
 }
 
 TEST_F(TypeLibraryPageTest, GenerateWithAnEmptyNameRecordsTheMarkerSilently) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the list starts with the system's registered libraries, not the test prefix's";
+#endif
     m_app.SetAt(kFilName, "earlier.tlb");
     RunPage(IDC_TLB_COM, [&](CDialog& page) {
         page.UserClick(IDC_GENERATE);
@@ -299,6 +305,9 @@ TEST_F(TypeLibraryPageTest, BrowseOffersTheFilterOfTheSource) {
 }
 
 TEST_F(TypeLibraryPageTest, BrowsedFileBecomesTheSelectedItem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the list starts with the system's registered libraries, not the test prefix's";
+#endif
     RunPage(IDC_TLB_AUTOMATION, [&](CDialog& page) {
         ShowFixture(page);
         page.UserClick(IDC_BROWSE); // cancelled: nothing changes

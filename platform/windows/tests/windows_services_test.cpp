@@ -1,10 +1,9 @@
 // The Windows backend over the real services: registry lookups of type libraries against
-// keys that each test makes under HKEY_CURRENT_USER\Software\Classes (seen through
-// HKEY_CLASSES_ROOT) and removes, text in the ANSI code page, object creation and the fault
-// guard.
-#include "platform/comptr.h"
-#include "platform/executable_path.h"
-#include "platform/registry_typelib.h"
+// keys that each test makes under HKEY_CURRENT_USER (seen as HKEY_CLASSES_ROOT) and
+// removes, text in the ANSI code page, object creation and the fault guard.
+#include "platform/api/comptr.h"
+#include "platform/api/executable_path.h"
+#include "platform/api/registry_typelib.h"
 #include "platform/windows/windows_services.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +16,9 @@ namespace {
 // {7A3C1B52-9E04-4F6D-A1B2-C3D4E5F60718}, no library anyone registers.
 constexpr GUID kTestLibrary = {
     0x7A3C1B52, 0x9E04, 0x4F6D, {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18}};
-constexpr char kTestLibraryKey[] =
-    "Software\\Classes\\Typelib\\{7A3C1B52-9E04-4F6D-A1B2-C3D4E5F60718}";
+// The test's own classes root, below HKEY_CURRENT_USER.
+constexpr char kTestClassesKey[] = "Software\\Tarvik tests\\Classes";
+constexpr char kTestLibraryKey[] = "Typelib\\{7A3C1B52-9E04-4F6D-A1B2-C3D4E5F60718}";
 
 std::string TestExecutable() {
     char path[MAX_PATH] = {};
@@ -26,37 +26,40 @@ std::string TestExecutable() {
     return path;
 }
 
-// The test library's registration, removed again when the test ends.
+// For the test's duration HKEY_CLASSES_ROOT is a key of the test's own under
+// HKEY_CURRENT_USER (RegOverridePredefKey), removed again when the test ends.
 class RegisteredTypeLib : public ::testing::Test {
 protected:
-    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, kTestLibraryKey); }
+    void SetUp() override {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kTestClassesKey);
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kTestClassesKey, 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, m_classes.Put(), nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, m_classes.Get()), ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+        m_classes.Reset();
+        RegDeleteTreeA(HKEY_CURRENT_USER, kTestClassesKey);
+    }
 
     void Register(const std::string& version, const std::string& locale,
                   const std::string& platform, const std::string& file) {
         const std::string path =
             std::string(kTestLibraryKey) + "\\" + version + "\\" + locale + "\\" + platform;
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE,
-                                  nullptr, &key, nullptr),
+        UniqueHKey key;
+        ASSERT_EQ(RegCreateKeyExA(m_classes.Get(), path.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, key.Put(), nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+        RegSetValueExA(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
                        static_cast<DWORD>(file.size() + 1));
-        RegCloseKey(key);
     }
 
-    void SetUp() override {
-        RegDeleteTreeA(HKEY_CURRENT_USER, kTestLibraryKey);
-        // The classes root shows the user's classes over the machine's; without that view
-        // these tests have nothing to look at.
-        Register("1.0", "0", "win32", TestExecutable());
-        UniqueHKey seen;
-        if (RegOpenKeyA(HKEY_CLASSES_ROOT, "Typelib\\{7A3C1B52-9E04-4F6D-A1B2-C3D4E5F60718}",
-                        seen.Put()) != ERROR_SUCCESS)
-            GTEST_SKIP() << "HKEY_CLASSES_ROOT does not show HKEY_CURRENT_USER's classes";
-    }
+    UniqueHKey m_classes;
 };
 
 TEST_F(RegisteredTypeLib, FindsTheNewestFittingVersionWhoseFileExists) {
+    Register("1.0", "0", "win32", TestExecutable());
     Register("1.a", "0", "win32", TestExecutable());
     Register("1.b", "0", "win32", "C:\\no\\such\\file.tlb");
     Register("2.0", "0", "win32", TestExecutable() + "\\3");
