@@ -1,6 +1,7 @@
-// The type-library reader's settings and the path and registry helpers of the portable
-// layer, for the real services: the system finds imported libraries through its own
-// registry, reads libraries in the view of this process and takes Windows paths as they are.
+// The reader's load options and the path and registry helpers of platform/api/, for the real
+// services: the system loads libraries in the view of this process, never registers them
+// here (LoadTypeLibEx with REGKIND_NONE; plain LoadTypeLib registers every library it loads),
+// finds imported libraries through its own registry and takes Windows paths as they are.
 #include "platform/api/registry.h"
 #include "platform/api/registry_typelib.h"
 #include "platform/api/typelib_loader.h"
@@ -8,19 +9,16 @@
 
 #include <cctype>
 
-void SetTypeLibRegistryLookup(ITypeLibRegistryLookup*) {}
-
-void SetTypeLibPointerSize(int) {}
-
-int TypeLibPointerSize() {
-    return static_cast<int>(sizeof(void*));
+HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions&, ITypeLib** pptlib) {
+    if (!pptlib)
+        return E_INVALIDARG;
+    *pptlib = nullptr;
+    if (!szFile)
+        return E_INVALIDARG;
+    return LoadTypeLibEx(szFile, REGKIND_NONE, pptlib);
 }
 
-void SetTypeLibPathResolver(TypeLibPathResolver) {}
-
-void SetTypeLibSystemDirectories(std::optional<std::vector<std::string>>) {}
-
-std::vector<std::string> TypeLibSystemDirectories() {
+std::vector<std::string> DefaultTypeLibSystemDirectories(const TypeLibLoadOptions&) {
     char folder[MAX_PATH + 1] = {};
     const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
     if (length == 0 || length > MAX_PATH)
@@ -28,7 +26,11 @@ std::vector<std::string> TypeLibSystemDirectories() {
     return {std::string(folder, length)};
 }
 
-void InstallRegistryTypeLibLookup() {}
+TypeLibLoadOptions RegistryTypeLibLoadOptions() {
+    TypeLibLoadOptions options;
+    options.pointerSize = static_cast<int>(sizeof(void*));
+    return options;
+}
 
 void ReloadRegistry() {}
 
