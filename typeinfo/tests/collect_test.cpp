@@ -72,7 +72,9 @@ TEST(CollectComponents, DualAsInterfaceForFunctionTables) {
 
     const CSymbolTableFunction& draw = Function(f.table, "IShape_Draw");
     EXPECT_EQ(draw.m_funcDesc.funckind, FUNC_PUREVIRTUAL);
-    EXPECT_EQ(draw.m_funcDesc.oVft, 56); // after IUnknown and IDispatch, 8-byte slots
+    // After IUnknown's and IDispatch's seven slots of a pointer each (a 32-bit Windows
+    // build reads in its own process's view).
+    EXPECT_EQ(draw.m_funcDesc.oVft, static_cast<SHORT>(7 * sizeof(void*)));
     EXPECT_EQ(draw.m_funcDesc.elemdescFunc.tdesc.vt, VT_HRESULT);
     // The get accessor of the interface part has its value as an out parameter.
     const CSymbolTableFunction& get = Function(f.table, "IShape_GetColor");

@@ -16,8 +16,11 @@ namespace {
 // {7A3C1B52-9E04-4F6D-A1B2-C3D4E5F60718}, no library anyone registers.
 constexpr GUID kTestLibrary = {
     0x7A3C1B52, 0x9E04, 0x4F6D, {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18}};
-// The test's own classes root, below HKEY_CURRENT_USER.
-constexpr char kTestClassesKey[] = "Software\\Tarvik tests\\Classes";
+// The test's own classes root, below HKEY_CURRENT_USER; one per process, as ctest runs
+// tests side by side.
+std::string TestClassesKey() {
+    return "Software\\Tarvik tests\\Classes " + std::to_string(GetCurrentProcessId());
+}
 constexpr char kTestLibraryKey[] = "Typelib\\{7A3C1B52-9E04-4F6D-A1B2-C3D4E5F60718}";
 
 std::string TestExecutable() {
@@ -31,8 +34,8 @@ std::string TestExecutable() {
 class RegisteredTypeLib : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegDeleteTreeA(HKEY_CURRENT_USER, kTestClassesKey);
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kTestClassesKey, 0, nullptr, 0,
+        RegDeleteTreeA(HKEY_CURRENT_USER, TestClassesKey().c_str());
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, TestClassesKey().c_str(), 0, nullptr, 0,
                                   KEY_ALL_ACCESS, nullptr, m_classes.Put(), nullptr),
                   ERROR_SUCCESS);
         ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, m_classes.Get()), ERROR_SUCCESS);
@@ -40,7 +43,7 @@ protected:
     void TearDown() override {
         RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
         m_classes.Reset();
-        RegDeleteTreeA(HKEY_CURRENT_USER, kTestClassesKey);
+        RegDeleteTreeA(HKEY_CURRENT_USER, TestClassesKey().c_str());
     }
 
     void Register(const std::string& version, const std::string& locale,

@@ -198,23 +198,24 @@ void ExpectControlsMatch(HWND page, CDialog& dialog) {
     }
 }
 
+struct PageSearch {
+    std::string title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchPage(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<PageSearch*>(parameter);
+    if (IsWindowVisible(window) && Text(window) == search->title) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The dialog of this thread whose title is the template's.
 HWND FindPage(const CDialog& dialog) {
-    struct Search {
-        std::string title;
-        HWND found;
-    } search{dialog.Template().title, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(parameter);
-            if (IsWindowVisible(window) && Text(window) == s->title) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    PageSearch search{dialog.Template().title, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &MatchPage, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
