@@ -134,7 +134,7 @@ TEST(ServiceFaultGuardDeathTest, AFaultInsideOleaut32EndsTheRunWithTheReport) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            tarvik::windows::CServiceFaultGuard guard(
+            ::tarvik::windows::CServiceFaultGuard guard(
                 [] { std::fputs("cannot be opened, or is not a Type Library\n", stderr); }, 2);
             // A BSTR pointer into nowhere: the system reads its length prefix and faults.
             SysStringLen(reinterpret_cast<BSTR>(static_cast<std::uintptr_t>(0x40)));
