@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <memory_resource>
 #include <optional>
 #include <vector>
 
@@ -72,17 +73,24 @@ HRESULT MakeVariant(const TlbValue& value, VARIANT& out) {
     return S_OK;
 }
 
-// Owns everything a handed-out description points to.
+// Owns everything a handed-out description points to: the description itself and, carved
+// from a block inside the storage (heap blocks only when that is full), the levels, arrays
+// and default values it refers to. A released storage is emptied and handed out again (see
+// DescPool), so that a description costs no allocation of its own.
 class DescStorage {
 public:
-    DescStorage() = default;
+    DescStorage() : m_arena(m_initial, sizeof m_initial) {}
     DescStorage(const DescStorage&) = delete;
     DescStorage& operator=(const DescStorage&) = delete;
-    ~DescStorage() {
-        for (PARAMDESCEX& p : m_paramDescs)
-            VariantClear(&p.varDefaultValue);
-        for (VARIANT& v : m_values)
-            VariantClear(&v);
+    ~DescStorage() { ClearValues(); }
+
+    // Back to the state of a new storage; keeps the inline block.
+    void Reset() {
+        ClearValues();
+        m_arena.release();
+        func = FUNCDESC{};
+        var = VARDESC{};
+        attr = TYPEATTR{};
     }
 
     void FillTypeDesc(TYPEDESC& out, const TlbTypeDesc& in, HREFTYPE hrefAdd) {
@@ -90,7 +98,7 @@ public:
         switch (in.vt) {
         case VT_PTR:
         case VT_SAFEARRAY:
-            out.lptdesc = &m_typeDescs.emplace_back();
+            out.lptdesc = NewZeroed<TYPEDESC>(1);
             FillTypeDesc(*out.lptdesc, *in.inner, hrefAdd);
             break;
         case VT_CARRAY:
@@ -106,35 +114,57 @@ public:
     }
 
     HRESULT NewParamDescEx(const TlbValue& value, int pointerSize, PARAMDESCEX*& out) {
-        PARAMDESCEX& p = m_paramDescs.emplace_back();
-        VariantInit(&p.varDefaultValue);
+        PARAMDESCEX& p = NewValueSlot();
         p.cBytes = pointerSize == 8 ? 32 : 24;
         out = &p;
         return MakeVariant(value, p.varDefaultValue);
     }
 
     HRESULT NewValue(const TlbValue& value, VARIANT*& out) {
-        VARIANT& v = m_values.emplace_back();
-        VariantInit(&v);
+        VARIANT& v = NewValueSlot().varDefaultValue;
         out = &v;
         return MakeVariant(value, v);
     }
 
-    ELEMDESC* NewElemDescs(std::size_t count) {
-        m_elemDescs.emplace_back(count ? count : 1);
-        return m_elemDescs.back().data();
-    }
+    ELEMDESC* NewElemDescs(std::size_t count) { return NewZeroed<ELEMDESC>(count ? count : 1); }
 
     FUNCDESC func{};
     VARDESC var{};
     TYPEATTR attr{};
 
 private:
+    // A default value or constant, chained so that the storage can clear them all.
+    struct ValueSlot {
+        PARAMDESCEX desc;
+        ValueSlot* next;
+    };
+
+    template <class T>
+    T* NewZeroed(std::size_t count) {
+        void* block = m_arena.allocate(sizeof(T) * count, alignof(T));
+        std::memset(block, 0, sizeof(T) * count);
+        return static_cast<T*>(block);
+    }
+
+    PARAMDESCEX& NewValueSlot() {
+        ValueSlot* slot = NewZeroed<ValueSlot>(1);
+        VariantInit(&slot->desc.varDefaultValue);
+        slot->next = m_values;
+        m_values = slot;
+        return slot->desc;
+    }
+
+    void ClearValues() {
+        for (ValueSlot* slot = m_values; slot; slot = slot->next)
+            VariantClear(&slot->desc.varDefaultValue);
+        m_values = nullptr;
+    }
+
     ARRAYDESC* NewArrayDesc(const TlbTypeDesc& in, HREFTYPE hrefAdd) {
         const std::size_t bytes = ArrayDescSize(static_cast<USHORT>(in.bounds.size()));
-        auto& block = m_arrays.emplace_back(
-            std::make_unique<std::max_align_t[]>(bytes / sizeof(std::max_align_t) + 1));
-        auto* desc = new (block.get()) ARRAYDESC{};
+        void* block = m_arena.allocate(bytes, alignof(std::max_align_t));
+        std::memset(block, 0, bytes);
+        auto* desc = new (block) ARRAYDESC{};
         desc->cDims = static_cast<USHORT>(in.bounds.size());
         for (std::size_t d = 0; d < in.bounds.size(); ++d)
             desc->rgbounds[d] = in.bounds[d];
@@ -142,11 +172,42 @@ private:
         return desc;
     }
 
-    std::deque<TYPEDESC> m_typeDescs;
-    std::deque<PARAMDESCEX> m_paramDescs;
-    std::deque<VARIANT> m_values;
-    std::deque<std::vector<ELEMDESC>> m_elemDescs;
-    std::vector<std::unique_ptr<std::max_align_t[]>> m_arrays;
+    // Room for a description of a dozen parameters with a few pointer levels each.
+    alignas(std::max_align_t) std::byte m_initial[512];
+    std::pmr::monotonic_buffer_resource m_arena;
+    ValueSlot* m_values = nullptr;
+};
+
+using DescMap = std::map<void*, std::unique_ptr<DescStorage>>;
+
+// Emptied storages of released descriptions, in their map nodes, shared by the type infos of
+// one library: getting and releasing descriptions one after another reuses the same few.
+class DescPool {
+public:
+    DescMap::node_type Take() {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                DescMap::node_type node = std::move(m_free.back());
+                m_free.pop_back();
+                return node;
+            }
+        }
+        DescMap fresh;
+        return fresh.extract(fresh.emplace(nullptr, std::make_unique<DescStorage>()).first);
+    }
+
+    void Give(DescMap::node_type node) {
+        node.mapped()->Reset();
+        const std::lock_guard lock(m_mutex);
+        if (m_free.size() < kKept)
+            m_free.push_back(std::move(node));
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+    std::mutex m_mutex;
+    std::vector<DescMap::node_type> m_free;
 };
 
 class TypeInfoObject;
@@ -214,6 +275,7 @@ public:
 
     const TlbLibrary& Data() const { return *m_data; }
     int ProcessPointerSize() const { return m_options->pointerSize; }
+    DescPool& Descs() { return m_descPool; }
 
     std::optional<std::size_t> IndexOfGuid(const GUID& guid) const {
         return FindTypeByGuid(*m_data, guid);
@@ -238,6 +300,7 @@ private:
     SharedLoadOptions m_options;
     std::mutex m_importsMutex;
     std::map<std::size_t, ImportedLibrary> m_imports; // entries are never removed
+    DescPool m_descPool;
 };
 
 // One entry of an interface's whole vtable chain, with the type info that holds it.
@@ -343,26 +406,29 @@ private:
                             BSTR* helpFile, int depth);
     HRESULT BuildFuncDesc(const ChainEntry& entry, DescStorage& storage);
 
+    // Files the storage in node under desc, the description it holds.
     template <class T>
-    T* Remember(std::unique_ptr<DescStorage> storage, T* desc) {
+    T* Remember(DescMap::node_type node, T* desc) {
+        node.key() = static_cast<void*>(desc);
         const std::lock_guard lock(m_descsMutex);
-        m_descs.emplace(static_cast<void*>(desc), std::move(storage));
+        m_descs.insert(std::move(node));
         return desc;
     }
     void Forget(void* desc) {
-        std::unique_ptr<DescStorage> released;
-        const std::lock_guard lock(m_descsMutex);
-        if (const auto found = m_descs.find(desc); found != m_descs.end()) {
-            released = std::move(found->second);
-            m_descs.erase(found);
+        DescMap::node_type released;
+        {
+            const std::lock_guard lock(m_descsMutex);
+            released = m_descs.extract(desc);
         }
+        if (released)
+            m_lib->Descs().Give(std::move(released));
     }
 
     ComPtr<TypeLibObject> m_lib;
     std::size_t m_index;
     TypeView m_view;
     std::mutex m_descsMutex;
-    std::map<void*, std::unique_ptr<DescStorage>> m_descs;
+    DescMap m_descs;
 };
 
 TypeInfoObject* AsOwnTypeInfo(ITypeInfo* info) {
@@ -452,7 +518,8 @@ HRESULT TypeInfoObject::GetTypeAttr(TYPEATTR** ppTypeAttr) {
     if (!ppTypeAttr)
         return E_INVALIDARG;
     const TlbTypeInfo& t = Type();
-    auto storage = std::make_unique<DescStorage>();
+    DescMap::node_type node = m_lib->Descs().Take();
+    DescStorage* storage = node.mapped().get();
     TYPEATTR& a = storage->attr;
     a.guid = t.guid;
     a.lcid = m_lib->Data().lcid;
@@ -475,7 +542,7 @@ HRESULT TypeInfoObject::GetTypeAttr(TYPEATTR** ppTypeAttr) {
     const Layout layout = ReportedLayout(0);
     a.cbSizeInstance = layout.size;
     a.cbAlignment = layout.alignment;
-    *ppTypeAttr = Remember(std::move(storage), &a);
+    *ppTypeAttr = Remember(std::move(node), &a);
     return S_OK;
 }
 
@@ -644,12 +711,12 @@ HRESULT TypeInfoObject::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
     }
     if (FAILED(hr))
         return hr;
-    auto storage = std::make_unique<DescStorage>();
-    hr = BuildFuncDesc(entry, *storage);
+    DescMap::node_type node = m_lib->Descs().Take();
+    DescStorage& storage = *node.mapped();
+    hr = BuildFuncDesc(entry, storage);
     if (FAILED(hr))
         return hr;
-    FUNCDESC* desc = &storage->func;
-    *ppFuncDesc = Remember(std::move(storage), desc);
+    *ppFuncDesc = Remember(std::move(node), &storage.func);
     return S_OK;
 }
 
@@ -661,7 +728,8 @@ HRESULT TypeInfoObject::GetVarDesc(UINT index, VARDESC** ppVarDesc) {
     if (index >= t.vars.size())
         return TYPE_E_ELEMENTNOTFOUND;
     const TlbVar& v = t.vars[index];
-    auto storage = std::make_unique<DescStorage>();
+    DescMap::node_type node = m_lib->Descs().Take();
+    DescStorage* storage = node.mapped().get();
     VARDESC& d = storage->var;
     d.memid = v.memid;
     d.wVarFlags = v.flags;
@@ -674,7 +742,7 @@ HRESULT TypeInfoObject::GetVarDesc(UINT index, VARDESC** ppVarDesc) {
     } else {
         d.oInst = v.oInst;
     }
-    *ppVarDesc = Remember(std::move(storage), &d);
+    *ppVarDesc = Remember(std::move(node), &d);
     return S_OK;
 }
 
