@@ -113,7 +113,7 @@ public:
             return *v;
         Bucket& b = m_buckets[StringMapBucket(key)];
         b.emplace_front(key, V{});
-        m_index.emplace(key, b.begin());
+        m_index.emplace(std::string_view(b.front().first), b.begin());
         return b.front().second;
     }
 
@@ -132,8 +132,9 @@ public:
         const auto it = m_index.find(key);
         if (it == m_index.end())
             return false;
-        m_buckets[StringMapBucket(key)].erase(it->second);
-        m_index.erase(it);
+        const auto entry = it->second;
+        m_index.erase(it); // before the entry that holds its key
+        m_buckets[StringMapBucket(key)].erase(entry);
         return true;
     }
 
@@ -153,15 +154,15 @@ public:
 
 private:
     struct KeyHash {
-        using is_transparent = void;
         std::size_t operator()(std::string_view key) const {
             return std::hash<std::string_view>{}(key);
         }
     };
 
     Buckets m_buckets;
-    // Finds a key's entry without walking its bucket; the buckets alone give the order.
-    std::unordered_map<std::string, typename Bucket::iterator, KeyHash, std::equal_to<>> m_index;
+    // Finds a key's entry without walking its bucket; the buckets alone give the order. The
+    // keys are views of the entries' own keys (list nodes never move).
+    std::unordered_map<std::string_view, typename Bucket::iterator, KeyHash> m_index;
 };
 
 } // namespace tarvik

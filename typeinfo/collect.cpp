@@ -5,6 +5,7 @@
 #include "typeinfo/desc_guards.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -64,22 +65,37 @@ std::unique_ptr<CSymbolTableInterface> MakeInterfaceNode(LPCOLESTR name, ITypeIn
     return node;
 }
 
+// Room for count pointers: on the stack for the usual few, on the heap beyond.
+template <class T>
+class PointerList {
+public:
+    explicit PointerList(std::size_t count) : m_heap(count > kInline ? count : 0, nullptr) {}
+    T* data() { return m_heap.empty() ? m_inline.data() : m_heap.data(); }
+
+private:
+    static constexpr std::size_t kInline = 32;
+    std::array<T, kInline> m_inline{};
+    std::vector<T> m_heap;
+};
+
 void FetchNames(ITypeInfo* typeInfo, CSymbolTableFunction& fn) {
     const UINT slots = static_cast<UINT>(fn.m_names.size());
-    std::vector<BSTR> names(slots, nullptr);
+    PointerList<BSTR> list(slots);
+    BSTR* names = list.data();
     UINT count = 0;
-    const HRESULT hr = typeInfo->GetNames(fn.m_funcDesc.memid, names.data(), slots, &count);
+    const HRESULT hr = typeInfo->GetNames(fn.m_funcDesc.memid, names, slots, &count);
     for (UINT i = 0; i < slots; ++i)
         fn.m_names[i].Reset(names[i]);
     fn.m_nameCount = SUCCEEDED(hr) ? std::min(count, slots) : 0;
 }
 
 void FetchNameIds(ITypeInfo* typeInfo, CSymbolTableFunction& fn) {
-    std::vector<LPOLESTR> names(fn.m_nameCount);
+    PointerList<LPOLESTR> list(fn.m_nameCount);
+    LPOLESTR* names = list.data();
     for (UINT i = 0; i < fn.m_nameCount; ++i)
         names[i] = fn.m_names[i].Get();
     auto ids = std::make_unique<MEMBERID[]>(std::max<UINT>(fn.m_nameCount, 1));
-    if (SUCCEEDED(typeInfo->GetIDsOfNames(names.data(), fn.m_nameCount, ids.get())))
+    if (SUCCEEDED(typeInfo->GetIDsOfNames(names, fn.m_nameCount, ids.get())))
         fn.m_nameIds = std::move(ids);
 }
 
@@ -239,9 +255,10 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
             result = r;
     }
 
-    const std::string plain = ToAnsi(fn->m_procName.Get());
-    const std::string key = UniqueFunctionKey(table, plain);
-    if (key != plain)
+    std::string plain = ToAnsi(fn->m_procName.Get());
+    const std::size_t plainLength = plain.size();
+    const std::string key = UniqueFunctionKey(table, std::move(plain));
+    if (key.size() != plainLength) // a number was added
         fn->m_procName.Reset(SysAllocString(FromAnsi(key).c_str()));
     table.Add(key, std::move(fn));
     return result;
@@ -283,7 +300,7 @@ OleString CTypeInfoReader::ProcedureName(LPCOLESTR collectionName,
     return name;
 }
 
-std::string CTypeInfoReader::UniqueFunctionKey(CSymbolTable& table, const std::string& plain) {
+std::string CTypeInfoReader::UniqueFunctionKey(CSymbolTable& table, std::string plain) {
     const auto taken = [&](const std::string& key) {
         return table.Contains(key) || table.FindPending(key);
     };

@@ -96,7 +96,7 @@ public:
     static OleString ProcedureName(LPCOLESTR collectionName, const CSymbolTableFunction& fn,
                                         LPCOLESTR entryName, WORD ordinal);
     // The first of plain, plain1, plain2, ... that the table does not hold.
-    static std::string UniqueFunctionKey(CSymbolTable& table, const std::string& plain);
+    static std::string UniqueFunctionKey(CSymbolTable& table, std::string plain);
 
     // ---- Component catalogue ----
 

@@ -201,6 +201,9 @@ private:
     // ---- Type descriptions and values ------------------------------------------------
 
     TypeDescPtr TypeRef(INT ref, int depth = 0) {
+        // Inline base types (negative) and records alike are made once and shared.
+        if (const auto cached = m_typeDescs.find(ref); cached != m_typeDescs.end())
+            return cached->second;
         if (ref < 0) {
             auto node = std::make_shared<TlbTypeDesc>();
             node->vt = static_cast<VARTYPE>(ref & TypeDescRecord::kVarTypeMask);
@@ -208,10 +211,9 @@ private:
             if (node->vt == VT_PTR || node->vt == VT_SAFEARRAY || node->vt == VT_CARRAY ||
                 node->vt == VT_USERDEFINED)
                 Fail();
+            m_typeDescs.emplace(ref, node);
             return node;
         }
-        if (const auto cached = m_typeDescs.find(ref); cached != m_typeDescs.end())
-            return cached->second;
         if (depth > kMaxTypeDescDepth || !m_typeDescsInProgress.insert(ref).second)
             Fail();
         const ByteView& table = m_segments[kTypeDescSegment];
