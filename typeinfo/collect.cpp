@@ -279,7 +279,11 @@ OleString CTypeInfoReader::ProcedureName(LPCOLESTR collectionName,
         else
             name = FromAnsi("Routine" + std::to_string(ordinal));
     } else {
-        name = collectionName ? collectionName : OLESTR("");
+        using OleView = std::basic_string_view<OLECHAR>;
+        const OleView collection = collectionName ? collectionName : OLESTR("");
+        const OleView member = memberName ? memberName : OLESTR("Default");
+        name.reserve(collection.size() + 4 + member.size()); // "_", "Get" or "Set", member
+        name = collection;
         name += OLESTR("_");
         switch (fn.m_funcDesc.invkind) {
         case INVOKE_PROPERTYGET:

@@ -8,6 +8,7 @@
 #include "platform/api/comptr.h"
 #include "typemap/fortran_type.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tarvik {
@@ -73,6 +74,7 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
     const bool tableMethod = desc.funckind == FUNC_VIRTUAL || desc.funckind == FUNC_PUREVIRTUAL;
     const std::string target = procName.empty() ? procName : procName.substr(1);
     std::vector<std::unique_ptr<BodyArgument>> args;
+    args.reserve(static_cast<std::size_t>(std::max<LONG>(function.m_paramCount, 0)));
     for (LONG i = 0; i < function.m_paramCount; ++i)
         args.push_back(std::make_unique<BodyArgument>(generator, function, i));
 
