@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+using namespace tarvik;
+
 namespace {
 
 std::string LibraryPath() {
