@@ -277,9 +277,10 @@ bool CFreeFormLineWriter::Append(std::string_view piece) {
         }
         m_pending.append(piece.substr(0, feed));
         piece.remove_prefix(feed + 1);
-        std::string line;
-        line.swap(m_pending);
-        if (!WriteLine(line, true))
+        // The pending buffer keeps its room from line to line.
+        const bool written = WriteLine(m_pending, true);
+        m_pending.clear();
+        if (!written)
             return false;
     }
     return true;
@@ -288,9 +289,9 @@ bool CFreeFormLineWriter::Append(std::string_view piece) {
 bool CFreeFormLineWriter::Finish() {
     if (m_pending.empty())
         return true;
-    std::string line;
-    line.swap(m_pending);
-    return WriteLine(line, false);
+    const bool written = WriteLine(m_pending, false);
+    m_pending.clear();
+    return written;
 }
 
 bool CFreeFormLineWriter::WriteLine(std::string_view line, bool lineFeed) {
@@ -298,15 +299,21 @@ bool CFreeFormLineWriter::WriteLine(std::string_view line, bool lineFeed) {
     const bool carriageReturn = !line.empty() && line.back() == '\r';
     if (carriageReturn)
         line.remove_suffix(1);
+    const std::string_view ending = carriageReturn ? (lineFeed ? "\r\n" : "\r")
+                                                   : (lineFeed ? "\n" : "");
+    if (line.size() <= m_limit) { // the usual line goes out as it is
+        m_text.assign(line);
+        m_text.append(ending);
+        return m_output(m_text);
+    }
     ContinuedLine continued = ContinueFreeFormLine(line, m_limit);
     if (!continued.fits)
         m_longDirectives.emplace_back(line);
-    const std::string ending = std::string(carriageReturn ? "\r" : "") + (lineFeed ? "\n" : "");
     for (std::size_t i = 0; i < continued.lines.size(); ++i) {
         const bool last = i + 1 == continued.lines.size();
-        const std::string text =
-            continued.lines[i] + (last ? ending : std::string(carriageReturn ? "\r\n" : "\n"));
-        if (!m_output(text))
+        m_text.assign(continued.lines[i]);
+        m_text.append(last ? ending : (carriageReturn ? "\r\n" : "\n"));
+        if (!m_output(m_text))
             return false;
     }
     return true;

@@ -27,10 +27,10 @@ ContinuedLine ContinueFreeFormLine(std::string_view line, std::size_t limit = kF
 
 // Collects text in pieces and hands on complete lines, each continued as above, with their
 // line feeds; Finish hands on a last line without a line feed. The output function gives
-// false on failure, which Append and Finish pass on.
+// false on failure, which Append and Finish pass on; its text is NUL-terminated.
 class CFreeFormLineWriter {
 public:
-    using Output = std::function<bool(std::string_view)>;
+    using Output = std::function<bool(const std::string&)>;
 
     explicit CFreeFormLineWriter(Output output, std::size_t limit = kFreeFormLineLimit)
         : m_output(std::move(output)), m_limit(limit) {}
@@ -46,6 +46,7 @@ private:
     Output m_output;
     std::size_t m_limit;
     std::string m_pending;
+    std::string m_text; // the physical line being handed on, with its line feed
     std::vector<std::string> m_longDirectives;
 };
 

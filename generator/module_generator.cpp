@@ -427,9 +427,8 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
     void* const sinkContext = GetSinkContext();
     std::unique_ptr<CFreeFormLineWriter> lines;
     if (sink) {
-        lines = std::make_unique<CFreeFormLineWriter>([sink, sinkContext](std::string_view text) {
-            const std::string piece(text);
-            return sink(nullptr, piece.c_str(), sinkContext) != 0;
+        lines = std::make_unique<CFreeFormLineWriter>([sink, sinkContext](const std::string& text) {
+            return sink(nullptr, text.c_str(), sinkContext) != 0;
         });
         SetOutput(&LineWriterSink, lines.get());
     }
