@@ -60,6 +60,26 @@ void ArmSignalCleanup(const std::string& tempPath, const std::string& target) {
     }
 }
 
+// Holds the stop signals back while the temporary file and the handler's record of it change
+// together (creating and arming, renaming and disarming), so that a signal never finds one
+// without the other; a held signal is delivered when this ends.
+class CStopSignalsHeld {
+public:
+    CStopSignalsHeld() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        for (int signalNumber : kStopSignals)
+            sigaddset(&stop, signalNumber);
+        sigprocmask(SIG_BLOCK, &stop, &m_previous);
+    }
+    CStopSignalsHeld(const CStopSignalsHeld&) = delete;
+    CStopSignalsHeld& operator=(const CStopSignalsHeld&) = delete;
+    ~CStopSignalsHeld() { sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+
+private:
+    sigset_t m_previous {};
+};
+
 void DisarmSignalCleanup() {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
         if (g_pending.installed[i]) {
@@ -139,6 +159,7 @@ bool COutputFile::OpenTemporary(const std::string& target, mode_t mode) {
         m_error = ENAMETOOLONG;
         return false;
     }
+    const CStopSignalsHeld held;
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         m_error = errno;
@@ -168,6 +189,7 @@ int COutputFile::Commit(int earlierError) {
     if (std::fclose(m_stream) != 0 && error == 0)
         error = errno ? errno : EIO;
     m_stream = nullptr;
+    const CStopSignalsHeld held;
     if (!m_tempPath.empty() && error == 0) {
         if (std::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
             error = errno;
