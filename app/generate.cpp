@@ -87,7 +87,18 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
         ReportFailure(path + ReaderMessageText(result) + reason, kExitSource);
         return false;
     }
+    ReportMissingImports();
     return true;
+}
+
+// The run goes on without an imported library that could not be loaded; each one is told
+// once, with the library that imports it and the references left without their type.
+void CTarvikApp::ReportMissingImports() {
+    for (const CTypeInfoReader::MissingImport& missing : m_reader.MissingImports())
+        UserInterface().ShowMessage(
+            FormatMessageText(LoadStringResource(IDS_IMPORTED_LIBRARY_MISSING),
+                              {missing.m_library, missing.m_importedBy,
+                               std::to_string(missing.m_references)}));
 }
 
 void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {

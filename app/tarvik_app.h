@@ -87,6 +87,7 @@ private:
     void RunCommandLineGeneration(CTarvikCommandLineInfo& info);
     bool LoadTypeInformation(const std::string& encapType, CSymbolTable& table, int testFlag,
                              std::string& header);
+    void ReportMissingImports();
     const Dialect& OutputDialect() const;
 
     CUserInterface& m_ui;

@@ -74,8 +74,8 @@ constexpr StringEntry kStrings[] = {
     {1126, "The output file is also read by this run; choose another output file - %1"},
     {1127, "Invalid /LCID value (/?)"},
     {1128, "Warning: line %1 of the Component file %2 selects no component - %3"},
-    {1129, "Warning: the type library %1, imported by %2, was not found; %3 references to its "
-           "types were generated without their type"},
+    {1129, "Warning: the type library %1, imported by %2, was not found; references to its "
+           "types generated without their type: %3"},
     {1130, "%1 (the Wine prefix %2 was not found)"},
     {1131, " (not found)"},
     {1132, " (a folder)"},

@@ -138,6 +138,7 @@ ReaderError CTypeInfoReader::CollectCoClassInterfaces(LPCOLESTR fallbackName, IT
     for (UINT i = 0; i < attr.cImplTypes; ++i) {
         ComPtr<ITypeInfo> implemented = ImplementedType(coclass, i);
         if (!implemented) {
+            NoteMissingImplementedType(coclass, i);
             result = ReaderError::UnreachableTypeReference;
             continue;
         }
@@ -193,6 +194,10 @@ ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInf
     if (usedAttr->typekind == TKIND_INTERFACE ||
         (usedAttr->typekind == TKIND_DISPATCH && (implFlags & IMPLTYPEFLAG_FSOURCE))) {
         auto node = MakeInterfaceNode(name, used, *usedAttr);
+        for (UINT i = 0; i < node->m_baseCount; ++i) {
+            if (node->m_baseIids[i] == GUID_NULL)
+                NoteMissingImplementedType(used, i);
+        }
         const GUID iid = node->m_iid;
         StoreByGuid(table, iid, std::move(node));
     }

@@ -71,6 +71,33 @@ void CopyConstantDesc(VARDESC& slot, const VARDESC& source) {
 
 } // namespace
 
+void CTypeInfoReader::NoteMissingImport(ITypeInfo* context, HREFTYPE href) {
+    const std::string library = MissingImportOfReference(context, href);
+    if (library.empty())
+        return;
+    std::string importedBy;
+    ComPtr<ITypeLib> containing;
+    UINT index = 0;
+    UniqueBstr name;
+    if (SUCCEEDED(context->GetContainingTypeLib(containing.Put(), &index)) && containing &&
+        SUCCEEDED(containing->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr,
+                                               nullptr)))
+        importedBy = ToAnsi(name.Get());
+    for (MissingImport& known : m_missingImports) {
+        if (known.m_library == library && known.m_importedBy == importedBy) {
+            ++known.m_references;
+            return;
+        }
+    }
+    m_missingImports.push_back({library, importedBy, 1});
+}
+
+void CTypeInfoReader::NoteMissingImplementedType(ITypeInfo* typeInfo, UINT index) {
+    HREFTYPE href = 0;
+    if (SUCCEEDED(typeInfo->GetRefTypeOfImplType(index, &href)))
+        NoteMissingImport(typeInfo, href);
+}
+
 ReaderError CTypeInfoReader::ResolveTypeDesc(ITypeInfo* typeInfo, int funcKind, TYPEDESC& td,
                                              CSymbolTable& table) {
     const TYPEDESC source = td;
@@ -107,6 +134,8 @@ ReaderError CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, cons
             HeldType ref;
             if (!context || FAILED(context->GetRefTypeInfo(current.hreftype, ref.typeInfo.Put())) ||
                 !GetTypeAttr(ref.typeInfo.Get(), ref.attr)) {
+                if (context)
+                    NoteMissingImport(context.Get(), current.hreftype);
                 MarkUnresolved(*out);
                 return ReaderError::UnreachableTypeReference;
             }

@@ -52,6 +52,7 @@ ReaderError CTypeInfoReader::ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table,
                                          const ComponentCatalogue& coclasses) {
     if (!typeLib)
         return ReaderError::NotATypeLibrary;
+    m_missingImports.clear();
     RecordSysKind(typeLib, table);
     // What collection meets on the way is not reported: the library counts as loaded.
     CollectComponents(typeLib, table, loadKind, components, coclasses);

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tarvik {
 
@@ -109,8 +110,22 @@ public:
     int AddComponent(ComponentCatalogue& catalogue, const TYPEATTR& attr, ITypeInfo* typeInfo,
                      UINT index, UINT typeKind, LPCOLESTR progId, UINT implFlags);
 
+    // An imported library that could not be loaded during the last read, the library that
+    // imports it, and how many references to its types were left without their type.
+    struct MissingImport {
+        std::string m_library;
+        std::string m_importedBy;
+        int m_references = 0;
+    };
+    const std::vector<MissingImport>& MissingImports() const { return m_missingImports; }
+
 private:
     TypeLibLoadOptions m_loadOptions;
+    std::vector<MissingImport> m_missingImports;
+
+    // Counts a reference of context that failed because its library could not be loaded.
+    void NoteMissingImport(ITypeInfo* context, HREFTYPE href);
+    void NoteMissingImplementedType(ITypeInfo* typeInfo, UINT index);
 
     ReaderError CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, const FUNCDESC& fd,
                                 UINT implFlags, CSymbolTable& table);

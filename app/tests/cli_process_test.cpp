@@ -220,6 +220,23 @@ TEST_F(CliProcessTest, UnmatchedComponentLinesAreWarnedOf) {
     EXPECT_NE(ReadAll(InRoot("app_shapes.f90")).find("END MODULE"), std::string::npos);
 }
 
+// An imported library that is not found leaves the references to its types without their
+// type, as before, and is named once on standard error with the references it affected.
+TEST_F(CliProcessTest, MissingImportedLibraryIsWarnedOfOnce) {
+    std::string library = ReadAll(FixtureLibrary("symtab_imports"));
+    const std::size_t name = library.find("stdole2.tlb");
+    ASSERT_NE(name, std::string::npos);
+    library.replace(name, 11, "absent9.tlb"); // same length: the file stays well formed
+    m_prefix.WriteFile("importer.tlb", library);
+    const ProcessResult r = Run({"/TEST", "/KIND:COM", "importer.tlb"});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.err, "Warning: the type library absent9.tlb, imported by SymtabImports, was not "
+                     "found; references to its types generated without their type: 3\n");
+    const std::string text = ReadAll(InRoot("importer.f90"));
+    EXPECT_NE(text.find("INTEGER(INT_PTR_KIND()) :: font\t! Void\r\n"), std::string::npos);
+    EXPECT_NE(text.find("END MODULE"), std::string::npos);
+}
+
 // Line ends in a file name would end the comment that names it.
 TEST_F(CliProcessTest, LineEndsInFileNamesBecomeBlanksInComments) {
     std::filesystem::copy_file(FixtureLibrary(), InRoot("new\nline\r.tlb"));

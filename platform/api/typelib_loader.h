@@ -48,3 +48,8 @@ std::vector<std::string> DefaultTypeLibSystemDirectories(const TypeLibLoadOption
 // ("lib.dll\2" names resource 2). E_INVALIDARG for a pointer size other than 4 or 8.
 HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& options,
                                ITypeLib** pptlib);
+
+// When href of info cannot be resolved because the library it is imported from could not
+// be loaded: that library's file name as the importing library records it. Empty for any
+// other failure, for a reference that resolves, and for type infos of another reader.
+std::string MissingImportOfReference(ITypeInfo* info, HREFTYPE href);

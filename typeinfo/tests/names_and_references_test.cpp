@@ -143,7 +143,7 @@ TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
     // Through the file loader the same load counts as a success.
     Catalogues c;
     ComPtr<ITypeLib> listed;
-    CTypeInfoReader reader;
+    CTypeInfoReader reader(m_options);
     EXPECT_EQ(
         reader.ListComponents(path.c_str(), TKIND_INTERFACE, listed, c.components, c.coclasses),
         ReaderError::None);
@@ -152,6 +152,17 @@ TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
         reader.ReadTypeLibFile(path.c_str(), read, TKIND_INTERFACE, c.components, c.coclasses),
         ReaderError::None);
     EXPECT_NE(Find<CSymbolTableFunction>(read, "IUsesFont_SetFont"), nullptr);
+    // One record of the missing library: the parameter, the record field and the base.
+    ASSERT_EQ(reader.MissingImports().size(), 1u);
+    EXPECT_EQ(reader.MissingImports()[0].m_library, "stdole2.tlb");
+    EXPECT_EQ(reader.MissingImports()[0].m_importedBy, "SymtabImports");
+    EXPECT_EQ(reader.MissingImports()[0].m_references, 3);
+
+    // Each read counts afresh.
+    CSymbolTable again;
+    reader.ReadTypeLib(lib.Get(), again, TKIND_INTERFACE, c.components, c.coclasses);
+    ASSERT_EQ(reader.MissingImports().size(), 1u);
+    EXPECT_EQ(reader.MissingImports()[0].m_references, 3);
 }
 
 } // namespace

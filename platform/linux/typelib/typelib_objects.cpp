@@ -282,7 +282,9 @@ public:
     }
 
     ComPtr<ITypeInfo> MakeTypeInfo(std::size_t index, bool interfaceView);
-    HRESULT ResolveImport(HREFTYPE importOffset, bool interfaceView, ComPtr<ITypeInfo>& out);
+    // missingImport, when given, gets the recorded file name of an import that failed to load.
+    HRESULT ResolveImport(HREFTYPE importOffset, bool interfaceView, ComPtr<ITypeInfo>& out,
+                          std::string* missingImport = nullptr);
 
 private:
     ~TypeLibObject() = default;
@@ -357,6 +359,12 @@ public:
             *ppTInfo = info.Detach();
         return hr;
     }
+    std::string MissingImport(HREFTYPE href) {
+        ComPtr<ITypeInfo> info;
+        std::string missing;
+        RefTypeInfo(href, info, 0, &missing);
+        return missing;
+    }
     HRESULT GetContainingTypeLib(ITypeLib** ppTLib, UINT* pIndex) override {
         if (ppTLib) {
             m_lib->AddRef();
@@ -397,7 +405,8 @@ private:
     Layout ReportedLayout(int depth);
     std::optional<Layout> WidenedLayout(int depth);
     HRESULT NameSearchBase(ComPtr<TypeInfoObject>& out, int depth);
-    HRESULT RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int depth);
+    HRESULT RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int depth,
+                        std::string* missingImport = nullptr);
     HRESULT FindFunc(MEMBERID memid, ChainEntry& out);
     HRESULT NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT& count, bool dispatchNames,
                     int depth);
@@ -491,13 +500,16 @@ const TypeLibObject::ImportedLibrary& TypeLibObject::ImportedFile(std::size_t fi
 }
 
 HRESULT TypeLibObject::ResolveImport(HREFTYPE importOffset, bool interfaceView,
-                                     ComPtr<ITypeInfo>& out) {
+                                     ComPtr<ITypeInfo>& out, std::string* missingImport) {
     const auto info = m_data->importByOffset.find(static_cast<INT>(importOffset));
     if (info == m_data->importByOffset.end())
         return TYPE_E_ELEMENTNOTFOUND;
     const ImportedLibrary& imported = ImportedFile(info->second.file);
-    if (FAILED(imported.hr))
+    if (FAILED(imported.hr)) {
+        if (missingImport)
+            *missingImport = m_data->importFiles[info->second.file].fileName;
         return imported.hr;
+    }
     TypeLibObject* target =
         imported.library ? static_cast<TypeLibObject*>(imported.library.Get()) : this;
     std::optional<std::size_t> index;
@@ -944,7 +956,8 @@ HRESULT TypeInfoObject::GetImplTypeFlags(UINT index, INT* pImplTypeFlags) {
     return S_OK;
 }
 
-HRESULT TypeInfoObject::RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int depth) {
+HRESULT TypeInfoObject::RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int depth,
+                                    std::string* missingImport) {
     if (depth > kMaxChainDepth)
         return TYPE_E_ELEMENTNOTFOUND;
     if (href == kOtherViewHref) {
@@ -958,12 +971,12 @@ HRESULT TypeInfoObject::RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int d
         const HRESULT hr = BaseInterface(base, depth + 1);
         if (FAILED(hr))
             return hr;
-        return base->RefTypeInfo(href - kLevelUnit, out, depth + 1);
+        return base->RefTypeInfo(href - kLevelUnit, out, depth + 1, missingImport);
     }
     const bool interfaceView = (href & kInterfaceViewBit) != 0;
     const HREFTYPE raw = href & ~kInterfaceViewBit;
     if ((raw & 3) == 1)
-        return m_lib->ResolveImport(raw - 1, interfaceView, out);
+        return m_lib->ResolveImport(raw - 1, interfaceView, out, missingImport);
     const auto local = m_lib->Data().typeByOffset.find(static_cast<INT>(raw));
     if ((raw & 3) != 0 || local == m_lib->Data().typeByOffset.end())
         return TYPE_E_ELEMENTNOTFOUND;
@@ -980,3 +993,8 @@ ComPtr<ITypeLib> CreateTypeLibObject(std::shared_ptr<const TlbLibrary> library, 
 }
 
 } // namespace tarvik::typelib
+
+std::string MissingImportOfReference(ITypeInfo* info, HREFTYPE href) {
+    auto* own = dynamic_cast<tarvik::typelib::TypeInfoObject*>(info);
+    return own ? own->MissingImport(href) : std::string();
+}
