@@ -46,3 +46,14 @@ bool IsWindowsPath(const std::string& path) {
 std::string ResolveWindowsPath(const std::string& path) {
     return path;
 }
+
+// The system does not tell which import failed to load: the reference is named by what it is.
+std::string MissingImportOfReference(ITypeInfo* info, HREFTYPE href) {
+    if (!info)
+        return {};
+    ITypeInfo* referenced = nullptr;
+    const HRESULT hr = info->GetRefTypeInfo(href, &referenced);
+    if (referenced)
+        referenced->Release();
+    return hr == TYPE_E_CANTLOADLIBRARY ? "an imported library" : std::string();
+}
