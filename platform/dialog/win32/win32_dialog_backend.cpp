@@ -133,20 +133,20 @@ private:
 // A point font made for a window's display context; deleted with the holder.
 class CPointFont {
 public:
-    CPointFont(const FontSpec& spec, HWND window) {
+    CPointFont(const FontSpec& wanted, HWND window) {
         HDC dc = GetDC(window);
         const int pixelsPerInch = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
         if (dc)
             ReleaseDC(window, dc);
         LOGFONTW logFont{};
-        logFont.lfHeight = -MulDiv(spec.pointTenths, pixelsPerInch, 720);
+        logFont.lfHeight = -MulDiv(wanted.pointTenths, pixelsPerInch, 720);
         logFont.lfWeight = FW_NORMAL;
         logFont.lfCharSet = DEFAULT_CHARSET;
         logFont.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-        const std::wstring face = Wide(spec.face);
+        const std::wstring face = Wide(wanted.face);
         wcsncpy(logFont.lfFaceName, face.c_str(), LF_FACESIZE - 1);
         m_font = CreateFontIndirectW(&logFont);
-        m_spec = spec;
+        m_wanted = wanted;
     }
     CPointFont(const CPointFont&) = delete;
     CPointFont& operator=(const CPointFont&) = delete;
@@ -155,11 +155,11 @@ public:
             DeleteObject(m_font);
     }
     HFONT Get() const { return m_font; }
-    const FontSpec& Spec() const { return m_spec; }
+    const FontSpec& Wanted() const { return m_wanted; }
 
 private:
     HFONT m_font = nullptr;
-    FontSpec m_spec;
+    FontSpec m_wanted;
 };
 
 // ---- The in-memory dialog template ----
@@ -653,14 +653,14 @@ void CWin32DialogWindow::Refresh(std::size_t index) {
 void CWin32DialogWindow::ApplyFont(const CControl& control, HWND window) {
     if (!control.GetFont())
         return;
-    const FontSpec& spec = *control.GetFont();
+    const FontSpec& wanted = *control.GetFont();
     for (const auto& font : m_fonts)
-        if (font->Spec() == spec) {
+        if (font->Wanted() == wanted) {
             if (reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)) != font->Get())
                 SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font->Get()), TRUE);
             return;
         }
-    auto font = std::make_unique<CPointFont>(spec, window);
+    auto font = std::make_unique<CPointFont>(wanted, window);
     if (font->Get())
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font->Get()), TRUE);
     m_fonts.push_back(std::move(font));
