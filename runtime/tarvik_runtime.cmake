@@ -24,6 +24,7 @@ install(FILES
     ${tarvik_runtime_dir}/tests/layout_c.c
     ${tarvik_runtime_dir}/tests/layout.f90
     ${tarvik_runtime_dir}/tests/kernel32.f90
+    ${tarvik_runtime_dir}/tests/kernel32.idl
     ${tarvik_runtime_dir}/tests/fso.f90
     ${tarvik_runtime_dir}/tests/dictionary.f90
     ${tarvik_runtime_dir}/tests/xml.f90

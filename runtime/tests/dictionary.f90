@@ -1,41 +1,20 @@
-! Scripting.Dictionary through IDispatch and through its function table: Add with VARIANTs,
-! Count, Item get and put, Exists, arrays through SAFEARRAYs, reference counts. The procedures
-! after CONTAINS are named and shaped like the wrappers of a generated module.
+! Scripting.Dictionary through modules that Tarvik wrote with /FORTRAN:2003 from scrrun.dll:
+! SCRRUN_AUTO (/KIND:AUTO, IDispatch) and SCRRUN_COM (/KIND:COM, the function table): Add with
+! VARIANTs, Count, Item get and put, Exists. The support library's own argument lists besides:
+! in-out VARIANTs, CHARACTER keys, arrays through SAFEARRAYs, the failures a list reports.
 PROGRAM DICTIONARY
     USE, INTRINSIC :: ISO_C_BINDING
     USE KFWINTY
     USE KFCOM
     USE KFAUTO
     USE RTCHECK
+    USE SCRRUN_AUTO, ONLY: IDictionary_Add, IDictionary_GetCount, IDictionary_GetItem, &
+        IDictionary_SetItem1, IDictionary_Exists
+    USE SCRRUN_COM, ONLY: CLSID_Dictionary, IID_IDictionary, IDictionary_Add_COM => &
+        IDictionary_Add, IDictionary_GetCount_COM => IDictionary_GetCount, &
+        IDictionary_GetItem_COM => IDictionary_GetItem, IDictionary_SetItem1_COM => &
+        IDictionary_SetItem1, IDictionary_Exists_COM => IDictionary_Exists
     IMPLICIT NONE
-
-    ! Function-table slots of IDictionary.
-    INTEGER, PARAMETER :: kPutItem = 8, kGetItem = 9, kAdd = 10, kGetCount = 11, kExists = 12
-
-    ABSTRACT INTERFACE
-        FUNCTION TwoVariantsProc(this, key, item) RESULT(hr) BIND(C)
-            IMPORT :: C_INTPTR_T, C_INT32_T, VARIANT
-            !GCC$ ATTRIBUTES STDCALL :: TwoVariantsProc
-            INTEGER(C_INTPTR_T), VALUE :: this
-            TYPE(VARIANT), INTENT(INOUT) :: key, item
-            INTEGER(C_INT32_T) :: hr
-        END FUNCTION TwoVariantsProc
-        FUNCTION CountProc(this, count) RESULT(hr) BIND(C)
-            IMPORT :: C_INTPTR_T, C_INT32_T
-            !GCC$ ATTRIBUTES STDCALL :: CountProc
-            INTEGER(C_INTPTR_T), VALUE :: this
-            INTEGER(C_INT32_T), INTENT(OUT) :: count
-            INTEGER(C_INT32_T) :: hr
-        END FUNCTION CountProc
-        FUNCTION ExistsProc(this, key, exists) RESULT(hr) BIND(C)
-            IMPORT :: C_INTPTR_T, C_INT32_T, C_SHORT, VARIANT
-            !GCC$ ATTRIBUTES STDCALL :: ExistsProc
-            INTEGER(C_INTPTR_T), VALUE :: this
-            TYPE(VARIANT), INTENT(INOUT) :: key
-            INTEGER(C_SHORT), INTENT(OUT) :: exists
-            INTEGER(C_INT32_T) :: hr
-        END FUNCTION ExistsProc
-    END INTERFACE
 
     INTEGER(C_INT32_T) :: hr, count, number
     INTEGER(C_INTPTR_T) :: dict, args
@@ -69,28 +48,32 @@ PROGRAM DICTIONARY
         item = VariantFromReal(2.5_C_DOUBLE)
         CALL IDictionary_Add(dict, key, item, hr)
         CALL CheckStatus('auto: Add an integer key and a real item', hr)
-        CALL Check('auto: Count is 3', IDictionary_GetCount(dict, hr) == 3)
-        CALL CheckStatus('auto: Count status', hr)
+        CALL IDictionary_GetCount(dict, count, hr)
+        CALL Check('auto: Count is 3', hr == S_OK .AND. count == 3)
 
-        got = IDictionary_GetItem(dict, VariantFromString('b'), hr)
+        CALL IDictionary_GetItem(dict, VariantFromString('b'), got, hr)
         CALL CheckStatus('auto: Item get', hr)
         hr = VariantToString(got, text)
         CALL CheckText('auto: Item of b', text, 'two')
         CALL VariantClear(got)
-        got = IDictionary_GetItem(dict, key, hr)
+        CALL IDictionary_GetItem(dict, key, got, hr)
         hr = VariantToReal(got, real8)
         CALL Check('auto: Item of 3 is 2.5', hr == S_OK .AND. real8 == 2.5_C_DOUBLE)
 
         CALL IDictionary_SetItem1(dict, VariantFromString('a'), VariantFromInteger(10_C_INT32_T), hr)
         CALL CheckStatus('auto: Item put', hr)
-        got = IDictionary_GetItem(dict, VariantFromString('a'), hr)
+        CALL IDictionary_GetItem(dict, VariantFromString('a'), got, hr)
         hr = VariantToInteger(got, number)
         CALL Check('auto: Item of a is 10 after the put', hr == S_OK .AND. number == 10)
-        CALL Check('auto: Count is still 3', IDictionary_GetCount(dict, hr) == 3)
+        CALL IDictionary_GetCount(dict, count, hr)
+        CALL Check('auto: Count is still 3', hr == S_OK .AND. count == 3)
 
-        CALL Check('auto: Exists 3', IDictionary_Exists(dict, key, hr))
-        CALL Check('auto: not Exists zzz', .NOT. IDictionary_Exists(dict, VariantFromString('zzz'), hr))
-        CALL CheckStatus('auto: Exists status', hr)
+        CALL IDictionary_Exists(dict, key, found, hr)
+        CALL Check('auto: Exists 3', hr == S_OK .AND. found)
+        CALL IDictionary_Exists(dict, VariantFromString('zzz'), found, hr)
+        CALL Check('auto: not Exists zzz', hr == S_OK .AND. .NOT. found)
+        CALL IDictionary_Exists(dict, key, found)
+        CALL Check('auto: Exists without the status argument', found)
 
         ! An in-out VARIANT goes by reference (VT_BYREF | VT_VARIANT).
         args = AUTOAllocateInvokeArgs()
@@ -136,7 +119,8 @@ PROGRAM DICTIONARY
         CALL CheckStatus('auto: Keys as an array of VARIANTs', hr)
         hr = VariantToString(listed(4), text)
         CALL CheckText('auto: the fourth key', text, 'array')
-        CALL Check('auto: Count is 8 with the arrays', IDictionary_GetCount(dict, hr) == 8)
+        CALL IDictionary_GetCount(dict, count, hr)
+        CALL Check('auto: Count is 8 with the arrays', hr == S_OK .AND. count == 8)
         DO number = 1, 4
             CALL VariantClear(listed(number))
         END DO
@@ -157,7 +141,8 @@ PROGRAM DICTIONARY
         CALL AUTODeallocateInvokeArgs(args)
         CALL Check('auto: a null list gives E_INVALIDARG', &
                    AUTOInvoke(dict, 3_C_INT32_T, 0_C_INTPTR_T) == E_INVALIDARG)
-        CALL Check('auto: the failed calls left the dictionary as it was', IDictionary_GetCount(dict, hr) == 8)
+        CALL IDictionary_GetCount(dict, count, hr)
+        CALL Check('auto: the failed calls left the dictionary as it was', count == 8)
 
         CALL VariantClear(key)
         CALL VariantClear(item)
@@ -165,9 +150,7 @@ PROGRAM DICTIONARY
     END IF
 
     ! Function table.
-    CALL COMCreateObjectByGUID(GuidOf(INT(Z'EE09B103', C_INT64_T), INT(Z'97E0'), INT(Z'11CF'), &
-        '978F00A02463E06F'), CLSCTX_INPROC_SERVER, GuidOf(INT(Z'42C642C1', C_INT64_T), &
-        INT(Z'97E1'), INT(Z'11CF'), '978F00A02463E06F'), dict, hr)
+    CALL COMCreateObjectByGUID(CLSID_Dictionary, CLSCTX_INPROC_SERVER, IID_IDictionary, dict, hr)
     CALL CheckStatus('com: create Dictionary as IDictionary', hr)
     IF (hr == S_OK) THEN
         key = VariantFromString('k')
@@ -261,124 +244,5 @@ CONTAINS
         CALL VariantClear(variants(2))
         CALL Check(label, status == S_OK .AND. same)
     END SUBROUTINE RoundTrip
-
-    ! ---- Automation (IDictionary by dispatch id) ----
-
-    SUBROUTINE IDictionary_Add(obj, Key, Item, status)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
-        TYPE(VARIANT), INTENT(IN) :: Key, Item
-        INTEGER(C_INT32_T), INTENT(OUT) :: status
-        INTEGER(C_INTPTR_T) :: invokeargs
-        TYPE(VARIANT) :: copyKey, copyItem
-        copyKey = Key
-        copyItem = Item
-        invokeargs = AUTOAllocateInvokeArgs()
-        CALL AUTOAddArg(invokeargs, '$ARG1', copyKey, AUTO_ARG_IN)
-        CALL AUTOAddArg(invokeargs, '$ARG2', copyItem, AUTO_ARG_IN)
-        status = AUTOInvoke(obj, 1_C_INT32_T, invokeargs)
-        CALL AUTODeallocateInvokeArgs(invokeargs)
-    END SUBROUTINE IDictionary_Add
-
-    FUNCTION IDictionary_GetCount(obj, status) RESULT(res)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
-        INTEGER(C_INT32_T), INTENT(OUT) :: status
-        INTEGER(C_INT32_T), TARGET :: res
-        INTEGER(C_INTPTR_T) :: invokeargs
-        invokeargs = AUTOAllocateInvokeArgs()
-        CALL AUTOAddArg(invokeargs, 'Count', res, AUTO_ARG_OUT)
-        status = AUTOGetPropertyByID(obj, 2_C_INT32_T, invokeargs)
-        CALL AUTODeallocateInvokeArgs(invokeargs)
-    END FUNCTION IDictionary_GetCount
-
-    ! Key is taken by value here, so that an expression may be passed; the list copies it.
-    FUNCTION IDictionary_GetItem(obj, Key, status) RESULT(res)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
-        TYPE(VARIANT), VALUE :: Key
-        INTEGER(C_INT32_T), INTENT(OUT) :: status
-        TYPE(VARIANT), TARGET :: res
-        INTEGER(C_INTPTR_T) :: invokeargs
-        invokeargs = AUTOAllocateInvokeArgs()
-        CALL AUTOAddArg(invokeargs, 'Item', res, AUTO_ARG_OUT)
-        CALL AUTOAddArg(invokeargs, '$ARG1', Key, AUTO_ARG_IN)
-        status = AUTOGetPropertyByID(obj, 0_C_INT32_T, invokeargs)
-        CALL AUTODeallocateInvokeArgs(invokeargs)
-    END FUNCTION IDictionary_GetItem
-
-    SUBROUTINE IDictionary_SetItem1(obj, Key, value, status)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
-        TYPE(VARIANT), VALUE :: Key, value
-        INTEGER(C_INT32_T), INTENT(OUT) :: status
-        INTEGER(C_INTPTR_T) :: invokeargs
-        invokeargs = AUTOAllocateInvokeArgs()
-        CALL AUTOAddArg(invokeargs, 'Item', value, AUTO_ARG_IN)
-        CALL AUTOAddArg(invokeargs, '$ARG1', Key, AUTO_ARG_IN)
-        status = AUTOSetPropertyByID(obj, 0_C_INT32_T, invokeargs)
-        CALL AUTODeallocateInvokeArgs(invokeargs)
-    END SUBROUTINE IDictionary_SetItem1
-
-    FUNCTION IDictionary_Exists(obj, Key, status) RESULT(res)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
-        TYPE(VARIANT), VALUE :: Key
-        INTEGER(C_INT32_T), INTENT(OUT) :: status
-        LOGICAL, TARGET :: res
-        INTEGER(C_INTPTR_T) :: invokeargs
-        invokeargs = AUTOAllocateInvokeArgs()
-        CALL AUTOAddArg(invokeargs, '$RETURN', res, AUTO_ARG_OUT)
-        CALL AUTOAddArg(invokeargs, '$ARG1', Key, AUTO_ARG_IN)
-        status = AUTOInvoke(obj, 3_C_INT32_T, invokeargs)
-        CALL AUTODeallocateInvokeArgs(invokeargs)
-    END FUNCTION IDictionary_Exists
-
-    ! ---- Function table ----
-
-    FUNCTION IDictionary_Add_COM(obj, Key, Item) RESULT(hr)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
-        TYPE(VARIANT), INTENT(INOUT) :: Key, Item
-        INTEGER(C_INT32_T) :: hr
-        PROCEDURE(TwoVariantsProc), POINTER :: method
-        CALL C_F_PROCPOINTER(Slot(obj, kAdd), method)
-        hr = method(obj, Key, Item)
-    END FUNCTION IDictionary_Add_COM
-
-    FUNCTION IDictionary_GetCount_COM(obj, pCount) RESULT(hr)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
-        INTEGER(C_INT32_T), INTENT(OUT) :: pCount
-        INTEGER(C_INT32_T) :: hr
-        PROCEDURE(CountProc), POINTER :: method
-        CALL C_F_PROCPOINTER(Slot(obj, kGetCount), method)
-        hr = method(obj, pCount)
-    END FUNCTION IDictionary_GetCount_COM
-
-    FUNCTION IDictionary_GetItem_COM(obj, Key, pRetItem) RESULT(hr)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
-        TYPE(VARIANT), INTENT(INOUT) :: Key
-        TYPE(VARIANT), INTENT(OUT) :: pRetItem
-        INTEGER(C_INT32_T) :: hr
-        PROCEDURE(TwoVariantsProc), POINTER :: method
-        CALL C_F_PROCPOINTER(Slot(obj, kGetItem), method)
-        CALL VariantInit(pRetItem)
-        hr = method(obj, Key, pRetItem)
-    END FUNCTION IDictionary_GetItem_COM
-
-    FUNCTION IDictionary_SetItem1_COM(obj, Key, pRetItem) RESULT(hr)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
-        TYPE(VARIANT), INTENT(INOUT) :: Key, pRetItem
-        INTEGER(C_INT32_T) :: hr
-        PROCEDURE(TwoVariantsProc), POINTER :: method
-        CALL C_F_PROCPOINTER(Slot(obj, kPutItem), method)
-        hr = method(obj, Key, pRetItem)
-    END FUNCTION IDictionary_SetItem1_COM
-
-    FUNCTION IDictionary_Exists_COM(obj, Key, pExists) RESULT(hr)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: obj
-        TYPE(VARIANT), INTENT(INOUT) :: Key
-        LOGICAL, INTENT(OUT) :: pExists
-        INTEGER(C_INT32_T) :: hr
-        PROCEDURE(ExistsProc), POINTER :: method
-        INTEGER(C_SHORT) :: exists
-        CALL C_F_PROCPOINTER(Slot(obj, kExists), method)
-        hr = method(obj, Key, exists)
-        pExists = exists /= VARIANT_FALSE
-    END FUNCTION IDictionary_Exists_COM
 
 END PROGRAM DICTIONARY
