@@ -7,33 +7,85 @@
 #include "typemap/fortran_type.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
-#include <set>
+#include <optional>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 
 namespace tarvik {
 
 namespace {
 
-// Fortran compares names without case: the scopes hold the upper-case forms.
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return folded;
-}
-
 // The names made from one name: prefix + name + suffix.
-using Forms = std::vector<std::pair<std::string, std::string>>;
+struct Form {
+    std::string_view prefix;
+    std::string_view suffix;
+};
+
+// A few forms held in place: a name's forms are chosen per item, and the most an item has is
+// the nine locals a body makes from an argument.
+class Forms {
+public:
+    Forms(std::initializer_list<Form> forms) { Add(forms); }
+    void Add(std::initializer_list<Form> forms) {
+        for (const Form& form : forms)
+            m_forms.at(m_count++) = form;
+    }
+    const Form* begin() const { return m_forms.data(); }
+    const Form* end() const { return m_forms.data() + m_count; }
+
+private:
+    std::array<Form, 9> m_forms{};
+    std::size_t m_count = 0;
+};
 const Forms kPlain = {{"", ""}};
 
+// A set of names compared as Fortran compares them, without case. The upper-case forms lie
+// back to back in one buffer, found through an open-addressed table of their offsets, so that
+// a scope cleared and refilled for every procedure stops allocating once it has grown. A scope
+// may stand on shared scopes (what every body holds), which it reads and never copies.
 class Scope {
 public:
-    bool Has(std::string_view name) const { return m_names.count(Folded(name)) != 0; }
-    void Add(std::string_view name) { m_names.insert(Folded(name)); }
+    Scope() = default;
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+    // Empties the scope and sets the scopes it stands on (null entries are skipped).
+    void Reset(std::initializer_list<const Scope*> bases = {}) {
+        m_chars.clear();
+        std::fill(m_slots.begin(), m_slots.end(), Slot{});
+        m_count = 0;
+        m_bases.fill(nullptr);
+        for (const Scope* base : bases)
+            if (base)
+                AddBase(*base);
+    }
+    void AddBase(const Scope& base) {
+        *std::find(m_bases.begin(), m_bases.end(), nullptr) = &base;
+    }
+
+    bool Has(std::string_view prefix, std::string_view name, std::string_view suffix) const {
+        const std::size_t hash = Fold(prefix, name, suffix);
+        return HasFolded(m_key, hash);
+    }
+    bool Has(std::string_view name) const { return Has({}, name, {}); }
+
+    // A name that a base holds may be added again: the scopes only answer Has.
+    void Add(std::string_view prefix, std::string_view name, std::string_view suffix) {
+        const std::size_t hash = Fold(prefix, name, suffix);
+        if (Contains(m_key, hash))
+            return;
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        const std::uint32_t offset = static_cast<std::uint32_t>(m_chars.size());
+        m_chars.append(m_key);
+        Place(Slot{hash, offset, static_cast<std::uint32_t>(m_key.size())});
+        ++m_count;
+    }
+    void Add(std::string_view name) { Add({}, name, {}); }
     void Add(std::initializer_list<const char*> names) {
         for (const char* n : names)
             Add(n);
@@ -44,7 +96,74 @@ public:
     }
 
 private:
-    std::unordered_set<std::string> m_names;
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t offset = kEmpty;
+        std::uint32_t length = 0;
+    };
+
+    // Puts the upper-case form of prefix + name + suffix into m_key; returns its hash (FNV-1a).
+    std::size_t Fold(std::string_view prefix, std::string_view name,
+                     std::string_view suffix) const {
+        m_key.resize(prefix.size() + name.size() + suffix.size());
+        char* out = m_key.data();
+        std::uint64_t hash = 14695981039346656037u;
+        for (const std::string_view part : {prefix, name, suffix}) {
+            for (char c : part) {
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+                *out++ = c;
+                hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+            }
+        }
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
+
+    bool HasFolded(std::string_view key, std::size_t hash) const {
+        if (Contains(key, hash))
+            return true;
+        for (const Scope* base : m_bases)
+            if (base && base->HasFolded(key, hash))
+                return true;
+        return false;
+    }
+
+    bool Contains(std::string_view key, std::size_t hash) const {
+        if (m_slots.empty())
+            return false;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.offset == kEmpty)
+                return false;
+            if (slot.hash == hash && slot.length == key.size() &&
+                std::string_view(m_chars).substr(slot.offset, slot.length) == key)
+                return true;
+        }
+    }
+
+    void Place(const Slot& entry) {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = entry.hash & mask;
+        while (m_slots[i].offset != kEmpty)
+            i = (i + 1) & mask;
+        m_slots[i] = entry;
+    }
+
+    void Grow() {
+        std::vector<Slot> old(std::max<std::size_t>(m_slots.size() * 2, 32));
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.offset != kEmpty)
+                Place(slot);
+    }
+
+    std::string m_chars;
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+    std::array<const Scope*, 3> m_bases{};
+    mutable std::string m_key; // the folded form of the name being looked up
 };
 
 std::uint32_t NameHash(std::string_view name) {
@@ -96,13 +215,35 @@ const std::vector<std::string>& HiddenNames() {
     return names;
 }
 
-std::vector<std::string> SortedKeysOf(const CSymbolTable& table, SymbolKind kind) {
-    std::vector<std::string> keys;
+// The nodes of one kind in the order of their keys; the views stay valid while the table does.
+std::vector<std::pair<std::string_view, const CSymbolTableNode*>> SortedNodesOf(
+    const CSymbolTable& table, SymbolKind kind) {
+    std::vector<std::pair<std::string_view, const CSymbolTableNode*>> nodes;
     for (const auto& [key, node] : table)
         if (node->IsKindOf(kind))
-            keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
-    return keys;
+            nodes.emplace_back(key, node.get());
+    std::sort(nodes.begin(), nodes.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    return nodes;
+}
+
+// What a wrapper body calls or declares besides its arguments comes in a few sets.
+enum class BodyKind { None, Strings, Optional, StringsAndOptional, Dispatch };
+constexpr std::size_t kBodyKinds = 5;
+
+std::vector<std::string> BodyNamesOf(BodyKind kind) {
+    std::vector<std::string> names;
+    if (kind == BodyKind::Dispatch) {
+        names = AutomationNames();
+        names.insert(names.end(), {"PRESENT", "VT_BSTR", "VT_DISPATCH", "VT_UNKNOWN",
+                                   "VT_VARIANT"});
+        return names;
+    }
+    if (kind == BodyKind::Strings || kind == BodyKind::StringsAndOptional)
+        names = StringBodyNames();
+    if (kind == BodyKind::Optional || kind == BodyKind::StringsAndOptional)
+        names.insert(names.end(), OptionalBodyNames().begin(), OptionalBodyNames().end());
+    return names;
 }
 
 // The names a declaration of a type needs in scope: its record's name, VARIANT or GUID. An
@@ -149,45 +290,51 @@ public:
     }
 
 private:
-    // The first of the candidates (each shortened so that the names made from it by forms fit)
-    // whose forms are all free in scope; numbered forms of the first candidate after them.
-    ChosenName Choose(const std::string& original, const std::vector<std::string>& candidates,
-                      const Forms& forms, const Scope& scope) {
+    // The first of the name and its alternative (each shortened so that the names made from
+    // it by forms fit) whose forms are all free in scope; numbered forms of the name after them.
+    ChosenName Choose(const std::string& original, const std::string& plain,
+                      const std::optional<Form>& alternative, const Forms& forms,
+                      const Scope& scope) {
         std::size_t extra = 0;
-        for (const auto& [prefix, suffix] : forms)
-            extra = std::max(extra, prefix.size() + suffix.size());
+        for (const Form& form : forms)
+            extra = std::max(extra, form.prefix.size() + form.suffix.size());
         const std::size_t limit = kFortranNameLimit - std::min(extra, kFortranNameLimit - 16);
-        const auto isFree = [&](const std::string& name) {
-            for (const auto& [prefix, suffix] : forms)
-                if (scope.Has(prefix + name + suffix))
+        const auto isFree = [&](std::string_view name) {
+            for (const Form& form : forms)
+                if (scope.Has(form.prefix, name, form.suffix))
                     return false;
             return true;
         };
-        const std::string& plain = candidates.front();
-        const std::string shortened = ShortenedName(plain, limit);
-        if (isFree(shortened)) {
-            if (shortened == plain)
-                return ChosenName{plain, {}};
-            ++m_names.m_counts.shortened;
-            return ChosenName{shortened, original};
+        if (plain.size() <= limit && isFree(plain))
+            return ChosenName{plain, {}};
+        if (plain.size() > limit) {
+            std::string shortened = ShortenedName(plain, limit);
+            if (isFree(shortened)) {
+                if (shortened == plain)
+                    return ChosenName{plain, {}};
+                ++m_names.m_counts.shortened;
+                return ChosenName{std::move(shortened), original};
+            }
         }
         ++m_names.m_counts.clashes;
-        for (std::size_t i = 1; i < candidates.size(); ++i) {
-            const std::string candidate = ShortenedName(candidates[i], limit);
+        if (alternative) {
+            std::string candidate = ShortenedName(
+                std::string(alternative->prefix) + plain + std::string(alternative->suffix), limit);
             if (isFree(candidate))
-                return ChosenName{candidate, original};
+                return ChosenName{std::move(candidate), original};
         }
         for (unsigned n = 2;; ++n) {
-            const std::string number = "_" + std::to_string(n);
-            const std::string candidate = ShortenedName(plain, limit - number.size()) + number;
+            std::string number = "_";
+            number += std::to_string(n);
+            std::string candidate = ShortenedName(plain, limit - number.size()) + number;
             if (isFree(candidate))
-                return ChosenName{candidate, original};
+                return ChosenName{std::move(candidate), original};
         }
     }
 
-    static void Occupy(Scope& scope, const std::string& name, const Forms& forms) {
-        for (const auto& [prefix, suffix] : forms)
-            scope.Add(prefix + name + suffix);
+    static void Occupy(Scope& scope, std::string_view name, const Forms& forms) {
+        for (const Form& form : forms)
+            scope.Add(form.prefix, name, form.suffix);
     }
 
     void ReserveSupportNames() {
@@ -199,10 +346,21 @@ private:
         if (m_options.com)
             m_module.Add(ComNames());
         // A module-level name would hide an intrinsic from every body that calls it.
+        std::array<bool, kBodyKinds> reserved{};
         for (const auto& [key, node] : m_table) {
             const auto* function = node->As<CSymbolTableFunction>();
-            if (function && Use(*function).body)
-                m_module.Add(BodyNames(*function));
+            if (!function || !Use(*function).body)
+                continue;
+            const BodyKind kind = BodyKindOf(*function);
+            if (!std::exchange(reserved[static_cast<std::size_t>(kind)], true))
+                m_module.Add(BodyNamesOf(kind));
+        }
+        m_hidden.Add(HiddenNames());
+        m_hidden.Add("INT_PTR_KIND");
+        for (std::size_t kind = 0; kind < kBodyKinds; ++kind) {
+            m_bodies[kind].Add(BodyNamesOf(static_cast<BodyKind>(kind)));
+            if (static_cast<BodyKind>(kind) == BodyKind::Dispatch)
+                m_bodies[kind].Add("invokeargs");
         }
     }
 
@@ -210,15 +368,10 @@ private:
         return m_options.procedureUse ? m_options.procedureUse(function) : ProcedureUse{};
     }
 
-    // What a wrapper body of the function calls or declares besides its arguments.
-    std::vector<std::string> BodyNames(const CSymbolTableFunction& function) const {
+    BodyKind BodyKindOf(const CSymbolTableFunction& function) const {
         const FUNCDESC& desc = function.m_funcDesc;
-        if (desc.funckind == FUNC_DISPATCH) {
-            std::vector<std::string> names = AutomationNames();
-            names.insert(names.end(), {"PRESENT", "VT_BSTR", "VT_DISPATCH", "VT_UNKNOWN",
-                                       "VT_VARIANT"});
-            return names;
-        }
+        if (desc.funckind == FUNC_DISPATCH)
+            return BodyKind::Dispatch;
         bool strings = CFortranType(desc.elemdescFunc, desc.funckind, kResultOptions).m_isString;
         bool optional = false;
         for (LONG i = 0; i < function.m_paramCount; ++i) {
@@ -227,12 +380,9 @@ private:
                           .m_isString;
             optional = optional || CModuleGenerator::GetParamDefault(function, i, nullptr, nullptr);
         }
-        std::vector<std::string> names;
         if (strings)
-            names = StringBodyNames();
-        if (optional)
-            names.insert(names.end(), OptionalBodyNames().begin(), OptionalBodyNames().end());
-        return names;
+            return optional ? BodyKind::StringsAndOptional : BodyKind::Strings;
+        return optional ? BodyKind::Optional : BodyKind::None;
     }
 
     void NameTypes() {
@@ -242,13 +392,14 @@ private:
                 continue;
             const std::string original = ToAnsi(record->m_name.Get());
             CFortranNames::NodeNames& names = m_names.m_nodes[record];
-            names.own = Choose(original, {FortranName(original)}, kPlain, m_module);
+            names.own = Choose(original, FortranName(original), std::nullopt, kPlain, m_module);
             m_module.Add(names.own.name);
             m_typeNames.push_back(names.own.name);
             if (names.own.Renamed())
                 m_names.m_renamedTypes.emplace_back(FortranName(original), names.own.name);
 
-            Scope fields;
+            m_fields.Reset();
+            names.parts.reserve(record->m_fieldCount);
             for (UINT i = 0; i < record->m_fieldCount; ++i) {
                 const BSTR field = record->m_fieldNames[i].Get();
                 const std::string fieldName = ToAnsi(field);
@@ -256,16 +407,17 @@ private:
                     names.parts.push_back(ChosenName{});
                     continue;
                 }
-                const std::string plain = FortranName(fieldName);
-                names.parts.push_back(Choose(fieldName, {plain, plain + "_"}, kPlain, fields));
-                fields.Add(names.parts.back().name);
+                names.parts.push_back(
+                    Choose(fieldName, FortranName(fieldName), Form{"", "_"}, kPlain, m_fields));
+                m_fields.Add(names.parts.back().name);
             }
         }
+        m_types.Add(m_typeNames);
+        m_types.Add(WindowsTypesNames());
     }
 
-    void NameConstants(SymbolKind kind, const std::string& prefix) {
-        for (const std::string& key : SortedKeysOf(m_table, kind)) {
-            const CSymbolTableNode* node = m_table.Lookup(key);
+    void NameConstants(SymbolKind kind, std::string_view prefix) {
+        for (const auto& [key, node] : SortedNodesOf(m_table, kind)) {
             BSTR name = nullptr;
             if (const auto* coclass = node->As<CSymbolTableCoClass>())
                 name = coclass->m_name.Get();
@@ -274,18 +426,19 @@ private:
             const std::string original = ToAnsi(name);
             if (original.empty())
                 continue;
-            const Forms forms = {{prefix, ""}};
-            ChosenName chosen = Choose(original, {original}, forms, m_module);
-            m_module.Add(prefix + chosen.name);
+            ChosenName chosen = Choose(original, original, std::nullopt, Forms{{prefix, ""}},
+                                       m_module);
+            m_module.Add(prefix, chosen.name, "");
             m_names.m_nodes[node].own = std::move(chosen);
         }
     }
 
     void NameMembers() {
-        for (const std::string& key : SortedKeysOf(m_table, SymbolKind::Enum)) {
-            const auto* enumeration = m_table.Lookup(key)->As<CSymbolTableEnum>();
-            const std::string enumName = FortranName(ToAnsi(enumeration->m_name.Get()));
+        for (const auto& [key, node] : SortedNodesOf(m_table, SymbolKind::Enum)) {
+            const auto* enumeration = node->As<CSymbolTableEnum>();
+            const std::string memberPrefix = FortranName(ToAnsi(enumeration->m_name.Get())) + "_";
             CFortranNames::NodeNames& names = m_names.m_nodes[enumeration];
+            names.parts.reserve(enumeration->m_memberCount);
             for (UINT i = 0; i < enumeration->m_memberCount; ++i) {
                 const BSTR member = enumeration->m_memberNames[i].Get();
                 if (!member || enumeration->m_members[i].varkind != VAR_CONST) {
@@ -293,30 +446,29 @@ private:
                     continue;
                 }
                 const std::string original = ToAnsi(member);
-                const std::string plain = FortranName(original);
-                names.parts.push_back(
-                    Choose(original, {plain, enumName + "_" + plain}, kPlain, m_module));
+                names.parts.push_back(Choose(original, FortranName(original),
+                                             Form{memberPrefix, ""}, kPlain, m_module));
                 m_module.Add(names.parts.back().name);
             }
         }
     }
 
     void NameProcedures() {
-        for (const std::string& key : SortedKeysOf(m_table, SymbolKind::Function)) {
-            const auto* function = m_table.Lookup(key)->As<CSymbolTableFunction>();
+        for (const auto& [key, node] : SortedNodesOf(m_table, SymbolKind::Function)) {
+            const auto* function = node->As<CSymbolTableFunction>();
             const ProcedureUse use = Use(*function);
             if (!use.Any())
                 continue;
-            Forms forms;
+            Forms forms = {};
             if (use.plainName || use.routinePointer || !use.dollarWrapper)
-                forms.push_back({"", ""});
+                forms.Add({{"", ""}});
             if (use.routinePointer)
-                forms.push_back({"", "_PTR"});
+                forms.Add({{"", "_PTR"}});
             if (use.dollarWrapper)
-                forms.push_back({"$", ""});
+                forms.Add({{"$", ""}});
             const std::string original = ToAnsi(function->m_procName.Get());
             CFortranNames::NodeNames& names = m_names.m_nodes[function];
-            names.own = Choose(original, {original}, forms, m_module);
+            names.own = Choose(original, original, std::nullopt, forms, m_module);
             Occupy(m_module, names.own.name, forms);
             NameArguments(*function, use, forms, names);
         }
@@ -325,26 +477,22 @@ private:
     void NameArguments(const CSymbolTableFunction& function, const ProcedureUse& use,
                        const Forms& procedureForms, CFortranNames::NodeNames& names) {
         const FUNCDESC& desc = function.m_funcDesc;
-        Scope scope;
-        scope.Add(HiddenNames());
-        scope.Add("INT_PTR_KIND");
-        Occupy(scope, names.own.name, procedureForms);
-        if (use.body)
-            scope.Add(BodyNames(function));
-        if (use.body && desc.funckind == FUNC_DISPATCH)
-            scope.Add("invokeargs");
+        Scope& scope = m_arguments;
+        scope.Reset({&m_hidden,
+                     use.body ? &m_bodies[static_cast<std::size_t>(BodyKindOf(function))]
+                              : nullptr});
         bool usesTypes = AddTypeNamesOf(desc.elemdescFunc.tdesc, m_names, scope);
         for (LONG i = 0; i < function.m_paramCount; ++i)
             usesTypes = AddTypeNamesOf(desc.lprgelemdescParam[i].tdesc, m_names, scope) || usesTypes;
-        if (usesTypes) {
-            scope.Add(m_typeNames);
-            scope.Add(WindowsTypesNames());
-        }
+        if (usesTypes)
+            scope.AddBase(m_types);
+        Occupy(scope, names.own.name, procedureForms);
 
         static const Forms kLocals = {{"", ""},           {"$COPY_", ""}, {"$BSTR_", ""},
                                       {"$VAL_", ""},      {"$VAR_", ""},  {"$COPY_", "_PTR"},
                                       {"$BSTR_", "_PTR"}, {"$COPY_", "_MEM"},
                                       {"$BSTR_", "_MEM"}};
+        names.parts.reserve(static_cast<std::size_t>(std::max<LONG>(function.m_paramCount, 0)));
         for (LONG i = 0; i < function.m_paramCount; ++i) {
             const std::string plain = CModuleGenerator::MakeArgName(function, i + 1, false);
             std::string original = plain;
@@ -355,15 +503,15 @@ private:
             if (use.body && desc.funckind != FUNC_DISPATCH) {
                 const CFortranType type(desc.lprgelemdescParam[i], desc.funckind, FortranTypeOptions{});
                 if (type.m_isString) {
-                    forms.insert(forms.end(), {{"$COPY_", ""}, {"$BSTR_", ""}});
+                    forms.Add({{"$COPY_", ""}, {"$BSTR_", ""}});
                     if (type.m_pointerLevel == 2)
-                        forms.insert(forms.end(), {{"$COPY_", "_PTR"}, {"$BSTR_", "_PTR"},
-                                                   {"$COPY_", "_MEM"}, {"$BSTR_", "_MEM"}});
+                        forms.Add({{"$COPY_", "_PTR"}, {"$BSTR_", "_PTR"},
+                                   {"$COPY_", "_MEM"}, {"$BSTR_", "_MEM"}});
                 }
                 if (CModuleGenerator::GetParamDefault(function, i, nullptr, nullptr))
-                    forms.insert(forms.end(), {{"$VAL_", ""}, {"$VAR_", ""}});
+                    forms.Add({{"$VAL_", ""}, {"$VAR_", ""}});
             }
-            names.parts.push_back(Choose(original, {plain, plain + "_"}, forms, scope));
+            names.parts.push_back(Choose(original, plain, Form{"", "_"}, forms, scope));
             Occupy(scope, names.parts.back().name, kLocals);
         }
     }
@@ -371,6 +519,11 @@ private:
     const CSymbolTable& m_table;
     const NamingOptions& m_options;
     Scope m_module;
+    Scope m_fields;    // of the record being named
+    Scope m_arguments; // of the procedure being named
+    Scope m_hidden;    // what every procedure's scope holds
+    std::array<Scope, kBodyKinds> m_bodies; // what a body of each kind adds
+    Scope m_types;     // what a procedure that names a record USEs
     std::vector<std::string> m_typeNames;
     CFortranNames m_names;
 };
