@@ -1,5 +1,6 @@
 # tarvik_add_test(<name> SOURCES <files...> LIBS <libs...>)
-# One GoogleTest executable per subsystem; each test case becomes a CTest test.
+# One GoogleTest executable per subsystem, linked with what the tests share (testing/);
+# each test case becomes a CTest test.
 function(tarvik_add_test name)
     if(NOT TARVIK_TESTS)
         return()
@@ -20,7 +21,7 @@ function(tarvik_add_test name)
         endif()
     endif()
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarvik_test GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         TARVIK_FIXTURE_DIR="${TARVIK_FIXTURE_DIR}"
         TARVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -5,7 +5,8 @@
 #include "app/command_line_info.h"
 #include "app/tarvik_app.h"
 #include "app/user_interface.h"
-#include "platform/linux/registry/tests/registry_test_support.h"
+#include "testing/files.h"
+#include "testing/wine_prefix.h"
 
 #include <filesystem>
 #include <string>
@@ -27,7 +28,7 @@ public:
 };
 
 inline std::string FixtureLibrary(const char* name = "app_shapes") {
-    return std::string(TARVIK_FIXTURE_DIR) + "/win64/" + name + ".tlb";
+    return test::FixtureLibraryPath("win64", name);
 }
 
 inline CTarvikCommandLineInfo Parse(std::vector<const char*> args) {
@@ -84,7 +85,7 @@ inline const char kClassRegistry[] = R"(
 @="C:\\srv\\app.exe"
 )";
 
-class CClassPrefix : public registry_test::TempPrefix {
+class CClassPrefix : public tarvik::test::TempPrefix {
 public:
     CClassPrefix() {
         for (const char* copy : {"srv/shapes.tlb", "srv/x.dll", "srv/app.exe"}) {

@@ -2,6 +2,8 @@
 // exit status of each kind of failure, and the files written.
 #include "app/exit_status.h"
 #include "app/tests/app_test_support.h"
+#include "testing/environment.h"
+#include "testing/files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 
 using namespace tarvik;
 
@@ -24,11 +24,6 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class CliProcessTest : public ::testing::Test {
 protected:
@@ -64,8 +59,8 @@ protected:
         if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
             result.status = WEXITSTATUS(status);
         if (capture)
-            result.out = ReadAll(outPath);
-        result.err = ReadAll(errPath);
+            result.out = test::ReadFile(outPath);
+        result.err = test::ReadFile(errPath);
         return result;
     }
 
@@ -77,7 +72,7 @@ protected:
 const char kHint[] = "\nType TARVIK /? to display the command-line options\n";
 
 TEST_F(CliProcessTest, HelpAndBannerGoToStandardOutput) {
-    const std::string helpFile = ReadAll(TARVIK_SOURCE_DIR "/resources/TARV_HLP.TXT");
+    const std::string helpFile = test::ReadFile(TARVIK_SOURCE_DIR "/resources/TARV_HLP.TXT");
     for (const char* option : {"/?", "--help", "-HELP"}) {
         SCOPED_TRACE(option);
         const ProcessResult r = Run({option, "lib.tlb"});
@@ -154,7 +149,7 @@ TEST_F(CliProcessTest, GeneratesIntoTheCurrentDirectoryOrTheSource) {
     ProcessResult r = Run({"/TEST", "/KIND:AUTO", FixtureLibrary()});
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
     EXPECT_EQ(r.out + r.err, "");
-    const std::string text = ReadAll(InRoot("app_shapes.f90"));
+    const std::string text = test::ReadFile(InRoot("app_shapes.f90"));
     EXPECT_EQ(text.rfind("! app_shapes.f90\r\n", 0), 0u);
     EXPECT_NE(text.find("MODULE app_shapes"), std::string::npos);
 
@@ -163,7 +158,7 @@ TEST_F(CliProcessTest, GeneratesIntoTheCurrentDirectoryOrTheSource) {
     std::filesystem::create_directory(InRoot("sub"));
     r = Run({"/PROGID", "/MODULE:FSO", "/SOURCE:sub/fso.f90", "AppShapes.Shape"});
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
-    EXPECT_NE(ReadAll(InRoot("sub/fso.f90")).find("MODULE FSO"), std::string::npos);
+    EXPECT_NE(test::ReadFile(InRoot("sub/fso.f90")).find("MODULE FSO"), std::string::npos);
 
     r = Run({"/KIND:DLL", "C:\\srv\\shapes.tlb"});
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
@@ -185,7 +180,7 @@ TEST_F(CliProcessTest, UnreadableLibrariesSayWhy) {
     std::filesystem::create_directory(InRoot("folder.tlb"));
     m_prefix.WriteFile("text.tlb", "not a library at all\n");
     m_prefix.WriteFile("program.dll", std::string("MZ") + std::string(200, '\0'));
-    std::string damaged = ReadAll(FixtureLibrary());
+    std::string damaged = test::ReadFile(FixtureLibrary());
     damaged.resize(100);
     m_prefix.WriteFile("damaged.tlb", damaged);
     const struct {
@@ -217,13 +212,13 @@ TEST_F(CliProcessTest, UnmatchedComponentLinesAreWarnedOf) {
                      "Warning: line 3 of the Component file parts.txt selects no component - "
                      "Class IShape\n"
                      "Warning: line 5 of the Component file parts.txt selects no component - x?y\n");
-    EXPECT_NE(ReadAll(InRoot("app_shapes.f90")).find("END MODULE"), std::string::npos);
+    EXPECT_NE(test::ReadFile(InRoot("app_shapes.f90")).find("END MODULE"), std::string::npos);
 }
 
 // An imported library that is not found leaves the references to its types without their
 // type, as before, and is named once on standard error with the references it affected.
 TEST_F(CliProcessTest, MissingImportedLibraryIsWarnedOfOnce) {
-    std::string library = ReadAll(FixtureLibrary("symtab_imports"));
+    std::string library = test::ReadFile(FixtureLibrary("symtab_imports"));
     const std::size_t name = library.find("stdole2.tlb");
     ASSERT_NE(name, std::string::npos);
     library.replace(name, 11, "absent9.tlb"); // same length: the file stays well formed
@@ -232,7 +227,7 @@ TEST_F(CliProcessTest, MissingImportedLibraryIsWarnedOfOnce) {
     EXPECT_EQ(r.status, kExitSuccess);
     EXPECT_EQ(r.err, "Warning: the type library absent9.tlb, imported by SymtabImports, was not "
                      "found; references to its types generated without their type: 3\n");
-    const std::string text = ReadAll(InRoot("importer.f90"));
+    const std::string text = test::ReadFile(InRoot("importer.f90"));
     EXPECT_NE(text.find("INTEGER(INT_PTR_KIND()) :: font\t! Void\r\n"), std::string::npos);
     EXPECT_NE(text.find("END MODULE"), std::string::npos);
 }
@@ -242,7 +237,7 @@ TEST_F(CliProcessTest, LineEndsInFileNamesBecomeBlanksInComments) {
     std::filesystem::copy_file(FixtureLibrary(), InRoot("new\nline\r.tlb"));
     const ProcessResult r = Run({"/TEST", "/MODULE:NL", "new\nline\r.tlb"});
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
-    const std::string text = ReadAll(InRoot("new\nline\r.f90"));
+    const std::string text = test::ReadFile(InRoot("new\nline\r.f90"));
     EXPECT_EQ(text.rfind("! new line .f90\r\n", 0), 0u) << text.substr(0, 40);
     EXPECT_NE(text.find("\r\n! new line .tlb\r\n"), std::string::npos);
 }
@@ -250,7 +245,7 @@ TEST_F(CliProcessTest, LineEndsInFileNamesBecomeBlanksInComments) {
 // Without a Wine prefix, a failed lookup says that the prefix was not found.
 TEST_F(CliProcessTest, LookupWithoutAPrefixSaysSo) {
     const std::string missing = InRoot("no-prefix");
-    setenv("WINEPREFIX", missing.c_str(), 1);
+    const test::ScopedEnv noPrefix("WINEPREFIX", missing.c_str());
     ProcessResult r = Run({"/PROGID", "No.Such"});
     EXPECT_EQ(r.status, kExitSource);
     EXPECT_EQ(r.err, "The specified PROGID is not registered - No.Such (the Wine prefix " +
@@ -259,7 +254,6 @@ TEST_F(CliProcessTest, LookupWithoutAPrefixSaysSo) {
     EXPECT_EQ(r.err, "The specified class is not correctly registered - "
                      "{11111111-0000-0000-0000-0000000000FF} (the Wine prefix " +
                          missing + " was not found)\n");
-    setenv("WINEPREFIX", m_prefix.Prefix().c_str(), 1);
 }
 
 TEST_F(CliProcessTest, HelpThatCannotBeWrittenIsAFailure) {
@@ -285,7 +279,7 @@ TEST_F(CliProcessTest, RegFilesNameClasses) {
     EXPECT_TRUE(std::filesystem::exists(InRoot("app.f90")));
     r = Run({"/PROGID", "/SOURCE:shape.f90", "AppShapes.Shape"});
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
-    EXPECT_NE(ReadAll(InRoot("shape.f90")).find("! C:\\srv\\app.exe\r\n"), std::string::npos);
+    EXPECT_NE(test::ReadFile(InRoot("shape.f90")).find("! C:\\srv\\app.exe\r\n"), std::string::npos);
 }
 
 TEST_F(CliProcessTest, MissingHelpFile) {

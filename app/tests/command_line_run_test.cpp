@@ -1,13 +1,12 @@
 // The command-line run over a registry written by the tests: files, class identifiers and
 // ProgIDs resolved to type libraries, the output name, the component file, and Generate.
 #include "app/tests/app_test_support.h"
+#include "testing/files.h"
 
 #include "resources/string_table.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <set>
 
@@ -263,11 +262,6 @@ TEST_F(ComponentFileRunTest, UnreadableFileIsAnError) {
     EXPECT_EQ(r.error, IDS_COMPONENT_FILE_READ_ERROR);
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class GenerateTest : public CommandLineRunTest {
 protected:
     // Generates from the fixture library with the dictionary set up as a command-line run
@@ -284,7 +278,7 @@ protected:
             adjust(app);
         app.Generate(output, testFlag);
         m_exitCode = app.ExitCode();
-        return ReadAll(output);
+        return test::ReadFile(output);
     }
 
     int m_exitCode = -1;

@@ -3,6 +3,7 @@
 // a whole module, and a reader that goes away is a write failure.
 #include "app/exit_status.h"
 #include "app/tests/app_test_support.h"
+#include "testing/files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 
 using app_test::CClassPrefix;
@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr char kLargeLibrary[] = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/mshtml.tlb";
 const char kPrevious[] = "the previous module\n";
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct Child {
     pid_t pid = -1;
@@ -73,7 +68,7 @@ protected:
     Child Wait(pid_t pid, const std::string& errName = ".err") {
         Child child{pid};
         waitpid(pid, &child.status, 0);
-        child.err = ReadAll(InRoot(errName));
+        child.err = test::ReadFile(InRoot(errName));
         return child;
     }
 
@@ -119,7 +114,7 @@ TEST_F(OutputSafetyTest, OutputThatIsAnInputIsRefused) {
     const std::string components = m_prefix.WriteFile("parts.txt", "IShape\n");
     const std::string regFile = m_prefix.WriteFile("classes.reg", "REGEDIT4\r\n");
     m_prefix.SetRegFiles(regFile);
-    const std::string libraryBytes = ReadAll(library);
+    const std::string libraryBytes = test::ReadFile(library);
     const struct {
         std::vector<std::string> args;
         std::string output;
@@ -137,10 +132,10 @@ TEST_F(OutputSafetyTest, OutputThatIsAnInputIsRefused) {
         EXPECT_EQ(ExitStatus(r), kExitUsage);
         EXPECT_EQ(r.err, kRefusal + c.output + "\n");
     }
-    EXPECT_EQ(ReadAll(library), libraryBytes);
-    EXPECT_EQ(ReadAll(InRoot("x.f90")), libraryBytes);
-    EXPECT_EQ(ReadAll(components), "IShape\n");
-    EXPECT_EQ(ReadAll(regFile), "REGEDIT4\r\n");
+    EXPECT_EQ(test::ReadFile(library), libraryBytes);
+    EXPECT_EQ(test::ReadFile(InRoot("x.f90")), libraryBytes);
+    EXPECT_EQ(test::ReadFile(components), "IShape\n");
+    EXPECT_EQ(test::ReadFile(regFile), "REGEDIT4\r\n");
     EXPECT_TRUE(fs::is_symlink(InRoot("link.f90")));
     EXPECT_TRUE(Leftovers().empty());
 }
@@ -154,7 +149,7 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsModeAndLinks) {
     EXPECT_EQ(ExitStatus(r), kExitSuccess) << r.err;
     EXPECT_TRUE(fs::is_symlink(InRoot("link.f90")));
     EXPECT_EQ(fs::read_symlink(InRoot("link.f90")), "out.f90");
-    EXPECT_NE(ReadAll(target).find("END MODULE"), std::string::npos);
+    EXPECT_NE(test::ReadFile(target).find("END MODULE"), std::string::npos);
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -164,7 +159,7 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsModeAndLinks) {
     fs::create_symlink("new.f90", InRoot("dangling.f90"));
     EXPECT_EQ(ExitStatus(Run({"/SOURCE:dangling.f90", FixtureLibrary()})), kExitSuccess);
     EXPECT_TRUE(fs::is_symlink(InRoot("dangling.f90")));
-    EXPECT_NE(ReadAll(InRoot("new.f90")).find("END MODULE"), std::string::npos);
+    EXPECT_NE(test::ReadFile(InRoot("new.f90")).find("END MODULE"), std::string::npos);
 }
 
 // A write that fails (here beyond the file-size limit, as on a full disk) leaves the earlier
@@ -178,7 +173,7 @@ TEST_F(OutputSafetyTest, FailedWriteLeavesTheEarlierFile) {
     EXPECT_EQ(ExitStatus(r), kExitOutput) << r.status;
     EXPECT_EQ(r.err, "out.f90 could not be written completely: File too large; the file that "
                      "was there is left as it was\n");
-    EXPECT_EQ(ReadAll(target), kPrevious);
+    EXPECT_EQ(test::ReadFile(target), kPrevious);
     EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -207,7 +202,7 @@ TEST_F(OutputSafetyTest, OpeningFailuresNameTheReason) {
         EXPECT_EQ(r.err, "locked/out.f90 can't be opened: Permission denied\n");
     }
     chmod(InRoot("locked").c_str(), 0700);
-    EXPECT_EQ(ReadAll(locked), kPrevious);
+    EXPECT_EQ(test::ReadFile(locked), kPrevious);
 }
 
 // A reader that goes away before the module is written is a write failure, not death by
@@ -231,7 +226,7 @@ TEST_F(OutputSafetyTest, ConcurrentRunsLeaveAWholeModule) {
     const pid_t second = Start({"/KIND:AUTO", "/SOURCE:out.f90", library}, -1, {}, ".err2");
     EXPECT_EQ(ExitStatus(Wait(first, ".err1")), kExitSuccess);
     EXPECT_EQ(ExitStatus(Wait(second, ".err2")), kExitSuccess);
-    const std::string text = ReadAll(InRoot("out.f90"));
+    const std::string text = test::ReadFile(InRoot("out.f90"));
     EXPECT_EQ(text.find('\0'), std::string::npos);
     std::size_t ends = 0;
     for (std::size_t at = text.find("END MODULE"); at != std::string::npos;
@@ -268,7 +263,7 @@ TEST_F(OutputSafetyTest, SignalDuringWriteLeavesTheEarlierFile) {
                 continue;
             }
             EXPECT_EQ(WTERMSIG(r.status), signalNumber);
-            EXPECT_EQ(ReadAll(target), kPrevious);
+            EXPECT_EQ(test::ReadFile(target), kPrevious);
             EXPECT_TRUE(Leftovers().empty());
         }
         if (!caught)

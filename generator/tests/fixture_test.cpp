@@ -2,6 +2,8 @@
 // record order, the support modules and the record layout of each platform.
 #include "generator/tests/table_builder.h"
 #include "platform/api/typelib_loader.h"
+#include "testing/files.h"
+#include "testing/stdole.h"
 #include "typeinfo/type_info_reader.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +15,10 @@ using namespace tarvik;
 
 namespace {
 
-class StdoleOnlyLookup : public ITypeLibRegistryLookup {
-public:
-    std::string FindTypeLibPath(const GUID& libraryId, WORD, WORD, LCID) override {
-        static const GUID stdole = {0x00020430, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-        return libraryId == stdole ? TARVIK_STDOLE2_TLB : "";
-    }
-};
-
 std::string GenerateFixture(const std::string& arch, TYPEKIND kind) {
-    TypeLibLoadOptions options;
-    options.registryLookup = std::make_shared<StdoleOnlyLookup>();
     const OleString path =
-        FromAnsi(std::string(TARVIK_FIXTURE_DIR) + "/" + arch + "/gen_widgets.tlb");
-    CTypeInfoReader reader(options);
+        FromAnsi(test::FixtureLibraryPath(arch, "gen_widgets"));
+    CTypeInfoReader reader(test::StdoleLoadOptions());
     ComponentCatalogue components;
     ComponentCatalogue coclasses;
     ComPtr<ITypeLib> lib;
@@ -55,7 +47,7 @@ std::string TypeBlock(const std::string& text, const std::string& name) {
 } // namespace
 
 static bool FixtureBuilt() {
-    return std::filesystem::exists(std::string(TARVIK_FIXTURE_DIR) + "/win64/gen_widgets.tlb");
+    return std::filesystem::exists(test::FixtureLibraryPath("win64", "gen_widgets"));
 }
 
 TEST(FixtureModule, RecordsInDependencyOrderWithSupportTypesAndPlatformLayout) {

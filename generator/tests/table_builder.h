@@ -7,6 +7,7 @@
 #include "platform/api/comptr.h"
 #include "symtab/symtab.h"
 #include "symtab/type_desc.h"
+#include "testing/type_desc_builder.h"
 
 #include <memory>
 #include <optional>
@@ -41,32 +42,32 @@ inline Type User(CSymbolTableNode* node) {
     return Type{VT_USERDEFINED, nullptr, {}, node};
 }
 
-inline void Build(const Type& type, TYPEDESC& out) {
-    out = TYPEDESC{};
-    out.vt = type.vt;
+// The resolved chain of a type tree, from the shared builders.
+inline TYPEDESC ToTypeDesc(const Type& type) {
+    TYPEDESC td;
     switch (type.vt & VT_TYPEMASK) {
-    case VT_PTR: {
-        TYPEDESC level{};
-        out.lptdesc = NewTypeDescLevel(level);
-        Build(*type.inner, *out.lptdesc);
+    case VT_PTR:
+        td = test::Ptr(ToTypeDesc(*type.inner));
         break;
-    }
     case VT_SAFEARRAY:
-    case VT_CARRAY: {
-        const auto dims = static_cast<USHORT>(type.bounds.size());
-        out.lpadesc = NewArrayDesc(dims);
-        out.lpadesc->cDims = dims;
-        for (USHORT i = 0; i < dims; ++i)
-            out.lpadesc->rgbounds[i].cElements = type.bounds[i];
-        Build(*type.inner, out.lpadesc->tdescElem);
+        td = test::SafeArray(ToTypeDesc(*type.inner));
         break;
-    }
+    case VT_CARRAY:
+        td = test::CArray(ToTypeDesc(*type.inner), type.bounds);
+        break;
     case VT_USERDEFINED:
-        SetUserNode(out, type.node);
+        td = test::User(type.node);
         break;
     default:
+        td = test::Base(type.vt);
         break;
     }
+    td.vt = type.vt;
+    return td;
+}
+
+inline void Build(const Type& type, TYPEDESC& out) {
+    out = ToTypeDesc(type);
 }
 
 inline UniqueBstr Bstr(const std::string& text) {

@@ -1,40 +1,16 @@
 #include "symtab/symtab.h"
 
+#include "testing/type_desc_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 using namespace tarvik;
+using namespace tarvik::test;
 
 namespace {
-
-// Heap levels for hand-made resolved chains; the node or holder that receives them frees them.
-TYPEDESC Base(VARTYPE vt) {
-    TYPEDESC td{};
-    td.vt = vt;
-    return td;
-}
-TYPEDESC Ptr(const TYPEDESC& inner) {
-    TYPEDESC td{};
-    td.vt = VT_PTR;
-    td.lptdesc = NewTypeDescLevel(inner);
-    return td;
-}
-TYPEDESC CArray(const TYPEDESC& element, ULONG count) {
-    TYPEDESC td{};
-    td.vt = VT_CARRAY;
-    td.lpadesc = NewArrayDesc(1);
-    td.lpadesc->tdescElem = element;
-    td.lpadesc->cDims = 1;
-    td.lpadesc->rgbounds[0].cElements = count;
-    return td;
-}
-TYPEDESC User(CSymbolTableNode* node) {
-    TYPEDESC td = Base(VT_USERDEFINED);
-    SetUserNode(td, node);
-    return td;
-}
 
 BSTR Str(const OLECHAR* s) {
     return SysAllocString(s);
@@ -110,7 +86,7 @@ TEST(SymbolTable, DestroysOwnedDescriptionsAndNotReferencedNodes) {
     line->AllocateFields(3);
     line->m_fields[0].elemdescVar.tdesc = User(pointNode);
     line->m_fields[1].elemdescVar.tdesc = Ptr(User(pointNode));
-    line->m_fields[2].elemdescVar.tdesc = CArray(CArray(Base(VT_UI1), 8), 4);
+    line->m_fields[2].elemdescVar.tdesc = CArray(CArray(Base(VT_UI1), {8}), {4});
     table.Add("LINE", std::move(line));
 
     auto color = std::make_unique<CSymbolTableEnum>();
@@ -172,7 +148,7 @@ TEST(SymbolTable, GuidKeyIsTheBracedUpperCaseRegistryForm) {
 
 TEST(TypeDesc, CopyIsDeepAndFreeingClearsTheFirstLevel) {
     CSymbolTableRecord target;
-    TYPEDESC original = Ptr(CArray(Ptr(User(&target)), 3));
+    TYPEDESC original = Ptr(CArray(Ptr(User(&target)), {3}));
     CTypeDescHolder copy(original);
     FreeTypeDescChain(original);
     EXPECT_EQ(original.vt, VT_EMPTY);

@@ -232,7 +232,7 @@ TEST(CollectComponents, EnumerationListedAndUsedIsStoredOnce) {
 
 TEST(CollectComponents, PrunedCatalogueCollectsWhatIsLeftButEveryCoclass) {
     Catalogues c;
-    CTypeInfoReader reader(StdoleLoadOptions());
+    CTypeInfoReader reader(test::StdoleLoadOptions());
     const OleString path = FixturePath("win64", "symtab_shapes");
     ComPtr<ITypeLib> lib;
     ASSERT_EQ(reader.ListComponents(path.c_str(), TKIND_DISPATCH, lib, c.components, c.coclasses),

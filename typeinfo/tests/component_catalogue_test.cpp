@@ -31,7 +31,7 @@ std::map<std::string, UINT> Kinds(const ComponentCatalogue& catalogue) {
 struct Listed {
     explicit Listed(TYPEKIND loadKind, const std::string& name = "symtab_shapes") {
         const OleString path = FixturePath("win64", name);
-        result = CTypeInfoReader(StdoleLoadOptions())
+        result = CTypeInfoReader(test::StdoleLoadOptions())
                      .ListComponents(path.c_str(), loadKind, lib, c.components, c.coclasses);
     }
     const ComponentEntry& Entry(const std::string& key) const {
@@ -105,7 +105,7 @@ TEST(ListComponents, AddsToWhatIsThereAndKeepsTheFirstEntry) {
     const std::size_t before = listed.c.components.size();
     ComPtr<ITypeLib> again;
     const OleString path = FixturePath("win64", "symtab_shapes");
-    EXPECT_EQ(CTypeInfoReader(StdoleLoadOptions())
+    EXPECT_EQ(CTypeInfoReader(test::StdoleLoadOptions())
                   .ListComponents(path.c_str(), TKIND_MODULE, again, listed.c.components,
                                   listed.c.coclasses),
               ReaderError::None);

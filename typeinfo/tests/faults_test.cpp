@@ -1,17 +1,18 @@
 // The reader on type information that fails part of the way, and on damaged libraries.
 #include "reader_fixture.h"
 
+#include "testing/temp_folder.h"
 #include "typeinfo/desc_guards.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace tarvik;
@@ -109,7 +110,7 @@ class Faults : public ::testing::Test {
 protected:
     void SetUp() override {
         const OleString path = FixturePath("win64", "symtab_shapes");
-        ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), StdoleLoadOptions(), m_lib.Put())));
+        ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), test::StdoleLoadOptions(), m_lib.Put())));
     }
     ComPtr<ITypeInfo> TypeOf(const std::string& key) {
         GUID guid{};
@@ -251,8 +252,7 @@ TEST(DamagedLibraries, ListAndReadWithoutFault) {
     const std::vector<char> original((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
     ASSERT_FALSE(original.empty());
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("symtab-damaged-" + std::to_string(::getpid()) + ".tlb");
+    const test::TempFolder folder("symtab-damaged");
     std::mt19937 random(20261218);
     std::set<ReaderError> seen;
     for (int round = 0; round < 300; ++round) {
@@ -260,20 +260,18 @@ TEST(DamagedLibraries, ListAndReadWithoutFault) {
         const int flips = 1 + static_cast<int>(random() % 8);
         for (int i = 0; i < flips; ++i)
             bytes[random() % bytes.size()] = static_cast<char>(random());
-        std::ofstream(file, std::ios::binary | std::ios::trunc)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        const OleString path = FromAnsi(file.string());
+        const OleString path =
+            FromAnsi(folder.Write("damaged.tlb", std::string_view(bytes.data(), bytes.size())));
         for (const TYPEKIND kind : {TKIND_MODULE, TKIND_INTERFACE, TKIND_DISPATCH}) {
             Catalogues c;
             ComPtr<ITypeLib> lib;
-            CTypeInfoReader reader(StdoleLoadOptions());
+            CTypeInfoReader reader(test::StdoleLoadOptions());
             seen.insert(reader.ListComponents(path.c_str(), kind, lib, c.components, c.coclasses));
             CSymbolTable table;
             seen.insert(
                 reader.ReadTypeLibFile(path.c_str(), table, kind, c.components, c.coclasses));
         }
     }
-    std::filesystem::remove(file);
     EXPECT_TRUE(seen.count(ReaderError::None)); // most damage still loads
 }
 

@@ -1,6 +1,7 @@
 #include "reader_fixture.h"
 
 #include "platform/api/typelib_loader.h"
+#include "testing/temp_folder.h"
 #include "typeinfo/desc_guards.h"
 
 #include <gtest/gtest.h>
@@ -90,20 +91,14 @@ TEST(UniqueFunctionKey, ManyClashesAreNumberedInOrderAndSkipTakenNumbers) {
 class LoneImports : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir =
-            std::filesystem::temp_directory_path() /
-            ("symtab-imports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        std::filesystem::create_directories(m_dir);
-        m_path = m_dir / "symtab_imports.tlb";
-        std::filesystem::copy_file(ToAnsi(FixturePath("win64", "symtab_imports").c_str()), m_path,
-                                   std::filesystem::copy_options::overwrite_existing);
+        m_path = m_dir.Below("symtab_imports.tlb");
+        std::filesystem::copy_file(ToAnsi(FixturePath("win64", "symtab_imports").c_str()), m_path);
         m_options.systemDirectories = std::vector<std::string>{};
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     TypeLibLoadOptions m_options;
 
-    std::filesystem::path m_dir;
+    test::TempFolder m_dir{"symtab-imports"};
     std::filesystem::path m_path;
 };
 

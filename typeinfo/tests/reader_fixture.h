@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/api/typelib_loader.h"
+#include "testing/files.h"
+#include "testing/stdole.h"
 #include "typeinfo/type_info_reader.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +15,12 @@
 namespace tarvik {
 
 inline OleString FixturePath(const std::string& arch, const std::string& name) {
-    return FromAnsi(std::string(TARVIK_FIXTURE_DIR) + "/" + arch + "/" + name + ".tlb");
+    return FromAnsi(test::FixtureLibraryPath(arch, name));
 }
 
 // The registry form of the fixture GUIDs 5A1B0000-0000-4000-8000-0000000000NN.
 inline std::string ShapesKey(const char* lastTwo) {
     return std::string("{5A1B0000-0000-4000-8000-0000000000") + lastTwo + "}";
-}
-
-// Imports of stdole2 (by the fixtures) are found where widl found it, as a registered
-// library would be; other imports are not found.
-class StdoleLookup : public ITypeLibRegistryLookup {
-public:
-    std::string FindTypeLibPath(const GUID& libraryId, WORD, WORD, LCID) override {
-        static const GUID stdole = {0x00020430, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-        return libraryId == stdole ? TARVIK_STDOLE2_TLB : "";
-    }
-};
-
-inline TypeLibLoadOptions StdoleLoadOptions() {
-    TypeLibLoadOptions options;
-    options.registryLookup = std::make_shared<StdoleLookup>();
-    return options;
 }
 
 struct Catalogues {
@@ -49,7 +35,7 @@ struct Catalogues {
 // Lists and reads one fixture with one load kind, as a generation run does.
 struct LoadedFixture {
     LoadedFixture(const std::string& name, TYPEKIND loadKind, const std::string& arch = "win64") {
-        CTypeInfoReader reader(StdoleLoadOptions());
+        CTypeInfoReader reader(test::StdoleLoadOptions());
         const OleString path = FixturePath(arch, name);
         ComPtr<ITypeLib> lib;
         listResult = reader.ListComponents(path.c_str(), loadKind, lib, catalogues.components,

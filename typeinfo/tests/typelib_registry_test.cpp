@@ -1,8 +1,11 @@
 #include "platform/api/comptr.h"
 #include "platform/api/registry_typelib.h"
 #include "platform/api/typelib_loader.h"
-#include "platform/linux/registry/tests/registry_test_support.h"
 #include "symtab/symtab.h"
+#include "testing/environment.h"
+#include "testing/registry_classes.h"
+#include "testing/stdole.h"
+#include "testing/wine_prefix.h"
 #include "typeinfo/type_info_reader.h"
 #include "typeinfo/typelib_registry.h"
 
@@ -15,8 +18,8 @@
 
 using namespace tarvik;
 
-using registry_test::ScopedEnv;
-using registry_test::TempPrefix;
+using tarvik::test::ScopedEnv;
+using tarvik::test::TempPrefix;
 
 namespace {
 
@@ -170,9 +173,9 @@ TEST_F(TypeLibRegistryTest, ImportLookupWantsMajorAndAtLeastMinor) {
 class AutomationThroughRegistryTest : public testing::Test {
 protected:
     void SetUp() override {
-        registry_test::InstallClassesFixture(m_prefix);
+        tarvik::test::InstallClassesFixture(m_prefix);
         std::filesystem::create_directories(m_prefix.DriveC() + "/windows/system32");
-        std::filesystem::copy_file(TARVIK_STDOLE2_TLB,
+        std::filesystem::copy_file(tarvik::test::StdoleTypeLibPath(),
                                    m_prefix.DriveC() + "/windows/system32/stdole2.tlb");
     }
 
@@ -183,7 +186,7 @@ protected:
                                              "win32]\n@=\"C:\\\\Windows\\\\System32\\\\"
                                              "STDOLE2.TLB\"\n");
         const std::string classes =
-            m_prefix.WriteFile("classes.reg", registry_test::ClassesRegFile(libraryLocale));
+            m_prefix.WriteFile("classes.reg", tarvik::test::ClassesRegFile(libraryLocale));
         m_prefix.SetRegFiles(classes + ":" + stdole);
     }
 

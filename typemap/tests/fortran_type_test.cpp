@@ -1,6 +1,7 @@
 #include "typemap/fortran_type.h"
 
 #include "symtab/symtab.h"
+#include "testing/type_desc_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,39 +10,9 @@
 #include <vector>
 
 using namespace tarvik;
+using namespace tarvik::test;
 
 namespace {
-
-TYPEDESC Base(VARTYPE vt) {
-    TYPEDESC td{};
-    td.vt = vt;
-    return td;
-}
-TYPEDESC Ptr(const TYPEDESC& inner) {
-    TYPEDESC td = Base(VT_PTR);
-    td.lptdesc = NewTypeDescLevel(inner);
-    return td;
-}
-TYPEDESC SafeArray(const TYPEDESC& element) {
-    TYPEDESC td = Base(VT_SAFEARRAY);
-    td.lpadesc = NewArrayDesc(0);
-    td.lpadesc->tdescElem = element;
-    return td;
-}
-TYPEDESC CArray(const TYPEDESC& element, std::vector<ULONG> counts) {
-    TYPEDESC td = Base(VT_CARRAY);
-    td.lpadesc = NewArrayDesc(static_cast<USHORT>(counts.size()));
-    td.lpadesc->tdescElem = element;
-    td.lpadesc->cDims = static_cast<USHORT>(counts.size());
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        td.lpadesc->rgbounds[i].cElements = counts[i];
-    return td;
-}
-TYPEDESC User(CSymbolTableNode* node) {
-    TYPEDESC td = Base(VT_USERDEFINED);
-    SetUserNode(td, node);
-    return td;
-}
 
 struct Nodes {
     Nodes() {

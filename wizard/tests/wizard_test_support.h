@@ -6,8 +6,10 @@
 #include "app/tarvik_app.h"
 #include "app/tests/app_test_support.h"
 #include "platform/dialog/tests/scripted_backend.h"
-#include "platform/linux/registry/tests/registry_test_support.h"
+#include "testing/wine_prefix.h"
 #include "wizard/wizard_interface.h"
+
+#include <gtest/gtest.h>
 
 #include <set>
 #include <string>
@@ -43,9 +45,7 @@ private:
     CScriptedBackend& m_backend;
 };
 
-inline std::string FixtureLibrary(const char* name = "app_shapes") {
-    return std::string(TARVIK_FIXTURE_DIR) + "/win64/" + name + ".tlb";
-}
+using app_test::FixtureLibrary;
 
 class WizardFixture : public ::testing::Test {
 protected:
@@ -57,7 +57,7 @@ protected:
 
     std::string Dict(const char* key) const { return m_app.Lookup(key).value_or("<absent>"); }
 
-    registry_test::TempPrefix m_prefix;
+    tarvik::test::TempPrefix m_prefix;
     CScriptedBackend m_backend;
     CRecordingTerminal m_terminal;
     CWizardInterface m_ui{

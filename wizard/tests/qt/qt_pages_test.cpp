@@ -3,8 +3,9 @@
 // and one whole wizard run driven through the widgets, compared with the command line.
 #include "app/tarvik_app.h"
 #include "platform/dialog/qt/qt_dialog_backend.h"
-#include "platform/linux/registry/tests/registry_test_support.h"
 #include "resources/dialogs.h"
+#include "testing/files.h"
+#include "testing/wine_prefix.h"
 #include "wizard/about_dlg.h"
 #include "wizard/app_object_dlg.h"
 #include "wizard/source_dlg.h"
@@ -31,7 +32,6 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 
 using namespace tarvik;
 
@@ -43,12 +43,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 std::string FixtureLibrary() {
-    return std::string(TARVIK_FIXTURE_DIR) + "/win64/app_shapes.tlb";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return test::FixtureLibraryPath("win64", "app_shapes");
 }
 
 QString Q(const std::string& text) {
@@ -248,7 +243,7 @@ protected:
         EXPECT_FALSE(script.TimedOut());
     }
 
-    registry_test::TempPrefix m_prefix;
+    tarvik::test::TempPrefix m_prefix;
     std::unique_ptr<CDialogBackend> m_backend = MakeQtDialogBackend();
     CNullTerminal m_terminal;
     CTarvikApp m_app{m_terminal};
@@ -393,7 +388,7 @@ TEST_F(QtPagesTest, BrowseAndMessageBoxAreRealDialogs) {
 // The whole wizard through its widgets: a type library with Automation information, one
 // component, the save dialog answered; the file equals the command line's for that choice.
 TEST(QtWizardRunTest, GeneratesWhatTheCommandLineGenerates) {
-    registry_test::TempPrefix prefix;
+    tarvik::test::TempPrefix prefix;
     const std::string wizardOutput = prefix.Root() + "/wizard.f90";
     // The first line names the file: the command line writes one of the same name elsewhere.
     const std::string cliOutput = prefix.Root() + "/cli/wizard.f90";
@@ -472,9 +467,9 @@ TEST(QtWizardRunTest, GeneratesWhatTheCommandLineGenerates) {
                           libraryPath.c_str()};
     cli.InitInstance(static_cast<int>(std::size(argv)), argv);
     EXPECT_TRUE(cliTerminal.messages.empty());
-    const std::string generated = ReadFile(wizardOutput);
+    const std::string generated = test::ReadFile(wizardOutput);
     EXPECT_NE(generated.find("MODULE SHAPES"), std::string::npos);
-    EXPECT_EQ(generated, ReadFile(cliOutput));
+    EXPECT_EQ(generated, test::ReadFile(cliOutput));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/dialog/qt/display_probe.h"
+#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@ namespace {
 // A listening Unix socket in a fresh directory, standing in for a display server.
 class ListeningSocket {
 public:
-    ListeningSocket() {
-        char dir[] = "/tmp/tarvik-display-XXXXXX";
-        m_dir = mkdtemp(dir);
-        m_path = m_dir + "/wayland-7";
+    ListeningSocket() : m_path(m_dir.Below("wayland-7")) {
         m_fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -25,16 +23,12 @@ public:
         EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
         EXPECT_EQ(listen(m_fd, 4), 0);
     }
-    ~ListeningSocket() {
-        close(m_fd);
-        unlink(m_path.c_str());
-        rmdir(m_dir.c_str());
-    }
-    const std::string& Dir() const { return m_dir; }
+    ~ListeningSocket() { close(m_fd); }
+    const std::string& Dir() const { return m_dir.Path(); }
     const std::string& Path() const { return m_path; }
 
 private:
-    std::string m_dir;
+    tarvik::test::TempFolder m_dir{"tarvik-display"};
     std::string m_path;
     int m_fd = -1;
 };

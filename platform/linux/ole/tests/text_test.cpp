@@ -1,7 +1,8 @@
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
-#include "platform/linux/registry/tests/registry_test_support.h"
 #include "platform/linux/ole/text_codeset.h"
+#include "testing/environment.h"
+#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-using registry_test::ScopedEnv;
+using tarvik::test::ScopedEnv;
+using tarvik::test::TempFolder;
 
 struct NarrowCase {
     std::u16string wide;
@@ -75,26 +77,16 @@ TEST(WideToAnsi, CAndPosixLocalesGiveUtf8) {
 class Latin1Locale : public testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/tarvik-locale-XXXXXX";
-        if (!mkdtemp(folder))
-            GTEST_SKIP() << "no temporary folder";
-        m_folder = folder;
-        const std::string command =
-            "localedef -i fr_FR -f ISO-8859-1 " + m_folder + "/fr_FR.ISO-8859-1 >/dev/null 2>&1";
+        const std::string command = "localedef -i fr_FR -f ISO-8859-1 " + m_folder.Path() +
+                                    "/fr_FR.ISO-8859-1 >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             GTEST_SKIP() << "localedef cannot build fr_FR.ISO-8859-1";
-        m_path.emplace("LOCPATH", m_folder.c_str());
+        m_path.emplace("LOCPATH", m_folder.Path().c_str());
         m_all.emplace("LC_ALL", "fr_FR.ISO-8859-1");
-    }
-    void TearDown() override {
-        m_all.reset();
-        m_path.reset();
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
     }
 
 private:
-    std::string m_folder;
+    TempFolder m_folder{"tarvik-locale"};
     std::optional<ScopedEnv> m_path;
     std::optional<ScopedEnv> m_all;
 };

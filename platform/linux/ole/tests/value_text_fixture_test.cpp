@@ -3,6 +3,7 @@
 // service gave for the same library.
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
+#include "testing/files.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,7 @@ std::vector<std::u16string> DefaultTexts(ITypeInfo* info, UINT index) {
 class ValueTexts : public testing::TestWithParam<const char*> {};
 
 TEST_P(ValueTexts, MatchTheReference) {
-    const std::string path =
-        std::string(TARVIK_FIXTURE_DIR) + "/" + GetParam() + "/oleauto_values.tlb";
+    const std::string path = tarvik::test::FixtureLibraryPath(GetParam(), "oleauto_values");
     ComPtr<ITypeLib> lib;
     ASSERT_EQ(LoadTypeLib(FromAnsi(path).c_str(), lib.Put()), S_OK) << path;
 

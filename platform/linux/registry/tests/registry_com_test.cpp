@@ -1,13 +1,14 @@
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
-#include "platform/linux/registry/tests/registry_test_support.h"
+#include "testing/registry_classes.h"
+#include "testing/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace registry_test::classes;
-using registry_test::TempPrefix;
+using namespace tarvik::test::classes;
+using tarvik::test::TempPrefix;
 
 namespace {
 
@@ -20,13 +21,13 @@ CLSID Guid(const char* text) {
 class RegisteredClassTest : public testing::Test {
 protected:
     void SetUp() override {
-        registry_test::InstallClassesFixture(m_prefix);
+        tarvik::test::InstallClassesFixture(m_prefix);
         Register("0");
     }
 
     void Register(const std::string& libraryLocale) {
         m_prefix.SetRegFiles(
-            m_prefix.WriteFile("classes.reg", registry_test::ClassesRegFile(libraryLocale)));
+            m_prefix.WriteFile("classes.reg", tarvik::test::ClassesRegFile(libraryLocale)));
     }
 
     static ComPtr<IDispatch> Create(const char* clsid, HRESULT& hr) {

@@ -1,6 +1,6 @@
 #include "platform/api/registry.h"
 #include "platform/linux/registry/registry_store.h"
-#include "platform/linux/registry/tests/registry_test_support.h"
+#include "testing/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-using registry_test::DefaultValue;
-using registry_test::TempPrefix;
+using tarvik::test::DefaultValue;
+using tarvik::test::TempPrefix;
 
 namespace {
 

@@ -1,12 +1,13 @@
-#include "platform/linux/registry/tests/registry_test_support.h"
 #include "platform/api/winpath.h"
+#include "testing/environment.h"
+#include "testing/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-using registry_test::TempPrefix;
+using tarvik::test::TempPrefix;
 
 namespace {
 
@@ -74,12 +75,12 @@ TEST_F(WindowsPathTest, VariablesAndNonWindowsPaths) {
 }
 
 TEST(WinePrefix, FromEnvironmentElseHome) {
-    registry_test::ScopedEnv home("HOME", "/home/someone");
+    tarvik::test::ScopedEnv home("HOME", "/home/someone");
     {
-        registry_test::ScopedEnv prefix("WINEPREFIX", "/opt/prefix");
+        tarvik::test::ScopedEnv prefix("WINEPREFIX", "/opt/prefix");
         EXPECT_EQ(WinePrefixDirectory(), "/opt/prefix");
     }
-    registry_test::ScopedEnv empty("WINEPREFIX", "");
+    tarvik::test::ScopedEnv empty("WINEPREFIX", "");
     EXPECT_EQ(WinePrefixDirectory(), "/home/someone/.wine");
 }
 

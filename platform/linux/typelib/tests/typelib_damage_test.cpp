@@ -21,9 +21,9 @@ constexpr std::size_t kModuleType = 16;  // ShapeFunctions
 class DamagedLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        original = ReadBytes(FixturePath("win64", "reader_shapes"));
+        original = ReadBytes(FixtureLibraryPath("win64", "reader_shapes"));
         ASSERT_GT(original.size(), 0x200u);
-        const std::string stdole = SystemStdole2();
+        const std::string stdole = StdoleTypeLibPath();
         if (!stdole.empty())
             dir.Write("stdole2.tlb", ReadBytes(stdole));
     }
@@ -40,7 +40,7 @@ protected:
     }
 
     Bytes original;
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(DamagedLibrary, EveryTruncationFailsCleanlyOrLoadsWhatIsThere) {
@@ -179,7 +179,7 @@ TEST_F(DamagedLibrary, SharedTypeDescriptionsCannotChainIntoAnyDepth) {
 }
 
 TEST_F(DamagedLibrary, BaseInterfacesThatLoopEndInAnError) {
-    if (SystemStdole2().empty())
+    if (StdoleTypeLibPath().empty())
         GTEST_SKIP() << "stdole2.tlb not installed";
     const MsftLayout layout(original);
     const std::uint32_t derivedHref = layout.LocalHref(kDerivedType);

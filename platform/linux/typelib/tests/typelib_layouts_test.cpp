@@ -36,11 +36,11 @@ protected:
         ASSERT_EQ(Load(dir.Write("layouts.tlb", bytes), lib, ProcessView(processPointerSize)), S_OK);
     }
     void Open(const char* arch, int processPointerSize) {
-        Open(ReadBytes(FixturePath(arch, "reader_layouts")), processPointerSize);
+        Open(ReadBytes(FixtureLibraryPath(arch, "reader_layouts")), processPointerSize);
     }
     Layout Of(const char* name) { return LayoutOf(TypeByName(lib.Get(), name).Get()); }
 
-    TempDir dir;
+    TempFolder dir;
     ComPtr<ITypeLib> lib;
 };
 
@@ -84,7 +84,7 @@ TEST_F(Layouts, SixtyFourBitProcessWidensWhatHoldsPointersInA32BitLibrary) {
 }
 
 TEST_F(Layouts, AliasesOfImportedTypesTakeTheirLayout) {
-    const std::string stdole = SystemStdole2();
+    const std::string stdole = StdoleTypeLibPath();
     if (stdole.empty())
         GTEST_SKIP() << "stdole2.tlb not installed";
     dir.Write("stdole2.tlb", ReadBytes(stdole));
@@ -117,7 +117,7 @@ TEST_F(Layouts, ThirtyTwoBitProcessKeepsA64BitLibrarysStoredValues) {
 }
 
 TEST_F(Layouts, AliasesNamingEachOtherInACircleKeepTheirStoredLayout) {
-    const Bytes original = ReadBytes(FixturePath("win32", "reader_layouts"));
+    const Bytes original = ReadBytes(FixtureLibraryPath("win32", "reader_layouts"));
     ASSERT_GT(original.size(), 0x200u);
     const MsftLayout layout(original);
     Open(original, 8);

@@ -85,13 +85,13 @@ std::string LibraryName(ITypeLib* lib) {
 class TypeLibLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        shapes = ReadBytes(FixturePath("win64", "reader_shapes"));
+        shapes = ReadBytes(FixtureLibraryPath("win64", "reader_shapes"));
         ASSERT_FALSE(shapes.empty());
-        other = ReadBytes(FixturePath("win32", "reader_shapes"));
+        other = ReadBytes(FixtureLibraryPath("win32", "reader_shapes"));
         ASSERT_FALSE(other.empty());
     }
     Bytes shapes, other;
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(TypeLibLoad, PlainFileWithAndWithoutResourceNumber) {

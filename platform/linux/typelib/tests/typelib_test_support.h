@@ -6,6 +6,9 @@
 #include "platform/api/oleauto.h"
 #include "platform/api/typelib_loader.h"
 #include "platform/linux/typelib/msft_layout.h"
+#include "testing/files.h"
+#include "testing/stdole.h"
+#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,51 +26,14 @@ namespace typelib_test {
 namespace msft = tarvik::typelib::msft;
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::string FixturePath(const char* arch, const char* name) {
-    return std::string(TARVIK_FIXTURE_DIR) + "/" + arch + "/" + name + ".tlb";
-}
-
-inline std::string SystemStdole2() {
-    for (const char* p : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/stdole2.tlb",
-                          "/usr/lib/wine/x86_64-windows/stdole2.tlb"}) {
-        if (std::filesystem::exists(p))
-            return p;
-    }
-    return {};
-}
-
 inline Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = tarvik::test::ReadFile(path);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
-// A directory of its own per test, removed at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tarvik-tlb-XXXXXX").string();
-        m_path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Write(const std::string& name, const Bytes& bytes) const {
-        const std::string path = m_path + "/" + name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using tarvik::test::FixtureLibraryPath;
+using tarvik::test::StdoleTypeLibPath;
+using tarvik::test::TempFolder;
 
 inline HRESULT Load(const std::string& path, ComPtr<ITypeLib>& lib,
                     const TypeLibLoadOptions& options = TypeLibLoadOptions{}) {

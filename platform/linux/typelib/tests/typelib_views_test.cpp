@@ -89,7 +89,7 @@ std::string ContainerOf(ITypeInfo* info) {
 class ShapesLibrary : public ::testing::Test {
 protected:
     void Open(const char* arch = "win64", bool withStdole = true) {
-        const std::string stdole = SystemStdole2();
+        const std::string stdole = StdoleTypeLibPath();
         if (withStdole && stdole.empty())
             GTEST_SKIP() << "stdole2.tlb not installed";
         if (withStdole)
@@ -97,12 +97,12 @@ protected:
         else if (!options.systemDirectories)
             options.systemDirectories = std::vector<std::string>{};
         const std::string path =
-            dir.Write("shapes.tlb", ReadBytes(FixturePath(arch, "reader_shapes")));
+            dir.Write("shapes.tlb", ReadBytes(FixtureLibraryPath(arch, "reader_shapes")));
         ASSERT_EQ(Load(path, lib, options), S_OK);
     }
     ComPtr<ITypeInfo> Type(const char* name) { return TypeByName(lib.Get(), name); }
 
-    TempDir dir;
+    TempFolder dir;
     TypeLibLoadOptions options; // for Open
     ComPtr<ITypeLib> lib;
 };
@@ -532,7 +532,7 @@ TEST_F(ShapesLibrary, UnreachableImportFailsOnlyWhatNeedsIt) {
 }
 
 TEST_F(ShapesLibrary, RegistryLookupFindsImportsElsewhere) {
-    const std::string stdole = SystemStdole2();
+    const std::string stdole = StdoleTypeLibPath();
     if (stdole.empty())
         GTEST_SKIP() << "stdole2.tlb not installed";
     struct Lookup : ITypeLibRegistryLookup {
@@ -555,10 +555,10 @@ TEST_F(ShapesLibrary, RegistryLookupFindsImportsElsewhere) {
 }
 
 TEST_F(ShapesLibrary, ImportsNamedWithoutAFolderAreFoundInTheSystemDirectories) {
-    const std::string stdole = SystemStdole2();
+    const std::string stdole = StdoleTypeLibPath();
     if (stdole.empty())
         GTEST_SKIP() << "stdole2.tlb not installed";
-    TempDir system;
+    TempFolder system;
     system.Write("stdole2.tlb", ReadBytes(stdole));
     options.systemDirectories = std::vector<std::string>{"/nonexistent", system.Path()};
     Open("win64", false);
