@@ -14,8 +14,7 @@ std::string StdoleTypeLibPath();
 // Finds stdole2 by its registration; every other library is not registered.
 class StdoleLookup : public ITypeLibRegistryLookup {
 public:
-    std::string FindTypeLibPath(const GUID& libraryId, WORD major, WORD minor,
-                                LCID lcid) override;
+    std::string FindTypeLibPath(const GUID& libraryId, WORD major, WORD minor, LCID lcid) override;
 };
 
 // Load options whose registry lookup is a StdoleLookup.

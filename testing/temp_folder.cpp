@@ -56,8 +56,8 @@ std::string TempFolder::Write(std::string_view relative, std::string_view bytes)
 
 std::string TempFolder::Write(std::string_view relative,
                               std::span<const std::uint8_t> bytes) const {
-    return Write(relative, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                            bytes.size()));
+    return Write(relative,
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace tarvik::test

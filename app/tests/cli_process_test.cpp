@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 using namespace tarvik;
 
 using app_test::CClassPrefix;
@@ -279,7 +278,8 @@ TEST_F(CliProcessTest, RegFilesNameClasses) {
     EXPECT_TRUE(std::filesystem::exists(InRoot("app.f90")));
     r = Run({"/PROGID", "/SOURCE:shape.f90", "AppShapes.Shape"});
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
-    EXPECT_NE(test::ReadFile(InRoot("shape.f90")).find("! C:\\srv\\app.exe\r\n"), std::string::npos);
+    EXPECT_NE(test::ReadFile(InRoot("shape.f90")).find("! C:\\srv\\app.exe\r\n"),
+              std::string::npos);
 }
 
 TEST_F(CliProcessTest, MissingHelpFile) {

@@ -16,8 +16,7 @@ using namespace tarvik;
 namespace {
 
 std::string GenerateFixture(const std::string& arch, TYPEKIND kind) {
-    const OleString path =
-        FromAnsi(test::FixtureLibraryPath(arch, "gen_widgets"));
+    const OleString path = FromAnsi(test::FixtureLibraryPath(arch, "gen_widgets"));
     CTypeInfoReader reader(test::StdoleLoadOptions());
     ComponentCatalogue components;
     ComponentCatalogue coclasses;

@@ -82,7 +82,8 @@ class AutomationObject : public ::testing::Test {
 protected:
     void SetUp() override {
         const OleString path = FixturePath("win64", "symtab_shapes");
-        ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), test::StdoleLoadOptions(), m_lib.Put())));
+        ASSERT_TRUE(SUCCEEDED(
+            LoadTypeLibWithOptions(path.c_str(), test::StdoleLoadOptions(), m_lib.Put())));
         Use(ShapesKey("20"));
         m_object.m_locales = {GetUserDefaultLCID()};
         Services::object = &m_object;

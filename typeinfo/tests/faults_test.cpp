@@ -110,7 +110,8 @@ class Faults : public ::testing::Test {
 protected:
     void SetUp() override {
         const OleString path = FixturePath("win64", "symtab_shapes");
-        ASSERT_TRUE(SUCCEEDED(LoadTypeLibWithOptions(path.c_str(), test::StdoleLoadOptions(), m_lib.Put())));
+        ASSERT_TRUE(SUCCEEDED(
+            LoadTypeLibWithOptions(path.c_str(), test::StdoleLoadOptions(), m_lib.Put())));
     }
     ComPtr<ITypeInfo> TypeOf(const std::string& key) {
         GUID guid{};
