@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     CTerminalInterface terminal(stdout, stderr);
 #ifdef TARVIK_HAVE_WIZARD
 #ifdef _WIN32
-    CWizardInterface ui(terminal, &::tarvik::dialog::CreateWin32DialogBackend, _isatty(1) != 0);
+    CWizardInterface ui(terminal, &dialog::CreateWin32DialogBackend, _isatty(1) != 0);
 #else
-    CWizardInterface ui(terminal, &LoadQtDialogBackend, isatty(STDOUT_FILENO) != 0);
+    CWizardInterface ui(terminal, &dialog::LoadQtDialogBackend, isatty(STDOUT_FILENO) != 0);
 #endif
 #else
     CUserInterface& ui = terminal;

@@ -26,7 +26,7 @@ public:
     // when it cannot.
     virtual bool RunWizard(CTarvikApp&) { return false; }
     // The save-file dialog: a full path, or nothing when cancelled or not available.
-    virtual std::optional<std::string> ChooseSaveFile(const FileDialogRequest&) {
+    virtual std::optional<std::string> ChooseSaveFile(const dialog::FileDialogRequest&) {
         return std::nullopt;
     }
     virtual void BeginWaitCursor() {}

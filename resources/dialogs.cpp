@@ -5,6 +5,8 @@
 
 namespace tarvik {
 
+using namespace tarvik::dialog;
+
 namespace {
 
 constexpr char kDialogFont[] = "MS Sans Serif";

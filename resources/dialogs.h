@@ -43,6 +43,6 @@ enum ControlId : int {
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 
 // Throws std::out_of_range for an id that is not a template.
-const DialogTemplate& LoadDialogTemplate(int id);
+const dialog::DialogTemplate& LoadDialogTemplate(int id);
 
 } // namespace tarvik

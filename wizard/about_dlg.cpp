@@ -4,6 +4,8 @@
 
 namespace tarvik {
 
+using namespace tarvik::dialog;
+
 namespace {
 
 constexpr int kHelpFontTenths = 100;

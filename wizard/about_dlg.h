@@ -7,23 +7,23 @@
 
 namespace tarvik {
 
-class CAboutDlg : public CDialog {
+class CAboutDlg : public dialog::CDialog {
 public:
-    explicit CAboutDlg(CDialogBackend& backend);
+    explicit CAboutDlg(dialog::CDialogBackend& backend);
 };
 
-class CCommandLineHelpDlg : public CDialog {
+class CCommandLineHelpDlg : public dialog::CDialog {
 public:
-    explicit CCommandLineHelpDlg(CDialogBackend& backend);
+    explicit CCommandLineHelpDlg(dialog::CDialogBackend& backend);
 
-    CEdit m_helpEdit;
+    dialog::CEdit m_helpEdit;
     // Lines separated by "\r\n"; set before DoModal.
     std::string m_helpText;
-    CFont m_helpFont;
+    dialog::CFont m_helpFont;
 
 protected:
     bool OnInitDialog() override;
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(dialog::CDataExchange& dx) override;
     void OnDestroy() override;
 
 private:

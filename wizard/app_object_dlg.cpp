@@ -5,6 +5,8 @@
 
 namespace tarvik {
 
+using namespace tarvik::dialog;
+
 CAppObjectDlg::CAppObjectDlg(CTarvikApp& app, CDialogBackend& backend)
     : CDialog(LoadDialogTemplate(IDD_APP_OBJECT), backend), m_app(app) {
     OnCommand(IDC_GENERATE, Notification::Clicked, [this] { OnGenerate(); });

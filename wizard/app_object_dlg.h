@@ -9,16 +9,16 @@ namespace tarvik {
 
 class CTarvikApp;
 
-class CAppObjectDlg : public CDialog {
+class CAppObjectDlg : public dialog::CDialog {
 public:
-    CAppObjectDlg(CTarvikApp& app, CDialogBackend& backend);
+    CAppObjectDlg(CTarvikApp& app, dialog::CDialogBackend& backend);
 
     std::string m_appName;
     std::string m_objName;
     std::string m_objVersion;
 
 protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(dialog::CDataExchange& dx) override;
 
 private:
     void OnGenerate();

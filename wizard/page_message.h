@@ -8,7 +8,7 @@
 
 namespace tarvik {
 
-inline void ShowPageMessage(CDialog& page, const std::string& text) {
+inline void ShowPageMessage(dialog::CDialog& page, const std::string& text) {
     page.MessageBox(text, kAppTitle);
 }
 

@@ -9,6 +9,8 @@
 
 namespace tarvik {
 
+using namespace tarvik::dialog;
+
 namespace {
 
 struct SourceChoice {

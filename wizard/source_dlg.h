@@ -11,19 +11,19 @@ namespace tarvik {
 
 class CTarvikApp;
 
-class CSourceDlg : public CDialog {
+class CSourceDlg : public dialog::CDialog {
 public:
-    CSourceDlg(CTarvikApp& app, CDialogBackend& backend);
+    CSourceDlg(CTarvikApp& app, dialog::CDialogBackend& backend);
 
-    CButton m_genProcsCheck;
-    CButton m_fortran2003Check;
+    dialog::CButton m_genProcsCheck;
+    dialog::CButton m_fortran2003Check;
     std::string m_moduleName;
     std::int32_t m_sourceKind = 0;
     int m_hIcon;
 
 protected:
     bool OnInitDialog() override;
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(dialog::CDataExchange& dx) override;
     void OnSysCommand(unsigned command) override;
 
 private:

@@ -13,6 +13,8 @@
 
 namespace tarvik {
 
+using namespace tarvik::dialog;
+
 namespace {
 
 // Subkey names of Typelib are read into a buffer of this many characters.

@@ -12,24 +12,24 @@ namespace tarvik {
 
 class CTarvikApp;
 
-class CTypeLibraryDlg : public CDialog {
+class CTypeLibraryDlg : public dialog::CDialog {
 public:
-    CTypeLibraryDlg(CTarvikApp& app, CDialogBackend& backend);
+    CTypeLibraryDlg(CTarvikApp& app, dialog::CDialogBackend& backend);
     ~CTypeLibraryDlg() override;
 
     // The load kind for the dictionary's TVENCAPTYPE; dllFlag, when given, tells whether
     // the source is a DLL.
     std::int32_t GetLoadKind(int* dllFlag = nullptr) const;
 
-    CButton m_selectAllButton;
-    CComboBox m_libraryCombo;
-    CListBox m_componentList;
+    dialog::CButton m_selectAllButton;
+    dialog::CComboBox m_libraryCombo;
+    dialog::CListBox m_componentList;
     std::string m_fileName;
     std::int32_t m_loadKind = 0;
 
 protected:
     bool OnInitDialog() override;
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(dialog::CDataExchange& dx) override;
     void OnDestroy() override;
 
 private:

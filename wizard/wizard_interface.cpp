@@ -6,6 +6,8 @@
 
 namespace tarvik {
 
+using namespace tarvik::dialog;
+
 CWizardInterface::CWizardInterface(CUserInterface& terminal, BackendFactory factory,
                                    bool onTerminal)
     : m_terminal(terminal), m_factory(std::move(factory)), m_onTerminal(onTerminal) {}

@@ -15,7 +15,7 @@ namespace tarvik {
 class CWizardInterface : public CUserInterface {
 public:
     // Gives the backend, or null when no display is available.
-    using BackendFactory = std::function<std::unique_ptr<CDialogBackend>()>;
+    using BackendFactory = std::function<std::unique_ptr<dialog::CDialogBackend>()>;
 
     CWizardInterface(CUserInterface& terminal, BackendFactory factory, bool onTerminal);
     ~CWizardInterface() override;
@@ -24,16 +24,16 @@ public:
     void ShowInformation(const std::string& text) override;
     void ShowHelp(const std::string& text) override;
     bool RunWizard(CTarvikApp& app) override;
-    std::optional<std::string> ChooseSaveFile(const FileDialogRequest& request) override;
+    std::optional<std::string> ChooseSaveFile(const dialog::FileDialogRequest& request) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
 
 private:
-    CDialogBackend* Backend();
+    dialog::CDialogBackend* Backend();
 
     CUserInterface& m_terminal;
     BackendFactory m_factory;
-    std::unique_ptr<CDialogBackend> m_backend;
+    std::unique_ptr<dialog::CDialogBackend> m_backend;
     bool m_factoryTried = false;
     bool m_onTerminal;
     bool m_dialogsShown = false; // messages go to message boxes while dialogs are in use

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <stdexcept>
 
+namespace tarvik::dialog {
+
 namespace {
 
 constexpr unsigned kSysCommandMask = 0xFFF0;
@@ -498,3 +500,5 @@ bool CDialog::UserClose() {
     Dispatch(IDCANCEL, Notification::Clicked);
     return true;
 }
+
+} // namespace tarvik::dialog

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+namespace tarvik::dialog {
+
 class CDialog;
 
 // Control notifications that handlers are registered for.
@@ -320,3 +322,5 @@ private:
     bool m_ended = false;
     int m_result = IDCANCEL;
 };
+
+} // namespace tarvik::dialog

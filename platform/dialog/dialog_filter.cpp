@@ -1,5 +1,7 @@
 #include "platform/dialog/dialog_filter.h"
 
+namespace tarvik::dialog {
+
 namespace {
 
 std::string_view Trim(std::string_view text) {
@@ -73,3 +75,5 @@ std::vector<std::string> NameFilters(std::string_view text) {
     }
     return names;
 }
+
+} // namespace tarvik::dialog

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tarvik::dialog {
+
 struct FileFilter {
     std::string description; // trimmed
     std::vector<std::string> patterns;
@@ -18,3 +20,5 @@ std::vector<FileFilter> ParseFileFilter(std::string_view text);
 // them: a parenthesised pattern list already ending the description is replaced, and "*.*"
 // becomes "*" (a file name need not have a dot).
 std::vector<std::string> NameFilters(std::string_view text);
+
+} // namespace tarvik::dialog

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvik::dialog {
+
 enum class ControlKind {
     GroupBox,
     RadioButton, // automatic: checking one unchecks the others of its group
@@ -67,3 +69,5 @@ struct DialogTemplate {
     int pointSize = 8;
     std::vector<ControlTemplate> controls;
 };
+
+} // namespace tarvik::dialog

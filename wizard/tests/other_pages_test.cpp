@@ -11,8 +11,8 @@
 #include <filesystem>
 
 using namespace tarvik;
+using namespace tarvik::dialog;
 
-using wizard_test::CScriptedBackend;
 using wizard_test::WizardFixture;
 
 namespace {
@@ -133,8 +133,7 @@ TEST(WizardInterfaceTest, HelpGoesToTheDialogOnlyWithoutATerminal) {
         CScriptedBackend backend;
         wizard_test::CRecordingTerminal terminal;
         CWizardInterface ui(
-            terminal, [&] { return std::make_unique<wizard_test::CForwardingBackend>(backend); },
-            onTerminal);
+            terminal, [&] { return std::make_unique<CForwardingBackend>(backend); }, onTerminal);
         ui.ShowHelp("text\r\n");
         EXPECT_EQ(terminal.help.size(), onTerminal ? 1u : 0u);
         EXPECT_EQ(backend.shown.size(), onTerminal ? 0u : 1u);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvik;
+using namespace tarvik::dialog;
 
 using wizard_test::As;
 using wizard_test::WizardFixture;
@@ -20,7 +21,7 @@ constexpr int kRadios[] = {IDC_AUTOMATION_OBJECT, IDC_TLB_AUTOMATION, IDC_TLB_CO
 
 class SourcePageTest : public WizardFixture {
 protected:
-    void OnSource(wizard_test::CScriptedBackend::Script script) {
+    void OnSource(CScriptedBackend::Script script) {
         m_backend.OnDialog(IDD_SOURCE, std::move(script));
     }
 };

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 using namespace tarvik;
+using namespace tarvik::dialog;
 
 using wizard_test::As;
 using wizard_test::FixtureLibrary;
@@ -50,7 +51,7 @@ std::vector<std::string> ItemTexts(const CControl& control) {
 class TypeLibraryPageTest : public WizardFixture {
 protected:
     // The wizard with the source chosen; the type-library page plays the script.
-    void RunPage(int sourceRadio, wizard_test::CScriptedBackend::Script script,
+    void RunPage(int sourceRadio, CScriptedBackend::Script script,
                  const std::string& moduleName = "") {
         m_backend.OnDialog(IDD_SOURCE, [=](CDialog& page) {
             page.UserClick(sourceRadio);
@@ -340,7 +341,7 @@ TEST_F(TypeLibraryPageTest, CancelRecordsNothingAndClearsTheCatalogues) {
 }
 
 TEST(GetLoadKindTest, ByEncapsulationType) {
-    wizard_test::CScriptedBackend backend;
+    CScriptedBackend backend;
     wizard_test::CRecordingTerminal ui;
     CTarvikApp app(ui);
     CTypeLibraryDlg page(app, backend);

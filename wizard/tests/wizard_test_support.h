@@ -18,6 +18,7 @@
 namespace wizard_test {
 
 using namespace tarvik;
+using namespace tarvik::dialog;
 
 using CRecordingTerminal = app_test::CRecordingInterface;
 

@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace tarvik::dialog {
+
 namespace {
 
 bool ConnectUnixSocket(const std::string& path, bool abstract) {
@@ -88,3 +90,5 @@ bool WaylandDisplayReachable(const std::string& display, const std::string& runt
         return ConnectUnixSocket(display, false);
     return !runtimeDir.empty() && ConnectUnixSocket(runtimeDir + "/" + display, false);
 }
+
+} // namespace tarvik::dialog

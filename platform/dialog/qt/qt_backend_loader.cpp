@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+namespace tarvik::dialog {
+
 namespace {
 
 std::vector<std::string> ModuleCandidates() {
@@ -47,3 +49,5 @@ std::unique_ptr<CDialogBackend> LoadQtDialogBackend() {
                  failure.c_str());
     return nullptr;
 }
+
+} // namespace tarvik::dialog

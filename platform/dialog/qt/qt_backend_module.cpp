@@ -2,6 +2,7 @@
 #include "platform/dialog/qt/qt_backend_module.h"
 #include "platform/dialog/qt/qt_dialog_backend.h"
 
-extern "C" __attribute__((visibility("default"))) CDialogBackend* TarvikCreateQtDialogBackend() {
-    return CreateQtDialogBackend().release();
+extern "C" __attribute__((visibility("default"))) tarvik::dialog::CDialogBackend*
+TarvikCreateQtDialogBackend() {
+    return tarvik::dialog::CreateQtDialogBackend().release();
 }

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace tarvik::dialog {
+
 // The name of the module's one entry point: CDialogBackend* (), as CreateQtDialogBackend
 // (null when no display is available); the caller owns the object.
 inline constexpr const char kQtBackendEntry[] = "TarvikCreateQtDialogBackend";
@@ -15,3 +17,5 @@ inline constexpr const char kQtBackendModule[] = "libtarvik-qt.so";
 // Loads the module and gives its rendering; null when no display is available or the module
 // cannot be loaded (which is then told on standard error).
 std::unique_ptr<CDialogBackend> LoadQtDialogBackend();
+
+} // namespace tarvik::dialog

@@ -27,6 +27,8 @@
 #include <exception>
 #include <vector>
 
+namespace tarvik::dialog {
+
 namespace {
 
 constexpr int kIconSizes[] = {16, 32, 48};
@@ -676,3 +678,5 @@ std::string QtPageObjectName(int templateId) {
 std::string QtControlObjectName(std::size_t templateIndex) {
     return "control" + std::to_string(templateIndex);
 }
+
+} // namespace tarvik::dialog

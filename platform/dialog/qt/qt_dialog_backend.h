@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace tarvik::dialog {
+
 // Whether there is a display for people to see windows on: one that Qt was told to use, or an
 // X11 or Wayland display that accepts a connection (a stale DISPLAY does not count).
 bool QtDisplayAvailable();
@@ -20,3 +22,5 @@ std::unique_ptr<CDialogBackend> CreateQtDialogBackend();
 std::string QtPageObjectName(int templateId);
 // Object name of the widget that renders the control at this position of its template.
 std::string QtControlObjectName(std::size_t templateIndex);
+
+} // namespace tarvik::dialog

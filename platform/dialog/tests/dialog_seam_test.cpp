@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-using wizard_test::CScriptedBackend;
+using namespace tarvik::dialog;
 
 namespace {
 

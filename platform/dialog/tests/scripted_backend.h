@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace wizard_test {
+namespace tarvik::dialog {
 
 class CScriptedBackend : public CDialogBackend {
 public:
@@ -136,4 +136,4 @@ private:
     CDialogBackend& m_target;
 };
 
-} // namespace wizard_test
+} // namespace tarvik::dialog

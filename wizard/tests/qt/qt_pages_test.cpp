@@ -34,6 +34,7 @@
 #include <filesystem>
 
 using namespace tarvik;
+using namespace tarvik::dialog;
 
 // Qt's D-Bus connection under X11 keeps a block until the process ends.
 extern "C" const char* __lsan_default_suppressions() {

@@ -22,10 +22,9 @@
 #include <vector>
 
 using namespace tarvik;
+using namespace tarvik::dialog;
 
 namespace {
-
-using ::tarvik::dialog::Win32ControlId;
 
 // ---- A PNG writer: 8-bit RGB, stored (uncompressed) deflate blocks ----
 
@@ -247,7 +246,7 @@ void CALLBACK OnTick(HWND, UINT, UINT_PTR timer, DWORD) {
 class Win32PagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_backend = ::tarvik::dialog::CreateWin32DialogBackend();
+        m_backend = CreateWin32DialogBackend();
         if (!m_backend)
             GTEST_SKIP() << "no display to show windows on";
         m_app.InitDictionary();

@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using namespace tarvik::dialog;
+
 namespace {
 
 // A listening Unix socket in a fresh directory, standing in for a display server.
