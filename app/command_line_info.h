@@ -1,7 +1,10 @@
 // The parsed command line: options, then one typeinfo-name, which must come last.
 #pragma once
 
+#include "typeinfo/reader_error.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +61,10 @@ public:
     bool IsComponentListed(const ComponentEntry& entry) const;
 
     void RecordError(std::uint32_t messageId, std::string insert = {});
-    // The error for a type library file that could not be read, with the reason why.
-    void RecordFileError(std::uint32_t messageId, const std::string& path);
+    // The error for a type library file that could not be read, with the reason why (where
+    // the reader found it damaged, when it did).
+    void RecordFileError(std::uint32_t messageId, const std::string& path,
+                         const std::optional<ReaderDamage>& damage = std::nullopt);
 
     std::string m_typeInfoName;
     std::string m_module;

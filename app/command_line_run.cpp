@@ -179,9 +179,11 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         RecordError(IDS_INVALID_MODULE_NAME, moduleName);
 }
 
-void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std::string& path) {
+void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std::string& path,
+                                             const std::optional<ReaderDamage>& damage) {
     RecordError(messageId, path);
-    m_messageNote = TypeLibFileReason(ResolveWindowsPath(std::string(WithoutResourceNumber(path))));
+    m_messageNote =
+        TypeLibFileReason(ResolveWindowsPath(std::string(WithoutResourceNumber(path))), damage);
 }
 
 void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const std::string& path,
@@ -199,7 +201,7 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
                                     app.m_components, app.m_coclasses);
     if (result != ReaderError::None) {
         if (result == ReaderError::NotATypeLibrary)
-            RecordFileError(ReaderMessageId(result), path);
+            RecordFileError(ReaderMessageId(result), path, app.m_reader.LoadDamage());
         else
             RecordError(ReaderMessageId(result), path);
         return;

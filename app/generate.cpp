@@ -82,7 +82,8 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
                                        m_coclasses);
     if (result != ReaderError::None) {
         const std::string reason = result == ReaderError::NotATypeLibrary
-                                       ? TypeLibFileReason(ResolveWindowsPath(path))
+                                       ? TypeLibFileReason(ResolveWindowsPath(path),
+                                                           m_reader.LoadDamage())
                                        : std::string();
         ReportFailure(path + ReaderMessageText(result) + reason, kExitSource);
         return false;

@@ -1,5 +1,6 @@
 #include "app/input_files.h"
 
+#include "app/reader_messages.h"
 #include "resources/string_table.h"
 
 #include <cstdlib>
@@ -48,7 +49,7 @@ std::string InputNamedByOutput(const std::string& output, const std::vector<std:
     return {};
 }
 
-std::string TypeLibFileReason(const std::string& path) {
+std::string TypeLibFileReason(const std::string& path, const std::optional<ReaderDamage>& damage) {
     constexpr off_t kMaxLibraryBytes = off_t{1} << 30; // as much as the reader reads
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
@@ -57,6 +58,8 @@ std::string TypeLibFileReason(const std::string& path) {
         return LoadStringResource(IDS_INPUT_IS_FOLDER);
     if (S_ISREG(st.st_mode) && st.st_size > kMaxLibraryBytes)
         return LoadStringResource(IDS_INPUT_TOO_LARGE);
+    if (damage)
+        return FormatMessageText(LoadStringResource(IDS_INPUT_DAMAGED_AT), {DamageText(*damage)});
     char head[4] = {};
     std::ifstream in(path, std::ios::binary);
     if (S_ISREG(st.st_mode) && in.read(head, sizeof head)) {

@@ -1,6 +1,9 @@
 // The files a run reads, so that the output file is never one of them.
 #pragma once
 
+#include "typeinfo/reader_error.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,9 @@ std::vector<std::string> RegistryInputFiles();
 std::string InputNamedByOutput(const std::string& output, const std::vector<std::string>& inputs);
 
 // Why a type library file could not be read, as a text to follow the message: not found, a
-// folder, too large, a program file without a library, damaged, or not a library at all.
-std::string TypeLibFileReason(const std::string& path);
+// folder, too large, a program file without a library, damaged (where, when the reader told
+// it), or not a library at all.
+std::string TypeLibFileReason(const std::string& path,
+                              const std::optional<ReaderDamage>& damage = std::nullopt);
 
 } // namespace tarvik

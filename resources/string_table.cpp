@@ -83,6 +83,7 @@ constexpr StringEntry kStrings[] = {
     {1134, " (a damaged type library)"},
     {1135, " (not a type library)"},
     {1136, " (a program file that holds no type library)"},
+    {1137, " (a damaged type library: %1)"},
 };
 
 } // namespace

@@ -76,6 +76,7 @@ enum StringId : std::uint32_t {
     IDS_INPUT_DAMAGED = 1134,
     IDS_INPUT_NOT_TYPELIB = 1135,
     IDS_INPUT_NO_TYPELIB_RESOURCE = 1136,
+    IDS_INPUT_DAMAGED_AT = 1137,
 };
 
 // The text of a string-table entry; the empty string for a number the table does not hold.

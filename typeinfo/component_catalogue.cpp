@@ -47,8 +47,8 @@ ReaderError CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
                                             ComponentCatalogue& coclasses) {
     typeLib.Reset();
     ComPtr<ITypeLib> library;
-    if (!path || FAILED(LoadTypeLibWithOptions(path, m_loadOptions, library.Put())) || !library)
-        return ReaderError::NotATypeLibrary;
+    if (const ReaderError error = LoadLibrary(path, library); error != ReaderError::None)
+        return error;
 
     ReaderError result = ReaderError::None;
     const UINT count = library->GetTypeInfoCount();

@@ -2,6 +2,8 @@
 // went wrong; the application decides how each reason is told to the user.
 #pragma once
 
+#include "platform/api/typelib_loader.h"
+
 #include <ostream>
 #include <string_view>
 
@@ -19,6 +21,10 @@ enum class ReaderError {
     ImproperObjectType,       // neither an interface, a dispinterface nor a coclass
     UnreachableTypeReference, // a referenced type cannot be reached
 };
+
+// With NotATypeLibrary for a damaged library: where the reader found the damage, when it can
+// tell (the structure, its type and member, its offset in the file, what was wrong).
+using ReaderDamage = TypeLibDamage;
 
 // The reason's name, as tools and test messages show it.
 constexpr std::string_view ReaderErrorName(ReaderError error) {

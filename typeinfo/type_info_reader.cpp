@@ -42,9 +42,18 @@ ReaderError CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table
                                              const ComponentCatalogue& components,
                                              const ComponentCatalogue& coclasses) {
     ComPtr<ITypeLib> typeLib;
-    if (!path || FAILED(LoadTypeLibWithOptions(path, m_loadOptions, typeLib.Put())) || !typeLib)
-        return ReaderError::NotATypeLibrary;
+    if (const ReaderError error = LoadLibrary(path, typeLib); error != ReaderError::None)
+        return error;
     return ReadTypeLib(typeLib.Get(), table, loadKind, components, coclasses);
+}
+
+ReaderError CTypeInfoReader::LoadLibrary(LPCOLESTR path, ComPtr<ITypeLib>& library) {
+    m_loadDamage.reset();
+    if (!path || FAILED(LoadTypeLibWithOptions(path, m_loadOptions, library.Put(), &m_loadDamage)) ||
+        !library)
+        return ReaderError::NotATypeLibrary;
+    m_loadDamage.reset();
+    return ReaderError::None;
 }
 
 ReaderError CTypeInfoReader::ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table, TYPEKIND loadKind,

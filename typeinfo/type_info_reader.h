@@ -48,7 +48,8 @@ public:
     // ---- Sources ----
 
     // Loads the library at path and collects what the two catalogues name. Fails only with
-    // NotATypeLibrary, when the file cannot be loaded.
+    // NotATypeLibrary, when the file cannot be loaded (LoadDamage then says where a damaged
+    // library failed).
     ReaderError ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table, TYPEKIND loadKind,
                                 const ComponentCatalogue& components,
                                 const ComponentCatalogue& coclasses);
@@ -101,7 +102,8 @@ public:
 
     // ---- Component catalogue ----
 
-    // Adds to the catalogues (callers clear them first). On success hands out the library.
+    // Adds to the catalogues (callers clear them first). On success hands out the library;
+    // after NotATypeLibrary, LoadDamage says where a damaged library failed.
     ReaderError ListComponents(LPCOLESTR path, TYPEKIND loadKind, ComPtr<ITypeLib>& typeLib,
                                ComponentCatalogue& components, ComponentCatalogue& coclasses);
     ReaderError ListCoClassInterfaces(LPCOLESTR progId, ITypeInfo* coclass, const TYPEATTR& attr,
@@ -119,9 +121,17 @@ public:
     };
     const std::vector<MissingImport>& MissingImports() const { return m_missingImports; }
 
+    // Where the library of the last failed load was found damaged; nothing when that load
+    // did not fail for damage the reader can place.
+    const std::optional<ReaderDamage>& LoadDamage() const { return m_loadDamage; }
+
 private:
     TypeLibLoadOptions m_loadOptions;
     std::vector<MissingImport> m_missingImports;
+    std::optional<ReaderDamage> m_loadDamage;
+
+    // LoadTypeLibWithOptions, keeping where a damaged library failed.
+    ReaderError LoadLibrary(LPCOLESTR path, ComPtr<ITypeLib>& library);
 
     // Counts a reference of context that failed because its library could not be loaded.
     void NoteMissingImport(ITypeInfo* context, HREFTYPE href);

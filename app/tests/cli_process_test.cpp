@@ -190,7 +190,6 @@ TEST_F(CliProcessTest, UnreadableLibrariesSayWhy) {
         {"folder.tlb", "a folder"},
         {"text.tlb", "not a type library"},
         {"program.dll", "a program file that holds no type library"},
-        {"damaged.tlb", "a damaged type library"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +197,16 @@ TEST_F(CliProcessTest, UnreadableLibrariesSayWhy) {
         EXPECT_EQ(r.status, kExitSource);
         EXPECT_EQ(r.err, std::string(c.name) + " cannot be opened, or is not a Type Library (" +
                              c.reason + ")\n");
+    }
+    // A damaged library is told with where the reader found the damage, in the command-line
+    // check and in the generation run alike (the listed library is loaded once more there).
+    const std::string where = "damaged.tlb cannot be opened, or is not a Type Library (a "
+                              "damaged type library: the segment directory at offset 0x";
+    for (const char* kind : {"/KIND:COM", "/KIND:AUTO", "/KIND:DLL"}) {
+        const ProcessResult r = Run({kind, "damaged.tlb"});
+        EXPECT_EQ(r.status, kExitSource);
+        EXPECT_TRUE(r.err.starts_with(where)) << r.err;
+        EXPECT_TRUE(r.err.ends_with(" reaches outside the file)\n")) << r.err;
     }
 }
 

@@ -30,4 +30,42 @@ TEST(ReaderMessages, EachReasonHasItsText) {
     }
 }
 
+// Damage is told from the structure outwards: its member, its type, its offset, the fault.
+TEST(ReaderMessages, DamageNamesTheStructureItsTypeAndItsOffset) {
+    const auto damage = [](TypeLibPart part, TypeLibFault fault) {
+        ReaderDamage d;
+        d.part = part;
+        d.fault = fault;
+        return d;
+    };
+    ReaderDamage typeRecord = damage(TypeLibPart::TypeInfoRecord, TypeLibFault::OutOfBounds);
+    typeRecord.typeIndex = 3;
+    typeRecord.offset = 0x1A40;
+    ReaderDamage function = damage(TypeLibPart::FunctionRecord, TypeLibFault::BadLength);
+    function.typeIndex = 9;
+    function.typeName = "IShapeCalls";
+    function.functionIndex = 2;
+    function.offset = 0x2000001A0;
+    ReaderDamage variable = damage(TypeLibPart::Name, TypeLibFault::OutOfBounds);
+    variable.typeIndex = 0;
+    variable.typeName = "Colors";
+    variable.variableIndex = 4;
+    const struct {
+        ReaderDamage damage;
+        const char* text;
+    } cases[] = {
+        {typeRecord, "the type information record of type 3 at offset 0x1A40 reaches outside "
+                     "the type information table"},
+        {function, "the function record of function 2 of type 9 (IShapeCalls) at offset "
+                   "0x2000001A0 holds a length that does not fit"},
+        {variable, "the name of variable 4 of type 0 (Colors) reaches outside the name table"},
+        {damage(TypeLibPart::SegmentDirectory, TypeLibFault::BadMarker),
+         "the segment directory lacks its fixed marker"},
+        {damage(TypeLibPart::TypeDesc, TypeLibFault::LoopsOrNests),
+         "the type description refers back to itself or nests too deeply"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DamageText(c.damage), c.text);
+}
+
 } // namespace

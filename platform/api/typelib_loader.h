@@ -7,6 +7,7 @@
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,10 +45,60 @@ struct TypeLibLoadOptions {
 // installs its own libraries.
 std::vector<std::string> DefaultTypeLibSystemDirectories(const TypeLibLoadOptions& options);
 
+// The structure of a library file that failed the reader's checks.
+enum class TypeLibPart {
+    Header,
+    SegmentDirectory,
+    TypeInfoOffsets,
+    TypeInfoRecord,
+    ImportInfo,
+    ImportFile,
+    Name,
+    String,
+    Guid,
+    TypeDesc,
+    ArrayDesc,
+    Value,
+    MemberBlock,
+    FunctionRecord,
+    ParameterRecord,
+    VariableRecord,
+    ImplementedTypeList,
+};
+
+// What was wrong with it.
+enum class TypeLibFault {
+    OutOfBounds,      // it, or a part of it, lies outside the table or file that holds it
+    BadCount,         // a count is negative or larger than the table it counts in
+    BadMarker,        // a marker word does not hold its fixed value
+    BadOffset,        // an offset is negative, unaligned or beyond any table
+    UnknownKind,      // a kind that no type has
+    BadLength,        // a record's length does not fit its block or its own fields
+    LoopsOrNests,     // a type description refers back to itself or nests too deeply
+    NothingPointedTo, // a pointer, array or user type given inline, without its description
+    ListTooShort,     // a list ends before its count
+};
+
+// Where the reader found a library damaged, as far as it can tell: the structure, the type
+// (its index and, once read, its name) and the member it belongs to, and its offset from the
+// start of the file.
+struct TypeLibDamage {
+    TypeLibPart part = TypeLibPart::Header;
+    TypeLibFault fault = TypeLibFault::OutOfBounds;
+    std::optional<std::uint32_t> typeIndex;
+    std::string typeName;
+    std::optional<std::uint32_t> functionIndex; // of the type
+    std::optional<std::uint32_t> variableIndex; // of the type
+    std::optional<std::int64_t> offset;
+};
+
 // LoadTypeLib with these options: a type-library file or the TYPELIB resource of a PE file
-// ("lib.dll\2" names resource 2). E_INVALIDARG for a pointer size other than 4 or 8.
+// ("lib.dll\2" names resource 2). E_INVALIDARG for a pointer size other than 4 or 8. When
+// damage is not null it is set to where a damaged library failed, if the reader can tell,
+// and else to nothing.
 HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& options,
-                               ITypeLib** pptlib);
+                               ITypeLib** pptlib,
+                               std::optional<TypeLibDamage>* damage = nullptr);
 
 // When href of info cannot be resolved because the library it is imported from could not
 // be loaded: that library's file name as the importing library records it. Empty for any

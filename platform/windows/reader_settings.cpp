@@ -9,7 +9,11 @@
 
 #include <cctype>
 
-HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions&, ITypeLib** pptlib) {
+// The system does not say where a library is damaged.
+HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions&, ITypeLib** pptlib,
+                               std::optional<TypeLibDamage>* damage) {
+    if (damage)
+        damage->reset();
     if (!pptlib)
         return E_INVALIDARG;
     *pptlib = nullptr;

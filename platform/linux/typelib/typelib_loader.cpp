@@ -101,15 +101,17 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-HRESULT DecodeLibrary(const ByteView& bytes, const std::string& path,
-                      const SharedLoadOptions& options, ComPtr<ITypeLib>& out) {
+// bytes begin at fileOffset in their file.
+HRESULT DecodeLibrary(const ByteView& bytes, std::int64_t fileOffset, const std::string& path,
+                      const SharedLoadOptions& options, ComPtr<ITypeLib>& out,
+                      std::optional<TypeLibDamage>* damage) {
     const auto magic = bytes.U32(0);
     if (magic && *magic == kSltgMagic)
         return TYPE_E_UNSUPFORMAT;
     if (!magic || *magic != tarvik::typelib::msft::kMagic)
         return TYPE_E_CANTLOADLIBRARY;
     auto library = std::make_shared<TlbLibrary>();
-    const HRESULT hr = ParseMsftLibrary(bytes, *library);
+    const HRESULT hr = ParseMsftLibrary(bytes, *library, fileOffset, damage);
     if (FAILED(hr))
         return hr;
     out = CreateTypeLibObject(std::move(library), path, options);
@@ -119,7 +121,7 @@ HRESULT DecodeLibrary(const ByteView& bytes, const std::string& path,
 } // namespace
 
 HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions& options,
-                            ComPtr<ITypeLib>& library) {
+                            ComPtr<ITypeLib>& library, std::optional<TypeLibDamage>* damage) {
     const PathAndResource target = SplitResourceNumber(pathText);
     if (target.path.empty())
         return TYPE_E_CANTLOADLIBRARY;
@@ -140,11 +142,12 @@ HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions
     const PeResource resource = FindTypeLibResource(whole, target.resource);
     switch (resource.result) {
     case PeResourceResult::NotAnImage:
-        return DecodeLibrary(whole, found, options, library);
+        return DecodeLibrary(whole, 0, found, options, library, damage);
     case PeResourceResult::Found:
         if (!target.resourceValid)
             return TYPE_E_CANTLOADLIBRARY;
-        return DecodeLibrary(resource.bytes, found, options, library);
+        return DecodeLibrary(resource.bytes, resource.bytes.Bytes().data() - whole.Bytes().data(),
+                             found, options, library, damage);
     case PeResourceResult::Missing:
         break;
     }
@@ -154,7 +157,9 @@ HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions
 } // namespace tarvik::typelib
 
 HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& options,
-                               ITypeLib** pptlib) {
+                               ITypeLib** pptlib, std::optional<TypeLibDamage>* damage) {
+    if (damage)
+        damage->reset();
     if (!pptlib)
         return E_INVALIDARG;
     *pptlib = nullptr;
@@ -163,7 +168,7 @@ HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& optio
     ComPtr<ITypeLib> library;
     const HRESULT hr =
         tarvik::typelib::LoadTypeLibFromText(
-            ToAnsi(szFile), std::make_shared<const TypeLibLoadOptions>(options), library);
+            ToAnsi(szFile), std::make_shared<const TypeLibLoadOptions>(options), library, damage);
     if (SUCCEEDED(hr))
         *pptlib = library.Detach();
     return hr;

@@ -5,6 +5,7 @@
 
 #include "platform/linux/typelib/byte_reader.h"
 #include "platform/api/oleauto.h"
+#include "platform/api/typelib_loader.h"
 
 #include <cstdint>
 #include <map>
@@ -168,8 +169,11 @@ struct TlbLibrary {
     int PointerSize() const { return syskind == SYS_WIN64 ? 8 : 4; }
 };
 
-// Decodes the bytes of an MSFT library; TYPE_E_INVDATAREAD for damaged or truncated data.
-HRESULT ParseMsftLibrary(const ByteView& bytes, TlbLibrary& library);
+// Decodes the bytes of an MSFT library; TYPE_E_INVDATAREAD for damaged or truncated data,
+// and then, when damage is not null, where the damage was found. fileOffset is where the
+// bytes begin in their file (a resource of a PE image), for the offsets told.
+HRESULT ParseMsftLibrary(const ByteView& bytes, TlbLibrary& library, std::int64_t fileOffset = 0,
+                         std::optional<TypeLibDamage>* damage = nullptr);
 
 // Names compare ignoring the case of Latin-1 letters.
 char16_t FoldNameChar(char16_t c);

@@ -18,8 +18,9 @@ using SharedLoadOptions = std::shared_ptr<const TypeLibLoadOptions>;
 ComPtr<ITypeLib> CreateTypeLibObject(std::shared_ptr<const TlbLibrary> library, std::string path,
                                      SharedLoadOptions options);
 
-// Loads a library from a narrow path text, with an optional "\N" resource number.
+// Loads a library from a narrow path text, with an optional "\N" resource number; damage as
+// for LoadTypeLibWithOptions.
 HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions& options,
-                            ComPtr<ITypeLib>& library);
+                            ComPtr<ITypeLib>& library, std::optional<TypeLibDamage>* damage = nullptr);
 
 } // namespace tarvik::typelib

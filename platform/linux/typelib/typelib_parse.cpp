@@ -1,28 +1,22 @@
 // Decoding of the MSFT layout into the model. Every offset, count and length read from the
 // file is checked against the segment it points into; type descriptions that loop back on
-// themselves, or nest deeper than any real declaration, are refused.
+// themselves, or nest deeper than any real declaration, are refused. A refusal tells the
+// structure being read, its type and member, and its offset in the file.
 #include "platform/linux/typelib/typelib_model.h"
 #include "platform/linux/typelib/msft_layout.h"
+#include "platform/api/comptr.h"
 
 #include <array>
 #include <set>
+#include <utility>
 
 namespace tarvik::typelib {
 
 namespace {
 
-struct FormatError {};
-
-[[noreturn]] void Fail() {
-    throw FormatError{};
-}
-
-template <class T>
-T Need(const std::optional<T>& v) {
-    if (!v)
-        Fail();
-    return *v;
-}
+struct FormatError {
+    TypeLibDamage damage;
+};
 
 using namespace tarvik::typelib::msft;
 
@@ -69,16 +63,18 @@ bool IsEightByteValueType(VARTYPE vt) {
 
 class MsftParser {
 public:
-    MsftParser(const ByteView& file, TlbLibrary& library) : m_file(file), m_lib(library) {}
+    MsftParser(const ByteView& file, TlbLibrary& library, std::int64_t fileOffset)
+        : m_file(file), m_lib(library), m_fileOffset(fileOffset) {}
 
     void Parse() {
+        const Reading header(*this, TypeLibPart::Header, 0);
         if (Need(m_file.U32(Header::kMagic)) != kMagic)
-            Fail();
+            Fail(TypeLibFault::BadMarker);
         const INT varflags = Need(m_file.I32(Header::kVarFlags));
         const INT typeCount = Need(m_file.I32(Header::kTypeInfoCount));
         const INT importCount = Need(m_file.I32(Header::kImportInfoCount));
         if (typeCount < 0 || importCount < 0)
-            Fail();
+            Fail(TypeLibFault::BadCount);
         std::int64_t pos = Header::kSize +
                            ((varflags & VarFlags::kHasHelpStringDll) ? VarFlags::kHelpStringDllSize : 0);
         const std::int64_t typeOffsets = pos;
@@ -91,22 +87,73 @@ public:
     }
 
 private:
+    // The structure being read, told when one of its checks fails; nested reads (a name of a
+    // record) replace it for their time.
+    struct Site {
+        TypeLibPart part = TypeLibPart::Header;
+        std::optional<std::int64_t> offset; // in the library's bytes
+    };
+
+    class Reading {
+    public:
+        Reading(MsftParser& parser, TypeLibPart part, std::optional<std::int64_t> offset)
+            : m_parser(parser), m_saved(std::exchange(parser.m_site, Site{part, offset})) {}
+        ~Reading() { m_parser.m_site = m_saved; }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+        void MoveTo(std::optional<std::int64_t> offset) { m_parser.m_site.offset = offset; }
+
+    private:
+        MsftParser& m_parser;
+        Site m_saved;
+    };
+
+    [[noreturn]] void Fail(TypeLibFault fault = TypeLibFault::OutOfBounds) const {
+        TypeLibDamage damage;
+        damage.part = m_site.part;
+        damage.fault = fault;
+        damage.typeIndex = m_typeIndex;
+        damage.typeName = m_typeName;
+        damage.functionIndex = m_functionIndex;
+        damage.variableIndex = m_variableIndex;
+        if (m_site.offset)
+            damage.offset = m_fileOffset + *m_site.offset;
+        throw FormatError{std::move(damage)};
+    }
+
+    template <class T>
+    T Need(const std::optional<T>& v) const {
+        if (!v)
+            Fail();
+        return *v;
+    }
+
+    // Where offset of a segment lies in the library; nothing for a segment the file lacks.
+    std::optional<std::int64_t> InSegment(int segment, std::int64_t offset) const {
+        if (!m_segmentStart[segment])
+            return std::nullopt;
+        return *m_segmentStart[segment] + offset;
+    }
+
     void ReadSegments(std::int64_t at) {
+        Reading directory(*this, TypeLibPart::SegmentDirectory, at);
         for (int i = 0; i < kSegmentCount; ++i) {
             const std::int64_t entry = at + SegmentEntry::kSize * static_cast<std::int64_t>(i);
+            directory.MoveTo(entry);
             const INT offset = Need(m_file.I32(entry + SegmentEntry::kOffset));
             const INT length = Need(m_file.I32(entry + SegmentEntry::kLength));
             if (i < SegmentEntry::kMarkedEntries &&
                 Need(m_file.I32(entry + SegmentEntry::kMarker)) != SegmentEntry::kMarkerValue)
-                Fail();
+                Fail(TypeLibFault::BadMarker);
             if (offset == kNone || length <= 0)
                 continue;
             m_segments[i] = Need(m_file.Sub(offset, length));
+            m_segmentStart[i] = offset;
         }
     }
 
     void ReadLibraryHeader(INT varflags) {
-        m_lib.guid = Need(GuidAt(Need(m_file.I32(Header::kGuid))));
+        m_lib.guid = GuidAt(Need(m_file.I32(Header::kGuid)));
         m_lib.lcid = Need(m_file.U32(Header::kLcid));
         m_lib.syskind = static_cast<SYSKIND>(varflags & VarFlags::kSysKindMask);
         const DWORD version = Need(m_file.U32(Header::kVersion));
@@ -126,6 +173,7 @@ private:
     OptString NameAt(INT offset) {
         if (offset == kNone)
             return std::nullopt;
+        const Reading name(*this, TypeLibPart::Name, InSegment(kNameSegment, offset));
         const ByteView& names = m_segments[kNameSegment];
         const std::uint8_t length = Need(names.U8(offset + NameRecord::kLength));
         return DecodeNarrow(Need(names.Sub(offset + NameRecord::kText, length)));
@@ -134,23 +182,23 @@ private:
     OptString StringAt(INT offset) {
         if (offset == kNone)
             return std::nullopt;
+        const Reading string(*this, TypeLibPart::String, InSegment(kStringSegment, offset));
         const ByteView& strings = m_segments[kStringSegment];
         const std::uint16_t length = Need(strings.U16(offset + StringRecord::kLength));
         return DecodeNarrow(Need(strings.Sub(offset + StringRecord::kText, length)));
     }
 
-    std::optional<GUID> GuidAt(INT offset) {
+    GUID GuidAt(INT offset) {
         if (offset == kNone)
             return GUID{};
-        const auto record = m_segments[kGuidSegment].Sub(offset, GuidRecord::kGuidSize);
-        if (!record)
-            return std::nullopt;
+        const Reading guid(*this, TypeLibPart::Guid, InSegment(kGuidSegment, offset));
+        const auto record = Need(m_segments[kGuidSegment].Sub(offset, GuidRecord::kGuidSize));
         GUID g{};
-        g.Data1 = Need(record->U32(GuidRecord::kData1));
-        g.Data2 = Need(record->U16(GuidRecord::kData2));
-        g.Data3 = Need(record->U16(GuidRecord::kData3));
+        g.Data1 = Need(record.U32(GuidRecord::kData1));
+        g.Data2 = Need(record.U16(GuidRecord::kData2));
+        g.Data3 = Need(record.U16(GuidRecord::kData3));
         for (int i = 0; i < 8; ++i)
-            g.Data4[i] = Need(record->U8(GuidRecord::kData4 + i));
+            g.Data4[i] = Need(record.U8(GuidRecord::kData4 + i));
         return g;
     }
 
@@ -158,36 +206,39 @@ private:
 
     void ReadImports(INT count) {
         const ByteView& infos = m_segments[kImportInfoSegment];
+        Reading info(*this, TypeLibPart::ImportInfo, InSegment(kImportInfoSegment, 0));
         const std::int64_t bytes = static_cast<std::int64_t>(count) * ImportInfoRecord::kSize;
         if (bytes > static_cast<std::int64_t>(infos.Size()) || bytes >= kMaxLocalOffset)
-            Fail();
+            Fail(TypeLibFault::BadCount);
         std::map<INT, std::size_t> fileByOffset;
         for (INT i = 0; i < count; ++i) {
             const INT at = i * static_cast<INT>(ImportInfoRecord::kSize);
+            info.MoveTo(InSegment(kImportInfoSegment, at));
             const INT flags = Need(infos.I32(at + ImportInfoRecord::kFlags));
             const INT fileOffset = Need(infos.I32(at + ImportInfoRecord::kFile));
             const INT target = Need(infos.I32(at + ImportInfoRecord::kTarget));
-            TlbImportInfo info;
+            TlbImportInfo import;
             auto known = fileByOffset.find(fileOffset);
             if (known == fileByOffset.end()) {
                 m_lib.importFiles.push_back(ReadImportFile(fileOffset));
                 known = fileByOffset.emplace(fileOffset, m_lib.importFiles.size() - 1).first;
             }
-            info.file = known->second;
-            info.byGuid = (flags & ImportInfoRecord::kByGuid) != 0;
-            if (info.byGuid)
-                info.guid = Need(GuidAt(target));
+            import.file = known->second;
+            import.byGuid = (flags & ImportInfoRecord::kByGuid) != 0;
+            if (import.byGuid)
+                import.guid = GuidAt(target);
             else
-                info.index = target;
-            m_lib.importByOffset.emplace(at, info);
+                import.index = target;
+            m_lib.importByOffset.emplace(at, import);
         }
     }
 
     TlbImportFile ReadImportFile(INT offset) {
         const ByteView& files = m_segments[kImportFileSegment];
+        const Reading reading(*this, TypeLibPart::ImportFile, InSegment(kImportFileSegment, offset));
         TlbImportFile file;
         const std::int64_t at = offset;
-        file.libraryId = Need(GuidAt(Need(files.I32(at + ImportFileRecord::kLibraryGuid))));
+        file.libraryId = GuidAt(Need(files.I32(at + ImportFileRecord::kLibraryGuid)));
         file.lcid = Need(files.U32(at + ImportFileRecord::kLcid));
         file.major = Need(files.U16(at + ImportFileRecord::kMajor));
         file.minor = Need(files.U16(at + ImportFileRecord::kMinor));
@@ -210,12 +261,13 @@ private:
             // These need a record of the table for what they point to.
             if (node->vt == VT_PTR || node->vt == VT_SAFEARRAY || node->vt == VT_CARRAY ||
                 node->vt == VT_USERDEFINED)
-                Fail();
+                Fail(TypeLibFault::NothingPointedTo);
             m_typeDescs.emplace(ref, node);
             return node;
         }
+        const Reading reading(*this, TypeLibPart::TypeDesc, InSegment(kTypeDescSegment, ref));
         if (depth > kMaxTypeDescDepth || !m_typeDescsInProgress.insert(ref).second)
-            Fail();
+            Fail(TypeLibFault::LoopsOrNests);
         const ByteView& table = m_segments[kTypeDescSegment];
         auto node = std::make_shared<TlbTypeDesc>();
         node->vt = static_cast<VARTYPE>(Need(table.U16(ref + TypeDescRecord::kVarType)) &
@@ -237,7 +289,7 @@ private:
         }
         // Shared descriptions can chain into any depth; the depth of the whole is bounded.
         if (node->inner && (node->depth = node->inner->depth + 1) > kMaxTypeDescDepth)
-            Fail();
+            Fail(TypeLibFault::LoopsOrNests);
         m_typeDescsInProgress.erase(ref);
         m_typeDescs.emplace(ref, node);
         return node;
@@ -245,6 +297,7 @@ private:
 
     void ReadArrayDesc(TlbTypeDesc& node, INT offset, int depth) {
         const ByteView& arrays = m_segments[kArrayDescSegment];
+        const Reading reading(*this, TypeLibPart::ArrayDesc, InSegment(kArrayDescSegment, offset));
         const std::int64_t at = offset;
         const INT element = Need(arrays.I32(at + ArrayDescRecord::kElement));
         const std::uint16_t dims = Need(arrays.U16(at + ArrayDescRecord::kDimCount));
@@ -278,6 +331,7 @@ private:
 
     TlbValue BlobValue(INT offset) {
         const ByteView& blobs = m_segments[kCustomDataSegment];
+        const Reading reading(*this, TypeLibPart::Value, InSegment(kCustomDataSegment, offset));
         TlbValue value;
         value.vt = Need(blobs.U16(offset + Value::kBlobVarType));
         const std::int64_t data = offset + Value::kBlobData;
@@ -315,13 +369,15 @@ private:
 
     MemberArrays LocateMembers(INT oMembers, std::size_t count) {
         MemberArrays m;
+        const Reading reading(*this, TypeLibPart::MemberBlock, oMembers);
         const INT infoLength = Need(m_file.I32(oMembers + MemberBlock::kRecordsLength));
         m.recordsStart = oMembers + MemberBlock::kRecords;
         m.recordsEnd = m.recordsStart + infoLength;
         const std::int64_t arrayBytes =
             MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(count);
-        if (infoLength < 0 ||
-            !m_file.Contains(m.recordsStart, infoLength + MemberBlock::kArrayCount * arrayBytes))
+        if (infoLength < 0)
+            Fail(TypeLibFault::BadLength);
+        if (!m_file.Contains(m.recordsStart, infoLength + MemberBlock::kArrayCount * arrayBytes))
             Fail();
         m.ids = m.recordsEnd;
         m.names = m.ids + arrayBytes;
@@ -334,23 +390,24 @@ private:
         const INT info = Need(m_file.I32(at + MemberInfo::kInfo));
         const INT length = info & MemberInfo::kLengthMask;
         if (length < minimum || at + length > m.recordsEnd)
-            Fail();
+            Fail(TypeLibFault::BadLength);
         return Need(m_file.Sub(at, length));
     }
 
     // The k-th optional field of a function record, present when the fixed part of the
     // record (up to fieldsEnd, where the defaults and parameters begin) reaches past it. A
     // field that starts inside the fixed part but does not end there is damage.
-    static std::optional<INT> OptionalField(const ByteView& rec, INT fieldsEnd, int k) {
+    std::optional<INT> OptionalField(const ByteView& rec, INT fieldsEnd, int k) const {
         const std::int64_t at = FuncRecord::kOptionalFields + FuncRecord::kOptionalFieldSize * k;
         if (at >= fieldsEnd)
             return std::nullopt;
         if (at + FuncRecord::kOptionalFieldSize > fieldsEnd)
-            Fail();
+            Fail(TypeLibFault::BadLength);
         return Need(rec.I32(at));
     }
 
-    TlbFunc ReadFunc(const ByteView& rec) {
+    // rec lies at recordAt in the library.
+    TlbFunc ReadFunc(const ByteView& rec, std::int64_t recordAt) {
         TlbFunc f;
         const INT length = static_cast<INT>(rec.Size());
         f.ret = TypeRef(Need(rec.I32(FuncRecord::kDataType)));
@@ -366,12 +423,12 @@ private:
         f.cParamsOpt = Need(rec.I16(FuncRecord::kOptParamCount));
         const bool hasDefaults = (fkccic & FuncRecord::kHasDefaults) != 0;
         if (paramCount < 0)
-            Fail();
+            Fail(TypeLibFault::BadCount);
         const INT paramsAt = length - static_cast<INT>(ParamRecord::kSize) * paramCount;
         const INT defaultsAt =
             paramsAt - (hasDefaults ? static_cast<INT>(FuncRecord::kDefaultSize) * paramCount : 0);
         if (defaultsAt < FuncRecord::kOptionalFields)
-            Fail();
+            Fail(TypeLibFault::BadLength);
         if (const auto v = OptionalField(rec, defaultsAt, FuncRecord::kHelpContextField))
             f.helpContext = static_cast<DWORD>(*v);
         if (const auto v = OptionalField(rec, defaultsAt, FuncRecord::kHelpStringField))
@@ -380,6 +437,7 @@ private:
             ReadDllEntry(f, *v, (fkccic & FuncRecord::kEntryByOrdinal) != 0);
         for (SHORT p = 0; p < paramCount; ++p) {
             const std::int64_t at = paramsAt + ParamRecord::kSize * p;
+            const Reading reading(*this, TypeLibPart::ParameterRecord, recordAt + at);
             TlbParam param;
             param.type = TypeRef(Need(rec.I32(at + ParamRecord::kDataType)));
             param.name = NameAt(Need(rec.I32(at + ParamRecord::kName)));
@@ -423,8 +481,10 @@ private:
         const MemberArrays m = LocateMembers(oMembers, count);
         std::int64_t at = m.recordsStart;
         for (std::size_t i = 0; i < funcCount; ++i) {
+            m_functionIndex = static_cast<std::uint32_t>(i);
+            const Reading reading(*this, TypeLibPart::FunctionRecord, at);
             const ByteView rec = MemberRecord(m, at, FuncRecord::kMinSize);
-            TlbFunc f = ReadFunc(rec);
+            TlbFunc f = ReadFunc(rec, at);
             f.memid = Need(m_file.I32(m.ids + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i)));
             const INT nameOffset =
                 Need(m_file.I32(m.names + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i)));
@@ -432,13 +492,16 @@ private:
             t.funcs.push_back(std::move(f));
             at += static_cast<std::int64_t>(rec.Size());
         }
+        m_functionIndex.reset();
         if (varCount == 0)
             return;
         at = m.recordsStart +
              Need(m_file.I32(m.offsets + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(funcCount)));
         for (std::size_t i = funcCount; i < count; ++i) {
+            m_variableIndex = static_cast<std::uint32_t>(i - funcCount);
+            const Reading reading(*this, TypeLibPart::VariableRecord, at);
             if (at < m.recordsStart)
-                Fail();
+                Fail(TypeLibFault::BadOffset);
             const ByteView rec = MemberRecord(m, at, VarRecord::kMinSize);
             TlbVar v = ReadVar(rec);
             v.memid = Need(m_file.I32(m.ids + MemberBlock::kArrayEntrySize * static_cast<std::int64_t>(i)));
@@ -447,6 +510,7 @@ private:
             t.vars.push_back(std::move(v));
             at += static_cast<std::int64_t>(rec.Size());
         }
+        m_variableIndex.reset();
     }
 
     // ---- Type infos ------------------------------------------------------------------
@@ -454,14 +518,16 @@ private:
     void ReadImplTypes(TlbTypeInfo& t, INT first) {
         const ByteView& refs = m_segments[kReferenceSegment];
         INT at = first;
+        Reading reading(*this, TypeLibPart::ImplementedTypeList, InSegment(kReferenceSegment, at));
         for (WORD j = 0; j < t.cImplTypes; ++j) {
+            reading.MoveTo(InSegment(kReferenceSegment, at));
             TlbImplType impl;
             impl.href = static_cast<HREFTYPE>(Need(refs.I32(at + ReferenceRecord::kHref)));
             impl.flags = Need(refs.I32(at + ReferenceRecord::kImplTypeFlags));
             t.implTypes.push_back(impl);
             at = Need(refs.I32(at + ReferenceRecord::kNext));
             if (at == kNone && j + 1 < t.cImplTypes)
-                Fail();
+                Fail(TypeLibFault::ListTooShort);
         }
     }
 
@@ -470,15 +536,17 @@ private:
         using R = TypeInfoRecord;
         const DWORD kindWord = Need(rec.U32(R::kKind));
         if ((kindWord & R::kKindMask) >= TKIND_MAX)
-            Fail();
+            Fail(TypeLibFault::UnknownKind);
         t.kind = static_cast<TYPEKIND>(kindWord & R::kKindMask);
         t.alignment = static_cast<WORD>((kindWord >> R::kAlignmentShift) & R::kAlignmentMask);
         const DWORD elements = Need(rec.U32(R::kElementCounts));
-        t.guid = Need(GuidAt(Need(rec.I32(R::kGuid))));
+        t.guid = GuidAt(Need(rec.I32(R::kGuid)));
         t.typeFlags = static_cast<WORD>(Need(rec.U32(R::kTypeFlags)));
         // widl sets bit 4 of the kind word on dispinterfaces made from an interface too.
         t.dual = t.kind == TKIND_DISPATCH && (t.typeFlags & TYPEFLAG_FDUAL) != 0;
         t.name = NameAt(Need(rec.I32(R::kName)));
+        if (t.name)
+            m_typeName = ToAnsi(reinterpret_cast<LPCOLESTR>(t.name->c_str()));
         const DWORD version = Need(rec.U32(R::kVersion));
         t.major = static_cast<WORD>(version & 0xFFFF);
         t.minor = static_cast<WORD>(version >> 16);
@@ -505,31 +573,48 @@ private:
     void ReadTypeInfos(std::int64_t offsetsAt, INT count) {
         const ByteView& table = m_segments[kTypeInfoSegment];
         for (INT i = 0; i < count; ++i) {
-            const INT offset =
-                Need(m_file.I32(offsetsAt + kTypeInfoOffsetSize * static_cast<std::int64_t>(i)));
+            m_typeIndex = static_cast<std::uint32_t>(i);
+            m_typeName.clear();
+            const std::int64_t entry = offsetsAt + kTypeInfoOffsetSize * static_cast<std::int64_t>(i);
+            Reading reading(*this, TypeLibPart::TypeInfoOffsets, entry);
+            const INT offset = Need(m_file.I32(entry));
             // Local hreftypes are these offsets; the objects use the low bits and the high
             // byte of a hreftype for their own marks.
             if (offset < 0 || offset % 4 != 0 || offset >= kMaxLocalOffset)
-                Fail();
+                Fail(TypeLibFault::BadOffset);
+            const Reading record(*this, TypeLibPart::TypeInfoRecord,
+                                 InSegment(kTypeInfoSegment, offset));
             m_lib.types.push_back(ReadTypeInfo(Need(table.Sub(offset, TypeInfoRecord::kSize))));
             m_lib.typeByOffset.emplace(offset, static_cast<std::size_t>(i));
         }
+        m_typeIndex.reset();
+        m_typeName.clear();
     }
 
     ByteView m_file;
     TlbLibrary& m_lib;
+    std::int64_t m_fileOffset = 0;
     std::array<ByteView, kSegmentCount> m_segments{};
+    std::array<std::optional<std::int64_t>, kSegmentCount> m_segmentStart{};
+    Site m_site;
+    std::optional<std::uint32_t> m_typeIndex;
+    std::string m_typeName;
+    std::optional<std::uint32_t> m_functionIndex;
+    std::optional<std::uint32_t> m_variableIndex;
     std::map<INT, TypeDescPtr> m_typeDescs;
     std::set<INT> m_typeDescsInProgress;
 };
 
 } // namespace
 
-HRESULT ParseMsftLibrary(const ByteView& bytes, TlbLibrary& library) {
+HRESULT ParseMsftLibrary(const ByteView& bytes, TlbLibrary& library, std::int64_t fileOffset,
+                         std::optional<TypeLibDamage>* damage) {
     try {
-        MsftParser(bytes, library).Parse();
+        MsftParser(bytes, library, fileOffset).Parse();
         return S_OK;
-    } catch (const FormatError&) {
+    } catch (FormatError& error) {
+        if (damage)
+            *damage = std::move(error.damage);
         return TYPE_E_INVDATAREAD;
     }
 }

@@ -57,50 +57,104 @@ TEST_F(DamagedLibrary, EveryTruncationFailsCleanlyOrLoadsWhatIsThere) {
     EXPECT_GT(failures, 0);
 }
 
-TEST_F(DamagedLibrary, OffsetsAndCountsOutOfRangeAreRefused) {
+// Each refusal says where: the structure, its type and function, and its offset in the file.
+TEST_F(DamagedLibrary, OffsetsAndCountsOutOfRangeAreRefusedAndPlaced) {
     const MsftLayout layout(original);
     struct Patch {
         std::size_t at = 0; // 0: no patch
         std::uint32_t value = 0;
         bool shortField = false;
     };
+    struct Place {
+        TypeLibPart part;
+        TypeLibFault fault;
+        std::int64_t offset;
+        std::optional<std::uint32_t> type{};
+        std::optional<std::uint32_t> function{};
+    };
+    using P = TypeLibPart;
+    using F = TypeLibFault;
+    const auto calls = static_cast<std::uint32_t>(kCallsType);
+    const auto at = [](std::size_t offset) { return static_cast<std::int64_t>(offset); };
     // The last function of IShapeCalls made a parameterless record of 26 bytes: its help
     // context field would start inside the record and end past it.
     const std::size_t lastFunc = layout.FuncRecord(kCallsType, kCallsFuncs - 1);
+    const std::size_t func1 = layout.FuncRecord(kCallsType, 1);
+    const std::size_t names = layout.SegmentOffset(kNameSegment);
     const struct {
         const char* what;
         Patch patch;
+        Place place;
         Patch alsoPatch{};
     } cases[] = {
-        {"type count", {Header::kTypeInfoCount, 0x7FFFFFFF}},
-        {"import count", {Header::kImportInfoCount, 0x40000000}},
-        {"library name", {Header::kName, 0x7FFFFFF0}},
+        {"type count",
+         {Header::kTypeInfoCount, 0x7FFFFFFF},
+         {P::SegmentDirectory, F::OutOfBounds,
+          at(layout.typeOffsetsAt) + kTypeInfoOffsetSize * std::int64_t{0x7FFFFFFF}}},
+        {"import count",
+         {Header::kImportInfoCount, 0x40000000},
+         {P::ImportInfo, F::BadCount, at(layout.SegmentOffset(kImportInfoSegment))}},
+        {"library name",
+         {Header::kName, 0x7FFFFFF0},
+         {P::Name, F::OutOfBounds, at(names) + 0x7FFFFFF0}},
         {"type info segment offset",
-         {layout.SegmentEntry(kTypeInfoSegment) + SegmentEntry::kOffset, 0x7FFFFFF0}},
+         {layout.SegmentEntry(kTypeInfoSegment) + SegmentEntry::kOffset, 0x7FFFFFF0},
+         {P::SegmentDirectory, F::OutOfBounds, at(layout.SegmentEntry(kTypeInfoSegment))}},
         {"name segment length",
-         {layout.SegmentEntry(kNameSegment) + SegmentEntry::kLength, 0x7FFFFFFF}},
+         {layout.SegmentEntry(kNameSegment) + SegmentEntry::kLength, 0x7FFFFFFF},
+         {P::SegmentDirectory, F::OutOfBounds, at(layout.SegmentEntry(kNameSegment))}},
         {"type description segment offset",
-         {layout.SegmentEntry(kTypeDescSegment) + SegmentEntry::kOffset, 0xFFFFFF00}},
-        {"segment marker", {layout.SegmentEntry(kImportInfoSegment) + SegmentEntry::kMarker, 0}},
-        {"type info offset", {layout.TypeOffsetEntry(1), 0x7FFFFF00}},
-        {"unaligned type info offset", {layout.TypeOffsetEntry(1), 101}},
-        {"member block", {layout.TypeRecord(kCallsType) + TypeInfoRecord::kMembers, 0x7FFFFFF0}},
-        {"type name", {layout.TypeRecord(kCallsType) + TypeInfoRecord::kName, 0x00FFFFF0}},
-        {"type kind", {layout.TypeRecord(kCallsType) + TypeInfoRecord::kKind, 0x0000000F}},
-        {"function record length", {layout.FuncRecord(kCallsType, 1) + MemberInfo::kInfo, 0}},
+         {layout.SegmentEntry(kTypeDescSegment) + SegmentEntry::kOffset, 0xFFFFFF00},
+         {P::SegmentDirectory, F::OutOfBounds, at(layout.SegmentEntry(kTypeDescSegment))}},
+        {"segment marker",
+         {layout.SegmentEntry(kImportInfoSegment) + SegmentEntry::kMarker, 0},
+         {P::SegmentDirectory, F::BadMarker, at(layout.SegmentEntry(kImportInfoSegment))}},
+        {"type info offset",
+         {layout.TypeOffsetEntry(1), 0x7FFFFF00},
+         {P::TypeInfoOffsets, F::BadOffset, at(layout.TypeOffsetEntry(1)), 1}},
+        {"unaligned type info offset",
+         {layout.TypeOffsetEntry(1), 101},
+         {P::TypeInfoOffsets, F::BadOffset, at(layout.TypeOffsetEntry(1)), 1}},
+        {"type info record past its table",
+         {layout.TypeOffsetEntry(1),
+          static_cast<std::uint32_t>(layout.SegmentLength(kTypeInfoSegment))},
+         {P::TypeInfoRecord, F::OutOfBounds,
+          at(layout.SegmentOffset(kTypeInfoSegment) + layout.SegmentLength(kTypeInfoSegment)), 1}},
+        {"member block",
+         {layout.TypeRecord(kCallsType) + TypeInfoRecord::kMembers, 0x7FFFFFF0},
+         {P::MemberBlock, F::OutOfBounds, 0x7FFFFFF0, calls}},
+        {"type name",
+         {layout.TypeRecord(kCallsType) + TypeInfoRecord::kName, 0x00FFFFF0},
+         {P::Name, F::OutOfBounds, at(names) + 0x00FFFFF0, calls}},
+        {"type kind",
+         {layout.TypeRecord(kCallsType) + TypeInfoRecord::kKind, 0x0000000F},
+         {P::TypeInfoRecord, F::UnknownKind, at(layout.TypeRecord(kCallsType)), calls}},
+        {"function record length",
+         {func1 + MemberInfo::kInfo, 0},
+         {P::FunctionRecord, F::BadLength, at(func1), calls, 1}},
         {"odd function record length",
          {lastFunc + MemberInfo::kInfo, FuncRecord::kOptionalFields + 2, true},
+         {P::FunctionRecord, F::BadLength, at(lastFunc), calls,
+          static_cast<std::uint32_t>(kCallsFuncs - 1)},
          {lastFunc + FuncRecord::kParamCount, 0, true}},
         {"parameter count",
-         {layout.FuncRecord(kCallsType, 1) + FuncRecord::kParamCount, 0x7FFF, true}},
+         {func1 + FuncRecord::kParamCount, 0x7FFF, true},
+         {P::FunctionRecord, F::BadLength, at(func1), calls, 1}},
         {"pointer without a pointee",
-         {layout.FuncRecord(kCallsType, 0) + FuncRecord::kDataType, SimpleTypeRef(VT_PTR)}},
+         {layout.FuncRecord(kCallsType, 0) + FuncRecord::kDataType, SimpleTypeRef(VT_PTR)},
+         {P::FunctionRecord, F::NothingPointedTo, at(layout.FuncRecord(kCallsType, 0)), calls, 0}},
         {"array without a description",
-         {layout.FuncRecord(kCallsType, 0) + FuncRecord::kDataType, SimpleTypeRef(VT_CARRAY)}},
+         {layout.FuncRecord(kCallsType, 0) + FuncRecord::kDataType, SimpleTypeRef(VT_CARRAY)},
+         {P::FunctionRecord, F::NothingPointedTo, at(layout.FuncRecord(kCallsType, 0)), calls, 0}},
         {"negative parameter count",
-         {layout.FuncRecord(kCallsType, 1) + FuncRecord::kParamCount, 0xFFFF, true}},
+         {func1 + FuncRecord::kParamCount, 0xFFFF, true},
+         {P::FunctionRecord, F::BadCount, at(func1), calls, 1}},
+        {"parameter name",
+         {func1 + layout.RecordLength(func1) - ParamRecord::kSize + ParamRecord::kName, 0x00FFFFF0},
+         {P::Name, F::OutOfBounds, at(names) + 0x00FFFFF0, calls, 1}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Bytes bytes = original;
         for (const Patch& patch : {c.patch, c.alsoPatch}) {
             if (patch.at == 0)
@@ -111,10 +165,37 @@ TEST_F(DamagedLibrary, OffsetsAndCountsOutOfRangeAreRefused) {
                 PutU32(bytes, patch.at, patch.value);
         }
         ComPtr<ITypeLib> lib;
-        const HRESULT hr = LoadBytes(bytes, lib);
-        EXPECT_TRUE(hr == TYPE_E_INVDATAREAD || hr == TYPE_E_UNSUPFORMAT) << c.what << " " << hr;
-        EXPECT_FALSE(lib) << c.what;
+        std::optional<TypeLibDamage> damage;
+        const HRESULT hr = LoadTypeLibWithOptions(FromAnsi(dir.Write("damaged.tlb", bytes)).c_str(),
+                                                  TypeLibLoadOptions{}, lib.Put(), &damage);
+        EXPECT_EQ(hr, TYPE_E_INVDATAREAD);
+        EXPECT_FALSE(lib);
+        ASSERT_TRUE(damage);
+        EXPECT_EQ(damage->part, c.place.part);
+        EXPECT_EQ(damage->fault, c.place.fault);
+        EXPECT_EQ(damage->offset, c.place.offset);
+        EXPECT_EQ(damage->typeIndex, c.place.type);
+        EXPECT_EQ(damage->functionIndex, c.place.function);
+        EXPECT_FALSE(damage->variableIndex);
+        // The type's name is told once it has been read.
+        if (c.place.function)
+            EXPECT_EQ(damage->typeName, "IShapeCalls");
     }
+}
+
+// Damage is told only for a damaged library: not for one that loads, nor for a file that is
+// no library at all.
+TEST_F(DamagedLibrary, DamageIsToldOnlyForDamagedLibraries) {
+    std::optional<TypeLibDamage> damage = TypeLibDamage{};
+    ComPtr<ITypeLib> lib;
+    EXPECT_EQ(LoadTypeLibWithOptions(FromAnsi(dir.Write("whole.tlb", original)).c_str(),
+                                     TypeLibLoadOptions{}, lib.Put(), &damage),
+              S_OK);
+    EXPECT_FALSE(damage);
+    damage = TypeLibDamage{};
+    EXPECT_TRUE(FAILED(LoadTypeLibWithOptions(FromAnsi(dir.Write("text.tlb", Bytes(64, 'x'))).c_str(),
+                                              TypeLibLoadOptions{}, lib.Put(), &damage)));
+    EXPECT_FALSE(damage);
 }
 
 // The offsets of the pointer type descriptions in the table.
@@ -144,7 +225,14 @@ TEST_F(DamagedLibrary, TypeDescriptionsThatLoopAreRefused) {
     PutU32(pair, pointee(pointers[1]), static_cast<std::uint32_t>(pointers[0]));
     for (const Bytes* bytes : {&self, &pair}) {
         ComPtr<ITypeLib> lib;
-        EXPECT_EQ(LoadBytes(*bytes, lib), TYPE_E_INVDATAREAD);
+        std::optional<TypeLibDamage> damage;
+        EXPECT_EQ(LoadTypeLibWithOptions(FromAnsi(dir.Write("damaged.tlb", *bytes)).c_str(),
+                                         TypeLibLoadOptions{}, lib.Put(), &damage),
+                  TYPE_E_INVDATAREAD);
+        ASSERT_TRUE(damage);
+        EXPECT_EQ(damage->part, TypeLibPart::TypeDesc);
+        EXPECT_EQ(damage->fault, TypeLibFault::LoopsOrNests);
+        EXPECT_EQ(damage->offset, static_cast<std::int64_t>(table + pointers[0]));
     }
 }
 

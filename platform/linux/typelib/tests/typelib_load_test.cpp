@@ -164,6 +164,27 @@ TEST_F(TypeLibLoad, FilesWithoutATypeLibFail) {
     EXPECT_EQ(LoadTypeLib(nullptr, lib.Put()), E_INVALIDARG);
 }
 
+// A damaged library inside a program file is placed by its offset in the whole file.
+TEST_F(TypeLibLoad, DamageInAResourceIsPlacedInTheFile) {
+    Bytes damaged = shapes;
+    const MsftLayout layout(shapes);
+    PutU32(damaged, layout.SegmentEntry(msft::kImportInfoSegment) + msft::SegmentEntry::kMarker, 0);
+    const Bytes image = BuildPeImage(true, {damaged});
+    const Bytes magic = {'M', 'S', 'F', 'T'};
+    const auto found = std::search(image.begin(), image.end(), magic.begin(), magic.end());
+    ASSERT_NE(found, image.end());
+    ComPtr<ITypeLib> lib;
+    std::optional<TypeLibDamage> damage;
+    EXPECT_EQ(LoadTypeLibWithOptions(FromAnsi(dir.Write("damaged.dll", image)).c_str(),
+                                     TypeLibLoadOptions{}, lib.Put(), &damage),
+              TYPE_E_INVDATAREAD);
+    ASSERT_TRUE(damage);
+    EXPECT_EQ(damage->part, TypeLibPart::SegmentDirectory);
+    EXPECT_EQ(damage->fault, TypeLibFault::BadMarker);
+    EXPECT_EQ(damage->offset, (found - image.begin()) + static_cast<std::int64_t>(layout.SegmentEntry(
+                                                           msft::kImportInfoSegment)));
+}
+
 TEST_F(TypeLibLoad, PathResolverMapsTheFilePartOnly) {
     const std::string path = dir.Write("real.tlb", shapes);
     std::string seen;
