@@ -1,13 +1,12 @@
 // The parsed command line: options, then one typeinfo-name, which must come last.
 #pragma once
 
-#include "typeinfo/reader_error.h"
-
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct TypeLibDamage;
 
 namespace tarvik {
 
@@ -64,7 +63,7 @@ public:
     // The error for a type library file that could not be read, with the reason why (where
     // the reader found it damaged, when it did).
     void RecordFileError(std::uint32_t messageId, const std::string& path,
-                         const std::optional<ReaderDamage>& damage = std::nullopt);
+                         const TypeLibDamage* damage = nullptr);
 
     std::string m_typeInfoName;
     std::string m_module;

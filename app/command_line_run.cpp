@@ -180,7 +180,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
 }
 
 void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std::string& path,
-                                             const std::optional<ReaderDamage>& damage) {
+                                             const TypeLibDamage* damage) {
     RecordError(messageId, path);
     m_messageNote =
         TypeLibFileReason(ResolveWindowsPath(std::string(WithoutResourceNumber(path))), damage);
@@ -201,7 +201,8 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
                                     app.m_components, app.m_coclasses);
     if (result != ReaderError::None) {
         if (result == ReaderError::NotATypeLibrary)
-            RecordFileError(ReaderMessageId(result), path, app.m_reader.LoadDamage());
+            RecordFileError(ReaderMessageId(result), path,
+                            app.m_reader.LoadDamage() ? &*app.m_reader.LoadDamage() : nullptr);
         else
             RecordError(ReaderMessageId(result), path);
         return;

@@ -83,7 +83,9 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
     if (result != ReaderError::None) {
         const std::string reason = result == ReaderError::NotATypeLibrary
                                        ? TypeLibFileReason(ResolveWindowsPath(path),
-                                                           m_reader.LoadDamage())
+                                                           m_reader.LoadDamage()
+                                                               ? &*m_reader.LoadDamage()
+                                                               : nullptr)
                                        : std::string();
         ReportFailure(path + ReaderMessageText(result) + reason, kExitSource);
         return false;

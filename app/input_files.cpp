@@ -49,7 +49,7 @@ std::string InputNamedByOutput(const std::string& output, const std::vector<std:
     return {};
 }
 
-std::string TypeLibFileReason(const std::string& path, const std::optional<ReaderDamage>& damage) {
+std::string TypeLibFileReason(const std::string& path, const TypeLibDamage* damage) {
     constexpr off_t kMaxLibraryBytes = off_t{1} << 30; // as much as the reader reads
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)

@@ -1,11 +1,10 @@
 // The files a run reads, so that the output file is never one of them.
 #pragma once
 
-#include "typeinfo/reader_error.h"
-
-#include <optional>
 #include <string>
 #include <vector>
+
+struct TypeLibDamage;
 
 namespace tarvik {
 
@@ -22,7 +21,6 @@ std::string InputNamedByOutput(const std::string& output, const std::vector<std:
 // Why a type library file could not be read, as a text to follow the message: not found, a
 // folder, too large, a program file without a library, damaged (where, when the reader told
 // it), or not a library at all.
-std::string TypeLibFileReason(const std::string& path,
-                              const std::optional<ReaderDamage>& damage = std::nullopt);
+std::string TypeLibFileReason(const std::string& path, const TypeLibDamage* damage = nullptr);
 
 } // namespace tarvik

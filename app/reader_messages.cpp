@@ -1,5 +1,7 @@
 #include "app/reader_messages.h"
 
+#include "platform/api/typelib_loader.h"
+
 #include <cstdio>
 
 namespace tarvik {

@@ -2,10 +2,10 @@
 // went wrong; the application decides how each reason is told to the user.
 #pragma once
 
-#include "platform/api/typelib_loader.h"
-
 #include <ostream>
 #include <string_view>
+
+struct TypeLibDamage;
 
 namespace tarvik {
 
@@ -24,6 +24,7 @@ enum class ReaderError {
 
 // With NotATypeLibrary for a damaged library: where the reader found the damage, when it can
 // tell (the structure, its type and member, its offset in the file, what was wrong).
+// (platform/api/typelib_loader.h defines it.)
 using ReaderDamage = TypeLibDamage;
 
 // The reason's name, as tools and test messages show it.

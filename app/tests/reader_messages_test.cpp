@@ -1,5 +1,6 @@
 // Each reason the reader gives is told with its own message, written to follow the source.
 #include "app/reader_messages.h"
+#include "platform/api/typelib_loader.h"
 
 #include <gtest/gtest.h>
 
