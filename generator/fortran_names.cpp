@@ -280,6 +280,7 @@ public:
         : m_table(table), m_options(options) {}
 
     CFortranNames Run() {
+        m_names.m_nodes.reserve(m_table.GetCount());
         ReserveSupportNames();
         NameTypes();
         NameConstants(SymbolKind::CoClass, "CLSID_");

@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -55,6 +57,10 @@ struct ChosenName {
 
 class CFortranNames {
 public:
+    CFortranNames() = default;
+    CFortranNames(CFortranNames&&) = default;
+    CFortranNames& operator=(CFortranNames&&) = delete;
+
     static CFortranNames Assign(const CSymbolTable& table, const NamingOptions& options);
 
     // Null for an item that the pass did not name (not in the table, or not written).
@@ -88,7 +94,11 @@ private:
     const NodeNames* Find(const CSymbolTableNode& node) const;
 
     friend class CNamingPass;
-    std::unordered_map<const CSymbolTableNode*, NodeNames> m_nodes;
+    // The per-item entries live in one arena that goes with the names (declared first, so
+    // that it outlives the map).
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_memory =
+        std::make_unique<std::pmr::monotonic_buffer_resource>();
+    std::pmr::unordered_map<const CSymbolTableNode*, NodeNames> m_nodes{m_memory.get()};
     std::vector<std::pair<std::string, std::string>> m_renamedTypes;
     Counts m_counts;
 };

@@ -2,7 +2,9 @@
 // insertions: 17 buckets chosen by a multiplicative string hash, walked from first to last,
 // and within a bucket the most recently inserted key first. Overwriting a key keeps its place.
 // The symbol table and both component catalogues use it, so that the order of everything
-// written from them is the same from run to run.
+// written from them is the same from run to run. The entries and the index live in one
+// growing arena of the map (nothing is handed back before the map goes), so an insertion
+// costs no allocation of its own beyond a long key.
 #pragma once
 
 #include <array>
@@ -11,6 +13,8 @@
 #include <functional>
 #include <iterator>
 #include <list>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,7 +43,7 @@ public:
     using value_type = std::pair<const std::string, V>;
 
 private:
-    using Bucket = std::list<value_type>;
+    using Bucket = std::pmr::list<value_type>;
     using Buckets = std::array<Bucket, kStringMapBuckets>;
 
     template <bool Const>
@@ -96,60 +100,62 @@ public:
     CStringMap() = default;
     CStringMap(const CStringMap&) = delete;
     CStringMap& operator=(const CStringMap&) = delete;
-    CStringMap(CStringMap&& o) noexcept
-        : m_buckets(std::move(o.m_buckets)), m_index(std::move(o.m_index)) {
-        o.m_index.clear();
-    }
-    CStringMap& operator=(CStringMap&& o) noexcept {
-        m_buckets = std::move(o.m_buckets);
-        m_index = std::move(o.m_index);
-        o.m_index.clear();
-        return *this;
-    }
+    // A map moved from is empty.
+    CStringMap(CStringMap&& o) noexcept = default;
+    CStringMap& operator=(CStringMap&& o) noexcept = default;
 
     // The value under key, made (value-initialised, at the front of its bucket) when absent.
     V& operator[](const std::string& key) {
         if (V* v = Find(key))
             return *v;
-        Bucket& b = m_buckets[StringMapBucket(key)];
+        if (!m_state)
+            m_state = std::make_unique<State>();
+        Bucket& b = m_state->buckets[StringMapBucket(key)];
         b.emplace_front(key, V{});
-        m_index.emplace(std::string_view(b.front().first), b.begin());
+        m_state->index.emplace(std::string_view(b.front().first), b.begin());
         return b.front().second;
     }
 
     V* Find(std::string_view key) {
-        const auto it = m_index.find(key);
-        return it == m_index.end() ? nullptr : &it->second->second;
+        if (!m_state)
+            return nullptr;
+        const auto it = m_state->index.find(key);
+        return it == m_state->index.end() ? nullptr : &it->second->second;
     }
     const V* Find(std::string_view key) const {
-        const auto it = m_index.find(key);
-        return it == m_index.end() ? nullptr : &it->second->second;
+        if (!m_state)
+            return nullptr;
+        const auto it = m_state->index.find(key);
+        return it == m_state->index.end() ? nullptr : &it->second->second;
     }
-    bool Contains(std::string_view key) const { return m_index.find(key) != m_index.end(); }
+    bool Contains(std::string_view key) const { return Find(key) != nullptr; }
 
     // Gives true when the key was present; its value is destroyed.
     bool Remove(std::string_view key) {
-        const auto it = m_index.find(key);
-        if (it == m_index.end())
+        if (!m_state)
+            return false;
+        const auto it = m_state->index.find(key);
+        if (it == m_state->index.end())
             return false;
         const auto entry = it->second;
-        m_index.erase(it); // before the entry that holds its key
-        m_buckets[StringMapBucket(key)].erase(entry);
+        m_state->index.erase(it); // before the entry that holds its key
+        m_state->buckets[StringMapBucket(key)].erase(entry);
         return true;
     }
 
-    void Clear() {
-        m_index.clear();
-        for (auto& b : m_buckets)
-            b.clear();
+    void Clear() { m_state.reset(); }
+
+    std::size_t size() const { return m_state ? m_state->index.size() : 0; }
+    bool empty() const { return size() == 0; }
+
+    iterator begin() {
+        return m_state ? iterator(&m_state->buckets, 0, m_state->buckets[0].begin()) : end();
     }
-
-    std::size_t size() const { return m_index.size(); }
-    bool empty() const { return m_index.empty(); }
-
-    iterator begin() { return iterator(&m_buckets, 0, m_buckets[0].begin()); }
     iterator end() { return iterator(); }
-    const_iterator begin() const { return const_iterator(&m_buckets, 0, m_buckets[0].begin()); }
+    const_iterator begin() const {
+        return m_state ? const_iterator(&m_state->buckets, 0, m_state->buckets[0].begin())
+                       : end();
+    }
     const_iterator end() const { return const_iterator(); }
 
 private:
@@ -159,10 +165,26 @@ private:
         }
     };
 
-    Buckets m_buckets;
     // Finds a key's entry without walking its bucket; the buckets alone give the order. The
     // keys are views of the entries' own keys (list nodes never move).
-    std::unordered_map<std::string_view, typename Bucket::iterator, KeyHash> m_index;
+    using Index = std::pmr::unordered_map<std::string_view, typename Bucket::iterator, KeyHash>;
+
+    // Made with the first entry. The arena is declared first, so that it goes last.
+    struct State {
+        State() : buckets(MakeBuckets(&memory, std::make_index_sequence<kStringMapBuckets>{})),
+                  index(&memory) {}
+
+        template <std::size_t... I>
+        static Buckets MakeBuckets(std::pmr::memory_resource* memory, std::index_sequence<I...>) {
+            return Buckets{((void)I, Bucket(memory))...};
+        }
+
+        std::pmr::monotonic_buffer_resource memory;
+        Buckets buckets;
+        Index index;
+    };
+
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace tarvik
