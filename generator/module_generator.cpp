@@ -386,10 +386,11 @@ void CModuleGenerator::WriteRenamedNote(const ChosenName* name, int level) {
                        {"original", CommentText(name->original)}});
 }
 
-std::string CModuleGenerator::ProcedureBaseName(const CSymbolTableFunction& function) const {
+const std::string& CModuleGenerator::ProcedureBaseName(const CSymbolTableFunction& function) const {
     if (const ChosenName* name = m_names ? m_names->Procedure(function) : nullptr)
         return name->name;
-    return ToAnsi(function.m_procName.Get());
+    m_unchosenName = ToAnsi(function.m_procName.Get());
+    return m_unchosenName;
 }
 
 std::string CModuleGenerator::ArgumentName(const CSymbolTableFunction& function,

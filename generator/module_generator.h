@@ -119,7 +119,8 @@ public:
     // ---- Names ----
     // GenerateModule chooses the names of the whole table first (generator/fortran_names.h);
     // a writer called on its own uses the names as the type information gives them.
-    std::string ProcedureBaseName(const CSymbolTableFunction& function) const;
+    // The reference holds until the next call.
+    const std::string& ProcedureBaseName(const CSymbolTableFunction& function) const;
     std::string ArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
     // The original name of a renamed item, else empty.
     std::string OriginalArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
@@ -164,6 +165,9 @@ private:
     std::unique_ptr<CFortranNames> m_names;
     // The name the pass chose for the field, member or constant being written, if any.
     const ChosenName* m_itemName = nullptr;
+    mutable std::string m_unchosenName; // a procedure name the pass did not choose
+    std::string m_procName;             // of the procedure being written, kept from one to the next
+    std::string m_routinePointerName;
     std::vector<std::string> m_longDirectives;
     std::vector<std::unique_ptr<CModuleEntry>> m_modules;
     std::vector<std::unique_ptr<CInterfaceBlock>> m_interfaceBlocks;

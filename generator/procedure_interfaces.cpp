@@ -47,8 +47,9 @@ void CModuleGenerator::WriteInterfaceEntry(CInterfaceBlock* block, CSymbolTableF
     WriteTemplate(Text().interfaceClosing);
     const FUNCKIND kind = function.m_funcDesc.funckind;
     if (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL) {
-        const std::string name = ProcedureBaseName(function);
-        WriteTemplate(Text().routinePointer, {{"pname", name + "_PTR"}, {"iname", name}});
+        const std::string& name = ProcedureBaseName(function);
+        m_routinePointerName.assign(name).append("_PTR");
+        WriteTemplate(Text().routinePointer, {{"pname", m_routinePointerName}, {"iname", name}});
     }
 }
 
@@ -56,14 +57,16 @@ void CModuleGenerator::WriteProcedure(CModuleEntry* entry, CInterfaceBlock* bloc
                                       CSymbolTableFunction& function) {
     if (m_dialect->WriteProcedure(*this, entry, block, function))
         return;
-    std::string procName = ProcedureBaseName(function);
+    std::string& procName = m_procName;
+    procName.clear();
     const FUNCKIND kind = function.m_funcDesc.funckind;
     if (block) {
         block->m_hasTypesUse = 0;
         block->m_hasWindowsTypesUse = 0;
     } else if (kind == FUNC_STATIC || kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL) {
-        procName = "$" + procName;
+        procName = "$";
     }
+    procName += ProcedureBaseName(function);
     ULONG byteCount = 0;
     WriteProcedureHeader(entry, block, function, procName);
     WriteDummyArguments(entry, block, function, procName, byteCount);

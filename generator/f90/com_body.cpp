@@ -72,7 +72,8 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
                                     const std::string& procName, bool hasResult) const {
     const FUNCDESC& desc = function.m_funcDesc;
     const bool tableMethod = desc.funckind == FUNC_VIRTUAL || desc.funckind == FUNC_PUREVIRTUAL;
-    const std::string target = procName.empty() ? procName : procName.substr(1);
+    const std::string_view target =
+        procName.empty() ? std::string_view() : std::string_view(procName).substr(1);
     std::vector<std::unique_ptr<BodyArgument>> args;
     args.reserve(static_cast<std::size_t>(std::max<LONG>(function.m_paramCount, 0)));
     for (LONG i = 0; i < function.m_paramCount; ++i)
@@ -169,7 +170,8 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
     // 9. Table lookup.
     if (tableMethod)
         generator.WriteTemplate(
-            f90::kTableLookup, {{"pname", target + "_PTR"}, {"offset", std::to_string(desc.oVft)}});
+            f90::kTableLookup,
+            {{"pname", std::string(target) + "_PTR"}, {"offset", std::to_string(desc.oVft)}});
     // 10, 11. The call.
     std::string ptr;
     if (resultIsString) {
