@@ -407,7 +407,10 @@ std::string CModuleGenerator::OriginalArgumentName(const CSymbolTableFunction& f
 }
 
 std::string CModuleGenerator::TypeTextOf(const CFortranType& type) const {
-    std::string text = m_dialect->TypeText(type);
+    return WithTypeNames(m_dialect->TypeText(type));
+}
+
+std::string CModuleGenerator::WithTypeNames(std::string text) const {
     if (!m_names)
         return text;
     for (const auto& [original, renamed] : m_names->RenamedTypes()) {

@@ -126,6 +126,8 @@ public:
     std::string OriginalArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
     // The type text of a mapping, with the names the pass gave derived types.
     std::string TypeTextOf(const CFortranType& type) const;
+    // A type text as the Fortran 90 dialect spells it, with the names the pass gave derived types.
+    std::string WithTypeNames(std::string text) const;
     const CFortranNames* Names() const { return m_names.get(); }
     // Directive lines that no split brought within the line limit, in the last generation.
     const std::vector<std::string>& LongDirectives() const { return m_longDirectives; }

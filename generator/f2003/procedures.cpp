@@ -145,7 +145,8 @@ bool IsInterfacePointer(const CFortranType& type) {
     return !type.m_isSafeArray && (type.m_vt == VT_DISPATCH || type.m_vt == VT_UNKNOWN);
 }
 
-void Classify(Parameter& p, const CFortranType& raw) {
+// typeText is the raw mapping's type text with the module's names of derived types.
+void Classify(Parameter& p, const CFortranType& raw, const std::string& typeText) {
     const LONG level = raw.m_pointerLevel;
     p.level = level;
     p.interfaceType = kPointerSized;
@@ -172,7 +173,7 @@ void Classify(Parameter& p, const CFortranType& raw) {
     } else if (level >= 2 || raw.m_isString) {
         p.byValue = false;
     } else {
-        p.interfaceType = CTypeText(raw.m_fortranType);
+        p.interfaceType = CTypeText(typeText);
         p.wrapperType = p.interfaceType;
         p.byValue = raw.m_passMech == "VALUE";
     }
@@ -207,7 +208,7 @@ std::vector<Parameter> Parameters(const CModuleGenerator& generator,
         p.intent = raw.m_intent;
         p.input = p.intent.empty() || p.intent == "IN" || p.intent == "INOUT";
         p.output = p.intent == "OUT" || p.intent == "INOUT";
-        Classify(p, raw);
+        Classify(p, raw, generator.WithTypeNames(TypeText(raw.m_fortranType)));
         UniqueVariant value;
         const bool simple = p.input && !p.output && p.conversion != Conversion::CString &&
                             (p.byValue || p.conversion == Conversion::Bstr) &&
@@ -235,7 +236,7 @@ struct ResultType {
     bool isBool = false;
 };
 
-ResultType ResultOf(const CSymbolTableFunction& function) {
+ResultType ResultOf(const CModuleGenerator& generator, const CSymbolTableFunction& function) {
     ResultType result;
     if (IsSubroutine(function))
         return result;
@@ -246,7 +247,7 @@ ResultType ResultOf(const CSymbolTableFunction& function) {
     if (type.m_pointerLevel >= 1 || type.m_isString || type.m_isSafeArray)
         result.interfaceType = kPointerSized;
     else
-        result.interfaceType = CTypeText(type.m_fortranType);
+        result.interfaceType = CTypeText(generator.WithTypeNames(TypeText(type.m_fortranType)));
     result.isBool = result.interfaceType == "INTEGER(C_SHORT)" && type.m_vt == VT_BOOL;
     return result;
 }
@@ -259,7 +260,7 @@ bool GetsStdcallLine(const CModuleGenerator& generator, const CSymbolTableFuncti
 void WriteInterfaceBody(CModuleGenerator& generator, const CSymbolTableFunction& function,
                         const std::string& name, const std::string& binding,
                         const std::vector<Parameter>& params) {
-    const ResultType result = ResultOf(function);
+    const ResultType result = ResultOf(generator, function);
     std::vector<std::string> names;
     for (const Parameter& p : params)
         names.push_back(p.name);
@@ -431,7 +432,7 @@ bool ReturnsCString(const CSymbolTableFunction& function) {
 void WriteWrapper(CModuleGenerator& generator, const CSymbolTableFunction& function,
                   const std::string& name, const std::string& target) {
     const std::vector<Parameter> params = Parameters(generator, function);
-    const ResultType result = ResultOf(function);
+    const ResultType result = ResultOf(generator, function);
     const bool table = IsTableMethod(function);
     const bool cStringResult = !table && ReturnsCString(function);
     std::vector<std::string> names;
