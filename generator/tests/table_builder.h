@@ -7,6 +7,7 @@
 #include "platform/api/comptr.h"
 #include "symtab/symtab.h"
 #include "symtab/type_desc.h"
+#include "testing/guid.h"
 #include "testing/type_desc_builder.h"
 
 #include <memory>
@@ -229,18 +230,11 @@ inline CSymbolTableEnum& AddEnum(CSymbolTable& table, const std::string& name,
     return *table.Add(name, std::move(node));
 }
 
-// The registry form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} as a GUID.
-inline GUID MakeGuid(const std::string& text) {
-    GUID guid{};
-    CLSIDFromString(FromAnsi(text).c_str(), &guid);
-    return guid;
-}
-
 inline CSymbolTableInterface& AddInterface(CSymbolTable& table, const std::string& name,
                                            const std::string& guid) {
     auto node = std::make_unique<CSymbolTableInterface>();
     node->m_name = Bstr(name);
-    node->m_iid = MakeGuid(guid);
+    node->m_iid = test::GuidFromText(guid);
     const std::string key = GuidKey(node->m_iid);
     return *table.Add(key, std::move(node));
 }
@@ -249,7 +243,7 @@ inline CSymbolTableCoClass& AddCoClass(CSymbolTable& table, const std::string& n
                                        const std::string& guid) {
     auto node = std::make_unique<CSymbolTableCoClass>();
     node->m_name = Bstr(name);
-    node->m_clsid = MakeGuid(guid);
+    node->m_clsid = test::GuidFromText(guid);
     const std::string key = GuidKey(node->m_clsid);
     return *table.Add(key, std::move(node));
 }

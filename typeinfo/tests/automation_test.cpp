@@ -1,5 +1,7 @@
 #include "reader_fixture.h"
 
+#include "testing/guid.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,9 +98,8 @@ protected:
         EXPECT_EQ(m_object.m_refs, 1u); // every reference the reader took is given back
     }
     void Use(const std::string& key) {
-        GUID guid{};
-        ASSERT_TRUE(SUCCEEDED(CLSIDFromString(FromAnsi(key).c_str(), &guid)));
-        ASSERT_TRUE(SUCCEEDED(m_lib->GetTypeInfoOfGuid(guid, m_object.m_typeInfo.Put())));
+        ASSERT_TRUE(SUCCEEDED(
+            m_lib->GetTypeInfoOfGuid(test::GuidFromText(key), m_object.m_typeInfo.Put())));
     }
     ReaderError Read(const OLECHAR* version) {
         return CTypeInfoReader().ReadAutomationObject(OLESTR("Draw"), OLESTR("Canvas"), version, m_table,

@@ -1,6 +1,7 @@
 // The reader on type information that fails part of the way, and on damaged libraries.
 #include "reader_fixture.h"
 
+#include "testing/guid.h"
 #include "testing/temp_folder.h"
 #include "typeinfo/desc_guards.h"
 
@@ -114,10 +115,8 @@ protected:
             LoadTypeLibWithOptions(path.c_str(), test::StdoleLoadOptions(), m_lib.Put())));
     }
     ComPtr<ITypeInfo> TypeOf(const std::string& key) {
-        GUID guid{};
-        EXPECT_TRUE(SUCCEEDED(CLSIDFromString(FromAnsi(key).c_str(), &guid)));
         ComPtr<ITypeInfo> info;
-        EXPECT_TRUE(SUCCEEDED(m_lib->GetTypeInfoOfGuid(guid, info.Put())));
+        EXPECT_TRUE(SUCCEEDED(m_lib->GetTypeInfoOfGuid(test::GuidFromText(key), info.Put())));
         return info;
     }
     ComPtr<ITypeInfo> TypeNamed(const OLECHAR* name) {

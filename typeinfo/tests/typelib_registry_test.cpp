@@ -3,6 +3,7 @@
 #include "platform/api/typelib_loader.h"
 #include "symtab/symtab.h"
 #include "testing/environment.h"
+#include "testing/guid.h"
 #include "testing/registry_classes.h"
 #include "testing/stdole.h"
 #include "testing/wine_prefix.h"
@@ -26,9 +27,7 @@ namespace {
 const char* const kLibraryId = "{5C0A7E10-1D2B-4C3D-8E4F-5A6B7C8D9E01}";
 
 GUID LibraryGuid() {
-    GUID guid{};
-    EXPECT_EQ(CLSIDFromString(FromAnsi(kLibraryId).c_str(), &guid), S_OK);
-    return guid;
+    return test::GuidFromText(kLibraryId);
 }
 
 // One registered version: key name, locale key, platform key, file below drive_c.

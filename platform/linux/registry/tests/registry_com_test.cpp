@@ -1,5 +1,6 @@
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
+#include "testing/guid.h"
 #include "testing/registry_classes.h"
 #include "testing/wine_prefix.h"
 
@@ -8,15 +9,10 @@
 #include <string>
 
 using namespace tarvik::test::classes;
+using tarvik::test::GuidFromText;
 using tarvik::test::TempPrefix;
 
 namespace {
-
-CLSID Guid(const char* text) {
-    CLSID guid{};
-    EXPECT_EQ(CLSIDFromString(FromAnsi(text).c_str(), &guid), S_OK);
-    return guid;
-}
 
 class RegisteredClassTest : public testing::Test {
 protected:
@@ -32,8 +28,9 @@ protected:
 
     static ComPtr<IDispatch> Create(const char* clsid, HRESULT& hr) {
         ComPtr<IUnknown> object;
-        hr = CoCreateInstance(Guid(clsid), nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                              IID_IUnknown, reinterpret_cast<void**>(object.Put()));
+        hr = CoCreateInstance(GuidFromText(clsid), nullptr,
+                              CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                              reinterpret_cast<void**>(object.Put()));
         ComPtr<IDispatch> dispatch;
         if (SUCCEEDED(hr))
             hr = object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Put()));
@@ -61,10 +58,10 @@ protected:
 TEST_F(RegisteredClassTest, ProgIdsNameTheirClasses) {
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(u"tarvik.canvas.1", &clsid), S_OK);
-    EXPECT_EQ(clsid, Guid(kCanvas));
+    EXPECT_EQ(clsid, GuidFromText(kCanvas));
     clsid = GUID_NULL;
     EXPECT_EQ(CLSIDFromProgID(u"Tarvik.Canvas", &clsid), S_OK); // through CurVer
-    EXPECT_EQ(clsid, Guid(kCanvas));
+    EXPECT_EQ(clsid, GuidFromText(kCanvas));
     for (const char16_t* bad : {u"Tarvik.Nothing", u"", u"Tarvik.Canvas.1\\CLSID", u"CLSID"}) {
         EXPECT_EQ(CLSIDFromProgID(bad, &clsid), CO_E_CLASSSTRING);
         EXPECT_EQ(clsid, GUID_NULL);
@@ -72,10 +69,10 @@ TEST_F(RegisteredClassTest, ProgIdsNameTheirClasses) {
     EXPECT_EQ(CLSIDFromProgID(nullptr, &clsid), E_INVALIDARG);
 
     UniqueTaskMem progId;
-    EXPECT_EQ(ProgIDFromCLSID(Guid(kCanvas), progId.PutString()), S_OK);
+    EXPECT_EQ(ProgIDFromCLSID(GuidFromText(kCanvas), progId.PutString()), S_OK);
     EXPECT_EQ(ToAnsi(progId.As<OLECHAR>()), "Tarvik.Canvas.1");
     UniqueTaskMem none;
-    EXPECT_EQ(ProgIDFromCLSID(Guid(kBrush), none.PutString()), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(ProgIDFromCLSID(GuidFromText(kBrush), none.PutString()), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(none.As<OLECHAR>(), nullptr);
 }
 
@@ -95,7 +92,7 @@ TEST_F(RegisteredClassTest, CreationNeedsARegisteredServerFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clsid);
         ComPtr<IUnknown> object;
-        EXPECT_EQ(CoCreateInstance(Guid(c.clsid), nullptr, c.context, IID_IUnknown,
+        EXPECT_EQ(CoCreateInstance(GuidFromText(c.clsid), nullptr, c.context, IID_IUnknown,
                                    reinterpret_cast<void**>(object.Put())),
                   c.expected);
         EXPECT_EQ(static_cast<bool>(object), c.expected == S_OK);
