@@ -3,6 +3,8 @@
 // a whole module, and a reader that goes away is a write failure.
 #include "app/exit_status.h"
 #include "app/tests/app_test_support.h"
+#include "platform/api/oleauto.h"
+#include "platform/linux/typelib/msft_layout.h"
 #include "testing/files.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -269,6 +273,109 @@ TEST_F(OutputSafetyTest, SignalDuringWriteLeavesTheEarlierFile) {
         if (!caught)
             GTEST_SKIP() << "every run ended before it could be stopped";
     }
+}
+
+// The bytes of the fixture library whose first record has a field with an empty name: the
+// generation pass stops at that field, with the module written up to it.
+std::string LibraryThatStopsTheGeneration() {
+    using namespace tarvik::typelib::msft;
+    std::string bytes = test::ReadFile(FixtureLibrary("reader_shapes"));
+    const auto word = [&](std::int64_t at) {
+        std::uint32_t value = 0;
+        const std::string four = bytes.substr(static_cast<std::size_t>(at), 4); // throws if short
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(four[static_cast<std::size_t>(i)]);
+        return value;
+    };
+    const std::int64_t typeOffsets =
+        Header::kSize +
+        ((word(Header::kVarFlags) & VarFlags::kHasHelpStringDll) ? VarFlags::kHelpStringDllSize : 0);
+    const std::uint32_t typeCount = word(Header::kTypeInfoCount);
+    const std::int64_t segments = typeOffsets + kTypeInfoOffsetSize * typeCount;
+    const auto segmentStart = [&](int segment) {
+        return word(segments + SegmentEntry::kSize * segment + SegmentEntry::kOffset);
+    };
+    for (std::uint32_t i = 0; i < typeCount; ++i) {
+        const std::int64_t record =
+            segmentStart(kTypeInfoSegment) + word(typeOffsets + kTypeInfoOffsetSize * i);
+        if ((word(record + TypeInfoRecord::kKind) & TypeInfoRecord::kKindMask) != TKIND_RECORD)
+            continue;
+        const std::uint32_t counts = word(record + TypeInfoRecord::kElementCounts);
+        const std::int64_t functions = counts & TypeInfoRecord::kCountMask;
+        const std::int64_t members = functions + (counts >> TypeInfoRecord::kVarCountShift);
+        const std::int64_t block = word(record + TypeInfoRecord::kMembers);
+        const std::int64_t names = block + MemberBlock::kRecords +
+                                   word(block + MemberBlock::kRecordsLength) +
+                                   MemberBlock::kArrayEntrySize * members;
+        const std::int64_t name =
+            segmentStart(kNameSegment) + word(names + MemberBlock::kArrayEntrySize * functions);
+        bytes.at(static_cast<std::size_t>(name + NameRecord::kLength)) = 0;
+        return bytes;
+    }
+    ADD_FAILURE() << "the fixture holds no record";
+    return bytes;
+}
+
+// A pass that stops still replaces the earlier file, through the rename, by the module that
+// ends with the failure note: the old file's permissions kept, a link still pointing at it,
+// no temporary file left.
+TEST_F(OutputSafetyTest, StoppedGenerationReplacesTheFileWithTheNote) {
+    m_prefix.WriteFile("stops.tlb", LibraryThatStopsTheGeneration());
+    const std::string target = Previous("out.f90");
+    chmod(target.c_str(), 0604);
+    fs::create_symlink("out.f90", InRoot("link.f90"));
+    const Child r = Run({"/TEST", "/KIND:COM", "/SOURCE:link.f90", "stops.tlb"});
+    EXPECT_EQ(ExitStatus(r), kExitGeneration) << r.err;
+    EXPECT_EQ(r.err, "link.f90: the module could not be generated completely; the file ends "
+                     "with a note on the failure\n");
+    const std::string text = test::ReadFile(target);
+    EXPECT_TRUE(text.starts_with("! link.f90")) << text.substr(0, 40);
+    EXPECT_TRUE(text.ends_with("NOTE: Unexpected error occurred during module generation.\r\n"
+                               "\t\t\tSubmit a problem report."))
+        << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+    EXPECT_TRUE(fs::is_symlink(InRoot("link.f90")));
+    EXPECT_EQ(fs::read_symlink(InRoot("link.f90")), "out.f90");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// Memory that runs out (an address-space limit, as with ulimit -v) ends the run with the
+// message and status 6 and leaves the earlier file as it was, with no temporary file. The
+// limits tried go up until one lets the whole module through: the first ones stop the run
+// at different points of reading and writing.
+TEST_F(OutputSafetyTest, OutOfMemoryLeavesTheEarlierFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot be mapped under a limit";
+#else
+    if (!fs::exists(kLargeLibrary))
+        GTEST_SKIP() << "a library large enough to need much memory is missing";
+    int stopped = 0;
+    bool written = false;
+    for (rlim_t megabytes = 8; megabytes <= 4096 && !written; megabytes += megabytes / 4) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MiB");
+        const std::string target = Previous("out.f90");
+        const Child r = Run({"/KIND:AUTO", "/SOURCE:out.f90", kLargeLibrary}, -1, [megabytes] {
+            const rlimit limit{megabytes << 20, megabytes << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+        // Under the smallest limits the program cannot even be started.
+        if (ExitStatus(r) != kExitSuccess && ExitStatus(r) != kExitInternal)
+            continue;
+        EXPECT_TRUE(Leftovers().empty());
+        if (ExitStatus(r) == kExitSuccess) {
+            written = true;
+            EXPECT_NE(test::ReadFile(target).find("END MODULE"), std::string::npos);
+            continue;
+        }
+        ++stopped;
+        EXPECT_EQ(r.err, "Tarvik stopped: out of memory\n");
+        EXPECT_EQ(test::ReadFile(target), kPrevious);
+    }
+    EXPECT_TRUE(written);
+    EXPECT_GT(stopped, 0);
+#endif
 }
 
 } // namespace
