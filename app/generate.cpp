@@ -46,7 +46,13 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
             FromAnsi(appName).c_str(), FromAnsi(objName).c_str(), FromAnsi(version).c_str(), table);
         const std::string object = appName + "." + objName + "." + version;
         if (result != ReaderError::None) {
-            ReportFailure(object + ": " + ReaderMessageText(result), kExitSource);
+            std::string where;
+            if (result == ReaderError::UnreadableMember && !m_reader.UnreadableTypes().empty()) {
+                const auto& unreadable = m_reader.UnreadableTypes().front();
+                where = FormatMessageText(LoadStringResource(IDS_TYPE_UNREADABLE_NOTE),
+                                          {std::to_string(unreadable.m_member), unreadable.m_type});
+            }
+            ReportFailure(object + ": " + ReaderMessageText(result) + where, kExitSource);
             return false;
         }
         header = OutputDialect().HeaderLines(tarvik::HeaderSubject::AutomationObject, object);
@@ -91,7 +97,17 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
         return false;
     }
     ReportMissingImports();
+    ReportUnreadableTypes(path);
     return true;
+}
+
+// A type that could be read only in part is told, with the member where reading stopped; the
+// module is written with what could be read.
+void CTarvikApp::ReportUnreadableTypes(const std::string& path) {
+    for (const CTypeInfoReader::UnreadableType& type : m_reader.UnreadableTypes())
+        UserInterface().ShowMessage(FormatMessageText(
+            LoadStringResource(IDS_TYPE_UNREADABLE),
+            {path, std::to_string(type.m_member), type.m_type}));
 }
 
 // The run goes on without an imported library that could not be loaded; each one is told

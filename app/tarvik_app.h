@@ -88,6 +88,7 @@ private:
     bool LoadTypeInformation(const std::string& encapType, CSymbolTable& table, int testFlag,
                              std::string& header);
     void ReportMissingImports();
+    void ReportUnreadableTypes(const std::string& path);
     const Dialect& OutputDialect() const;
 
     CUserInterface& m_ui;

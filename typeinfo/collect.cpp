@@ -205,8 +205,10 @@ ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInf
     ReaderError result = ReaderError::None;
     for (UINT i = 0; i < usedAttr->cFuncs; ++i) {
         UniqueDesc<FUNCDESC> fd;
-        if (FAILED(used->GetFuncDesc(i, fd.Put(used))) || !fd)
+        if (FAILED(used->GetFuncDesc(i, fd.Put(used))) || !fd) {
+            NoteUnreadableType(used, i);
             return ReaderError::UnreadableMember;
+        }
         if (!IsCollected(*fd, loadKind))
             continue;
         if (const ReaderError r = CollectFunction(name, used, *fd, implFlags, table);
@@ -214,6 +216,12 @@ ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInf
             result = r;
     }
     return result;
+}
+
+void CTypeInfoReader::NoteUnreadableType(ITypeInfo* typeInfo, UINT member) {
+    UniqueBstr name;
+    typeInfo->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr);
+    m_unreadableTypes.push_back({ToAnsi(name ? name.Get() : OLESTR("")), member});
 }
 
 ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo,

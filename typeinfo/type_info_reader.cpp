@@ -62,6 +62,7 @@ ReaderError CTypeInfoReader::ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table,
     if (!typeLib)
         return ReaderError::NotATypeLibrary;
     m_missingImports.clear();
+    m_unreadableTypes.clear();
     RecordSysKind(typeLib, table);
     // What collection meets on the way is not reported: the library counts as loaded.
     CollectComponents(typeLib, table, loadKind, components, coclasses);
@@ -76,6 +77,7 @@ ReaderError CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR o
 ReaderError CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
                                                   LPCOLESTR version, CSymbolTable& table,
                                                   const ObjectServices& services) {
+    m_unreadableTypes.clear();
     const OleString progId = ComposeProgId(appName, objName, version);
     // A ProgID that does not fit the buffer cannot be registered either.
     CLSID clsid{};

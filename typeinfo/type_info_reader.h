@@ -121,6 +121,15 @@ public:
     };
     const std::vector<MissingImport>& MissingImports() const { return m_missingImports; }
 
+    // A type whose members could not all be read during the last read (damage that shows only
+    // when the type is read): its name and the index of the first member that could not be
+    // read. The members from there on were left out.
+    struct UnreadableType {
+        std::string m_type;
+        UINT m_member = 0;
+    };
+    const std::vector<UnreadableType>& UnreadableTypes() const { return m_unreadableTypes; }
+
     // Where the library of the last failed load was found damaged; nothing when that load
     // did not fail for damage the reader can place.
     const std::optional<ReaderDamage>& LoadDamage() const { return m_loadDamage; }
@@ -129,6 +138,7 @@ private:
     TypeLibLoadOptions m_loadOptions;
     std::vector<MissingImport> m_missingImports;
     std::optional<ReaderDamage> m_loadDamage;
+    std::vector<UnreadableType> m_unreadableTypes;
 
     // LoadTypeLibWithOptions, keeping where a damaged library failed.
     ReaderError LoadLibrary(LPCOLESTR path, ComPtr<ITypeLib>& library);
@@ -136,6 +146,7 @@ private:
     // Counts a reference of context that failed because its library could not be loaded.
     void NoteMissingImport(ITypeInfo* context, HREFTYPE href);
     void NoteMissingImplementedType(ITypeInfo* typeInfo, UINT index);
+    void NoteUnreadableType(ITypeInfo* typeInfo, UINT member);
 
     ReaderError CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, const FUNCDESC& fd,
                                 UINT implFlags, CSymbolTable& table);

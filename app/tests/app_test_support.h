@@ -5,9 +5,11 @@
 #include "app/command_line_info.h"
 #include "app/tarvik_app.h"
 #include "app/user_interface.h"
+#include "platform/linux/typelib/msft_layout.h"
 #include "testing/files.h"
 #include "testing/wine_prefix.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +32,49 @@ public:
 inline std::string FixtureLibrary(const char* name = "app_shapes") {
     return test::FixtureLibraryPath("win64", name);
 }
+
+// The bytes of a fixture library and where its types' records lie in them, to patch damage in.
+class FixtureBytes {
+public:
+    explicit FixtureBytes(const char* name) : bytes(test::ReadFile(FixtureLibrary(name))) {}
+
+    // Little-endian words; out_of_range beyond the bytes.
+    std::uint32_t Word(std::int64_t at) const {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes.at(Index(at) + i));
+        return value;
+    }
+    void PutWord(std::int64_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i, value >>= 8)
+            bytes.at(Index(at) + i) = static_cast<char>(value & 0xFF);
+    }
+
+    std::uint32_t TypeCount() const { return Word(typelib::msft::Header::kTypeInfoCount); }
+    // The offset of type index's record in the type info segment (its local hreftype).
+    std::uint32_t TypeOffset(std::uint32_t index) const {
+        return Word(TypeOffsetsAt() + typelib::msft::kTypeInfoOffsetSize * index);
+    }
+    std::int64_t SegmentStart(int segment) const {
+        using namespace typelib::msft;
+        return Word(TypeOffsetsAt() + kTypeInfoOffsetSize * TypeCount() +
+                    SegmentEntry::kSize * segment + SegmentEntry::kOffset);
+    }
+    std::int64_t TypeRecord(std::uint32_t index) const {
+        return SegmentStart(typelib::msft::kTypeInfoSegment) + TypeOffset(index);
+    }
+
+    std::string bytes;
+
+private:
+    static std::size_t Index(std::int64_t at) { return static_cast<std::size_t>(at); }
+    std::int64_t TypeOffsetsAt() const {
+        using namespace typelib::msft;
+        return Header::kSize +
+               ((Word(Header::kVarFlags) & VarFlags::kHasHelpStringDll) ? VarFlags::kHelpStringDllSize
+                                                                        : 0);
+    }
+};
 
 inline CTarvikCommandLineInfo Parse(std::vector<const char*> args) {
     args.insert(args.begin(), "tarvik");

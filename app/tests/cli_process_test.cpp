@@ -210,6 +210,28 @@ TEST_F(CliProcessTest, UnreadableLibrariesSayWhy) {
     }
 }
 
+// Damage that shows only when a type is read (here a dual interface's base made to be the
+// interface itself) names the type and the member where reading stopped; the module is still
+// written with what could be read.
+TEST_F(CliProcessTest, TypeDamagedInsideALibraryThatLoadsIsNamed) {
+    constexpr std::uint32_t kDerivedType = 11; // IShapeDerived
+    app_test::FixtureBytes library("reader_shapes");
+    library.PutWord(library.TypeRecord(kDerivedType) + typelib::msft::TypeInfoRecord::kDataType1,
+                    library.TypeOffset(kDerivedType));
+    m_prefix.WriteFile("loops.tlb", library.bytes);
+    ProcessResult r = Run({"/TEST", "/KIND:AUTO", "loops.tlb"});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.err, "Warning: loops.tlb is damaged: member 0 of the type IShapeDerived could "
+                     "not be read; the type's members from there on are left out\n");
+    const std::string module = test::ReadFile(InRoot("loops.f90"));
+    EXPECT_NE(module.find("END MODULE"), std::string::npos);
+    EXPECT_EQ(module.find("IShapeDerived_"), std::string::npos);
+    // The whole library has none of it.
+    r = Run({"/TEST", "/KIND:AUTO", FixtureLibrary("reader_shapes")});
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(test::ReadFile(InRoot("reader_shapes.f90")).find("IShapeDerived_"), std::string::npos);
+}
+
 // Component-file lines that select nothing are named, one warning each; the module is still
 // written from the lines that do select.
 TEST_F(CliProcessTest, UnmatchedComponentLinesAreWarnedOf) {

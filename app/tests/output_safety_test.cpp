@@ -4,7 +4,6 @@
 #include "app/exit_status.h"
 #include "app/tests/app_test_support.h"
 #include "platform/api/oleauto.h"
-#include "platform/linux/typelib/msft_layout.h"
 #include "testing/files.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -279,41 +277,26 @@ TEST_F(OutputSafetyTest, SignalDuringWriteLeavesTheEarlierFile) {
 // generation pass stops at that field, with the module written up to it.
 std::string LibraryThatStopsTheGeneration() {
     using namespace tarvik::typelib::msft;
-    std::string bytes = test::ReadFile(FixtureLibrary("reader_shapes"));
-    const auto word = [&](std::int64_t at) {
-        std::uint32_t value = 0;
-        const std::string four = bytes.substr(static_cast<std::size_t>(at), 4); // throws if short
-        for (int i = 3; i >= 0; --i)
-            value = value << 8 | static_cast<unsigned char>(four[static_cast<std::size_t>(i)]);
-        return value;
-    };
-    const std::int64_t typeOffsets =
-        Header::kSize +
-        ((word(Header::kVarFlags) & VarFlags::kHasHelpStringDll) ? VarFlags::kHelpStringDllSize : 0);
-    const std::uint32_t typeCount = word(Header::kTypeInfoCount);
-    const std::int64_t segments = typeOffsets + kTypeInfoOffsetSize * typeCount;
-    const auto segmentStart = [&](int segment) {
-        return word(segments + SegmentEntry::kSize * segment + SegmentEntry::kOffset);
-    };
-    for (std::uint32_t i = 0; i < typeCount; ++i) {
-        const std::int64_t record =
-            segmentStart(kTypeInfoSegment) + word(typeOffsets + kTypeInfoOffsetSize * i);
-        if ((word(record + TypeInfoRecord::kKind) & TypeInfoRecord::kKindMask) != TKIND_RECORD)
+    app_test::FixtureBytes library("reader_shapes");
+    for (std::uint32_t i = 0; i < library.TypeCount(); ++i) {
+        const std::int64_t record = library.TypeRecord(i);
+        if ((library.Word(record + TypeInfoRecord::kKind) & TypeInfoRecord::kKindMask) !=
+            TKIND_RECORD)
             continue;
-        const std::uint32_t counts = word(record + TypeInfoRecord::kElementCounts);
+        const std::uint32_t counts = library.Word(record + TypeInfoRecord::kElementCounts);
         const std::int64_t functions = counts & TypeInfoRecord::kCountMask;
         const std::int64_t members = functions + (counts >> TypeInfoRecord::kVarCountShift);
-        const std::int64_t block = word(record + TypeInfoRecord::kMembers);
+        const std::int64_t block = library.Word(record + TypeInfoRecord::kMembers);
         const std::int64_t names = block + MemberBlock::kRecords +
-                                   word(block + MemberBlock::kRecordsLength) +
+                                   library.Word(block + MemberBlock::kRecordsLength) +
                                    MemberBlock::kArrayEntrySize * members;
-        const std::int64_t name =
-            segmentStart(kNameSegment) + word(names + MemberBlock::kArrayEntrySize * functions);
-        bytes.at(static_cast<std::size_t>(name + NameRecord::kLength)) = 0;
-        return bytes;
+        const std::int64_t name = library.SegmentStart(kNameSegment) +
+                                  library.Word(names + MemberBlock::kArrayEntrySize * functions);
+        library.bytes.at(static_cast<std::size_t>(name + NameRecord::kLength)) = 0;
+        return library.bytes;
     }
     ADD_FAILURE() << "the fixture holds no record";
-    return bytes;
+    return library.bytes;
 }
 
 // A pass that stops still replaces the earlier file, through the rename, by the module that

@@ -134,8 +134,10 @@ protected:
     ReaderError Collect(FaultyTypeInfo& faulty, TYPEKIND loadKind) {
         UniqueDesc<TYPEATTR> attr;
         EXPECT_TRUE(GetTypeAttr(&faulty, attr));
-        return CTypeInfoReader().CollectType(OLESTR(""), &faulty, *attr, 0, loadKind, m_table);
+        return m_reader.CollectType(OLESTR(""), &faulty, *attr, 0, loadKind, m_table);
     }
+
+    CTypeInfoReader m_reader;
 
     ComPtr<ITypeLib> m_lib;
     CSymbolTable m_table;
@@ -149,6 +151,10 @@ TEST_F(Faults, UnreadableFunctionEndsTheInterfaceAndKeepsWhatCameBefore) {
     EXPECT_EQ(Find<CSymbolTableFunction>(m_table, "IPlain_Paint"), nullptr);
     EXPECT_NE(Find<CSymbolTableInterface>(m_table, ShapesKey("30")), nullptr);
     EXPECT_EQ(faulty.m_refs, 1u);
+    // The type and the member where reading stopped are kept for the message.
+    ASSERT_EQ(m_reader.UnreadableTypes().size(), 1u);
+    EXPECT_EQ(m_reader.UnreadableTypes()[0].m_type, "IPlain");
+    EXPECT_EQ(m_reader.UnreadableTypes()[0].m_member, 1u);
 }
 
 TEST_F(Faults, MembersWithoutNamesOrIdsStayNull) {
