@@ -84,8 +84,8 @@ constexpr StringEntry kStrings[] = {
     {1135, " (not a type library)"},
     {1136, " (a program file that holds no type library)"},
     {1137, " (a damaged type library: %1)"},
-    {1138, "Warning: %1 is damaged: member %2 of the type %3 could not be read; the type's "
-           "members from there on are left out"},
+    {1138, "Warning: member %2 of the type %3 in %1 could not be read (the library is damaged, "
+           "or a library it imports is missing); the type's members from there on are left out"},
     {1139, " (member %1 of the type %2)"},
 };
 

@@ -122,8 +122,9 @@ public:
     const std::vector<MissingImport>& MissingImports() const { return m_missingImports; }
 
     // A type whose members could not all be read during the last read (damage that shows only
-    // when the type is read): its name and the index of the first member that could not be
-    // read. The members from there on were left out.
+    // when the type is read, or a base type in a library that could not be loaded): its name
+    // and the index of the first member that could not be read. The members from there on
+    // were left out.
     struct UnreadableType {
         std::string m_type;
         UINT m_member = 0;

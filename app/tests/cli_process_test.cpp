@@ -221,8 +221,9 @@ TEST_F(CliProcessTest, TypeDamagedInsideALibraryThatLoadsIsNamed) {
     m_prefix.WriteFile("loops.tlb", library.bytes);
     ProcessResult r = Run({"/TEST", "/KIND:AUTO", "loops.tlb"});
     EXPECT_EQ(r.status, kExitSuccess);
-    EXPECT_EQ(r.err, "Warning: loops.tlb is damaged: member 0 of the type IShapeDerived could "
-                     "not be read; the type's members from there on are left out\n");
+    EXPECT_EQ(r.err, "Warning: member 0 of the type IShapeDerived in loops.tlb could not be read "
+                     "(the library is damaged, or a library it imports is missing); the type's "
+                     "members from there on are left out\n");
     const std::string module = test::ReadFile(InRoot("loops.f90"));
     EXPECT_NE(module.find("END MODULE"), std::string::npos);
     EXPECT_EQ(module.find("IShapeDerived_"), std::string::npos);
