@@ -1,6 +1,7 @@
 #include "generator/line_continuation.h"
 
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 namespace tarvik {
@@ -268,20 +269,27 @@ ContinuedLine ContinueFreeFormLine(std::string_view line, std::size_t limit) {
     return ContinueStatement(line, limit);
 }
 
-bool CFreeFormLineWriter::Append(std::string_view piece) {
+bool CFreeFormLineWriter::AppendPiece(std::string_view piece, bool terminated) {
     while (!piece.empty()) {
-        const std::size_t feed = piece.find('\n');
-        if (feed == std::string_view::npos) {
+        const void* found = std::memchr(piece.data(), '\n', piece.size());
+        if (found == nullptr) {
             m_pending.append(piece);
             return true;
         }
-        m_pending.append(piece.substr(0, feed));
-        piece.remove_prefix(feed + 1);
-        // The pending buffer keeps its room from line to line.
-        const bool written = WriteLine(m_pending, true);
-        m_pending.clear();
+        const std::size_t lineEnd = static_cast<const char*>(found) - piece.data() + 1;
+        bool written;
+        if (m_pending.empty()) { // the usual case: the whole line lies in the piece
+            written = WriteLine(piece.substr(0, lineEnd), true,
+                                terminated && lineEnd == piece.size());
+        } else {
+            // The pending buffer keeps its room from line to line.
+            m_pending.append(piece.substr(0, lineEnd));
+            written = WriteLine(m_pending, true, true);
+            m_pending.clear();
+        }
         if (!written)
             return false;
+        piece.remove_prefix(lineEnd);
     }
     return true;
 }
@@ -289,34 +297,43 @@ bool CFreeFormLineWriter::Append(std::string_view piece) {
 bool CFreeFormLineWriter::Finish() {
     if (m_pending.empty())
         return true;
-    const bool written = WriteLine(m_pending, false);
+    const bool written = WriteLine(m_pending, false, true);
     m_pending.clear();
     return written;
 }
 
-bool CFreeFormLineWriter::WriteLine(std::string_view line, bool lineFeed) {
-    // A carriage return before the line feed is not a column.
-    const bool carriageReturn = !line.empty() && line.back() == '\r';
-    if (carriageReturn)
-        line.remove_suffix(1);
-    const std::string_view ending = carriageReturn ? (lineFeed ? "\r\n" : "\r")
-                                                   : (lineFeed ? "\n" : "");
-    if (line.size() <= m_limit) { // the usual line goes out as it is
-        m_text.assign(line);
-        m_text.append(ending);
-        return m_output(m_text);
-    }
+bool CFreeFormLineWriter::WriteLine(std::string_view line, bool lineFeed, bool terminated) {
+    // The line's ending (a carriage return before the line feed is not a column).
+    std::size_t endingLength = lineFeed ? 1 : 0;
+    if (line.size() > endingLength && line[line.size() - endingLength - 1] == '\r')
+        ++endingLength;
+    if (line.size() - endingLength <= m_limit) // the usual line goes out as it is
+        return Hand(line, terminated);
+    const std::size_t bodyLength = line.size() - endingLength;
+    return WriteContinued(line.substr(0, bodyLength), line.substr(bodyLength));
+}
+
+bool CFreeFormLineWriter::WriteContinued(std::string_view line, std::string_view ending) {
+    const bool carriageReturn = !ending.empty() && ending.front() == '\r';
+    // line may lie in m_pending, which stays as it is until the line is written.
     ContinuedLine continued = ContinueFreeFormLine(line, m_limit);
     if (!continued.fits)
         m_longDirectives.emplace_back(line);
     for (std::size_t i = 0; i < continued.lines.size(); ++i) {
         const bool last = i + 1 == continued.lines.size();
-        m_text.assign(continued.lines[i]);
-        m_text.append(last ? ending : (carriageReturn ? "\r\n" : "\n"));
-        if (!m_output(m_text))
+        std::string& text = continued.lines[i];
+        text.append(last ? ending : (carriageReturn ? "\r\n" : "\n"));
+        if (!m_output(m_context, text))
             return false;
     }
     return true;
+}
+
+bool CFreeFormLineWriter::Hand(std::string_view text, bool terminated) {
+    if (terminated)
+        return m_output(m_context, text);
+    m_text.assign(text);
+    return m_output(m_context, m_text);
 }
 
 } // namespace tarvik

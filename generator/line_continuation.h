@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,26 +26,34 @@ ContinuedLine ContinueFreeFormLine(std::string_view line, std::size_t limit = kF
 
 // Collects text in pieces and hands on complete lines, each continued as above, with their
 // line feeds; Finish hands on a last line without a line feed. The output function gives
-// false on failure, which Append and Finish pass on; its text is NUL-terminated.
+// false on failure, which Append and Finish pass on; the text it gets is followed by a NUL.
+// A line that fits and ends a NUL-terminated piece is handed on where it lies, uncopied.
 class CFreeFormLineWriter {
 public:
-    using Output = std::function<bool(const std::string&)>;
+    using Output = bool (*)(void* context, std::string_view text);
 
-    explicit CFreeFormLineWriter(Output output, std::size_t limit = kFreeFormLineLimit)
-        : m_output(std::move(output)), m_limit(limit) {}
+    CFreeFormLineWriter(Output output, void* context, std::size_t limit = kFreeFormLineLimit)
+        : m_output(output), m_context(context), m_limit(limit) {}
 
-    bool Append(std::string_view piece);
+    bool Append(std::string_view piece) { return AppendPiece(piece, false); }
+    // piece is NUL-terminated.
+    bool Append(const char* piece) { return AppendPiece(piece, true); }
     bool Finish();
     // Directive lines that stayed over the limit, as written.
     const std::vector<std::string>& LongDirectives() const { return m_longDirectives; }
 
 private:
-    bool WriteLine(std::string_view line, bool lineFeed);
+    bool AppendPiece(std::string_view piece, bool terminated);
+    // line is one line, its line feed included when lineFeed; terminated: a NUL follows it.
+    bool WriteLine(std::string_view line, bool lineFeed, bool terminated);
+    bool WriteContinued(std::string_view line, std::string_view ending);
+    bool Hand(std::string_view text, bool terminated);
 
     Output m_output;
+    void* m_context;
     std::size_t m_limit;
     std::string m_pending;
-    std::string m_text; // the physical line being handed on, with its line feed
+    std::string m_text; // a physical line that had to be copied, with its line feed
     std::vector<std::string> m_longDirectives;
 };
 

@@ -339,6 +339,20 @@ int LineWriterSink(CTemplate*, const char* piece, void* context) {
     return static_cast<CFreeFormLineWriter*>(context)->Append(piece) ? 1 : 0;
 }
 
+// The sink that the line writer's lines go on to.
+struct InstalledSink {
+    TemplateSink sink;
+    void* context;
+
+    static bool Write(void* self, std::string_view text) {
+        const auto* installed = static_cast<const InstalledSink*>(self);
+        // The file sink is given the length the line writer already knows.
+        if (installed->sink == &FileSink && installed->context != nullptr)
+            return FileSinkWrite(static_cast<std::FILE*>(installed->context), text);
+        return installed->sink(nullptr, text.data(), installed->context) != 0;
+    }
+};
+
 } // namespace
 
 void CModuleGenerator::WriteSupportUses(const CSymbolTable& table, CModuleEntry* mainModule) {
@@ -429,11 +443,10 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
     // Every line goes out through the line writer, which keeps it within the column limit.
     const TemplateSink sink = GetSink();
     void* const sinkContext = GetSinkContext();
+    InstalledSink installed{sink, sinkContext};
     std::unique_ptr<CFreeFormLineWriter> lines;
     if (sink) {
-        lines = std::make_unique<CFreeFormLineWriter>([sink, sinkContext](const std::string& text) {
-            return sink(nullptr, text.c_str(), sinkContext) != 0;
-        });
+        lines = std::make_unique<CFreeFormLineWriter>(&InstalledSink::Write, &installed);
         SetOutput(&LineWriterSink, lines.get());
     }
     const int result =

@@ -107,12 +107,11 @@ int CTemplateWriter::Emit(CTemplate* tmpl) {
 }
 
 // Hands the result to the sink one line (with its line feed) at a time; a last line without a
-// line feed goes out as it is. The pieces are cut in a copy that the writer keeps from one
-// Emit to the next.
+// line feed goes out as it is. Each line is cut where it lies, by a NUL put after it for the
+// sink's call and taken away again, so the result is not copied.
 int CTemplateWriter::WriteResult(CTemplate* tmpl) {
-    m_scratch.assign(tmpl->m_result);
-    char* const text = m_scratch.data();
-    const std::size_t size = m_scratch.size();
+    char* const text = tmpl->m_result.data();
+    const std::size_t size = tmpl->m_result.size();
     std::size_t pos = 0;
     while (pos < size) {
         const void* lineFeed = std::memchr(text + pos, '\n', size - pos);
@@ -178,8 +177,15 @@ void CScopedTemplate::Emit() {
 namespace {
 
 // The stream is used by this thread alone while a module is written, so its lock is left out.
+// Bytes that fit in the room left in a fully buffered stream's buffer are put there directly
+// (as putc_unlocked does); anything else goes through fwrite.
 bool WriteAll(std::FILE* stream, const char* bytes, std::size_t count) {
 #ifdef __GLIBC__
+    if (static_cast<std::size_t>(stream->_IO_write_end - stream->_IO_write_ptr) >= count) {
+        std::memcpy(stream->_IO_write_ptr, bytes, count);
+        stream->_IO_write_ptr += count;
+        return true;
+    }
     return fwrite_unlocked(bytes, 1, count, stream) == count;
 #else
     return std::fwrite(bytes, 1, count, stream) == count;
@@ -200,20 +206,21 @@ int FileSink(CTemplate*, const char* piece, void* context) {
     auto* stream = static_cast<std::FILE*>(context);
     if (stream == nullptr || piece == nullptr)
         return 0;
-    const char* rest = piece;
-    const char* const end = piece + std::strlen(piece);
+    return FileSinkWrite(stream, piece) ? 1 : 0;
+}
+
+bool FileSinkWrite(std::FILE* stream, std::string_view piece) {
+    const char* rest = piece.data();
+    const char* const end = rest + piece.size();
     while (rest != end) {
         const auto* lineFeed = static_cast<const char*>(std::memchr(rest, '\n', end - rest));
-        const char* lineEnd = lineFeed ? lineFeed : end;
-        if (!WriteAll(stream, rest, lineEnd - rest))
-            return 0;
         if (lineFeed == nullptr)
-            break;
-        if (!WriteAll(stream, "\r\n", 2))
-            return 0;
+            return WriteAll(stream, rest, end - rest) && !StreamFailed(stream);
+        if (!WriteAll(stream, rest, lineFeed - rest) || !WriteAll(stream, "\r\n", 2))
+            return false;
         rest = lineFeed + 1;
     }
-    return StreamFailed(stream) ? 0 : 1;
+    return !StreamFailed(stream);
 }
 
 bool FileSinkBuffer::Attach(std::FILE* stream) {

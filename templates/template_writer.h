@@ -101,6 +101,8 @@ using TemplateSink = int (*)(CTemplate* tmpl, const char* piece, void* context);
 // Writes the piece to the FILE* in context, each line feed as carriage return + line feed.
 // Gives 0 when the stream does not take every byte (a full disk, a closed stream).
 int FileSink(CTemplate* tmpl, const char* piece, void* context);
+// What FileSink does once it has the piece's length; false when the stream fails.
+bool FileSinkWrite(std::FILE* stream, std::string_view piece);
 
 // A large buffer for a stream that FileSink writes to, so that a module goes out in a few
 // large writes. Attach it before anything is written to the stream and keep it until the
@@ -157,7 +159,6 @@ private:
     // its flag says so. The free ones are handed out again last in, first out.
     std::vector<std::unique_ptr<CTemplate[]>> m_blocks;
     std::vector<CTemplate*> m_free;
-    std::string m_scratch;
     TemplateSink m_sink = nullptr;
     void* m_sinkContext = nullptr;
 };

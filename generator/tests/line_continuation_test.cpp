@@ -164,10 +164,13 @@ TEST(LineContinuation, DirectiveThatCannotBeShortenedIsKeptAndReported) {
 
 TEST(LineContinuation, WriterContinuesCompleteLinesAcrossPieces) {
     std::string out;
-    CFreeFormLineWriter writer([&out](std::string_view text) {
-        out.append(text);
-        return true;
-    });
+    CFreeFormLineWriter writer(
+        [](void* context, std::string_view text) {
+            EXPECT_EQ(text.data()[text.size()], '\0');
+            static_cast<std::string*>(context)->append(text);
+            return true;
+        },
+        &out);
     const std::string header = "\t\t\tFUNCTION f(";
     ASSERT_TRUE(writer.Append(header));
     for (int i = 1; i <= 15; ++i)
@@ -182,8 +185,36 @@ TEST(LineContinuation, WriterContinuesCompleteLinesAcrossPieces) {
     ASSERT_EQ(writer.LongDirectives().size(), 1u);
 }
 
+// Lines handed on where they lie in a NUL-terminated piece and lines copied out of a view or
+// out of pieces put together come out alike.
+TEST(LineContinuation, WriterGivesTheSameLinesFromTerminatedPiecesAndViews) {
+    const std::string longLine = "\t\tx = f(" + std::string(150, 'a') + ")\r\n";
+    const std::vector<std::string> pieces = {"\tA\n", "\tB\r\n\tC", "\n", longLine, "\n\n",
+                                             "\tlast\r"};
+    const auto run = [&](bool terminated) {
+        std::string out;
+        CFreeFormLineWriter writer(
+            [](void* context, std::string_view text) {
+                EXPECT_EQ(text.data()[text.size()], '\0');
+                static_cast<std::string*>(context)->append(text);
+                return true;
+            },
+            &out);
+        for (const std::string& piece : pieces)
+            EXPECT_TRUE(terminated ? writer.Append(piece.c_str())
+                                   : writer.Append(std::string_view(piece)));
+        EXPECT_TRUE(writer.Finish());
+        return out;
+    };
+    const std::string terminated = run(true);
+    EXPECT_EQ(terminated, run(false));
+    EXPECT_TRUE(terminated.starts_with("\tA\n\tB\r\n\tC\n\t\tx = f("));
+    EXPECT_NE(terminated.find("&\r\n\t\t\t"), std::string::npos); // the long line continued
+    EXPECT_TRUE(terminated.ends_with("\n\n\tlast\r"));
+}
+
 TEST(LineContinuation, WriterPassesOnAFailingOutput) {
-    CFreeFormLineWriter writer([](std::string_view) { return false; });
+    CFreeFormLineWriter writer([](void*, std::string_view) { return false; }, nullptr);
     EXPECT_TRUE(writer.Append("no line feed yet"));
     EXPECT_FALSE(writer.Append("\n"));
 }
