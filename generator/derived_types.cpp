@@ -26,7 +26,7 @@ bool IsWrittenAsArray(const ELEMDESC& elem) {
     if (BaseVt(elem.tdesc) != VT_CARRAY || !elem.tdesc.lpadesc)
         return false;
     const CFortranType element = MapField(ElementOf(elem));
-    return element.m_fortranType.find(", DIMENSION(") == std::string::npos &&
+    return element.m_fortranType.View().find(", DIMENSION(") == std::string_view::npos &&
            elem.tdesc.lpadesc->cDims == 1;
 }
 
@@ -60,7 +60,7 @@ void CModuleGenerator::WriteField(CModuleEntry*, ULONG& offset, const VARDESC& f
     const CFortranType type = MapField(field.elemdescVar);
     const bool embeddedArray = field.elemdescVar.tdesc.vt == VT_CARRAY && type.m_pointerLevel == 1;
     const bool pointer = type.m_passMech == "REFERENCE" && !embeddedArray;
-    std::string comment = type.m_comment;
+    std::string comment(type.m_comment.View());
     if (m_itemName && m_itemName->Renamed())
         comment += " (Original name: " + CommentText(m_itemName->original) + ")";
     WriteTemplate(Text().field, {{"name", m_dialect->Name(m_itemName ? m_itemName->name

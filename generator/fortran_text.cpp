@@ -25,7 +25,7 @@ std::string TypeText(std::string text) {
 }
 
 std::string TypeText(const CFortranType& type) {
-    return TypeText(type.m_fortranType);
+    return TypeText(std::string(type.m_fortranType.View()));
 }
 
 std::string CommentText(std::string text) {

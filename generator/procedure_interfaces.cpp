@@ -178,7 +178,7 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
         declaration.Set("argname", ArgumentName(function, i + 1));
         const CFortranType type(desc.lprgelemdescParam[i], desc.funckind,
                                 FortranTypeOptions{.rawForm = block != nullptr});
-        std::string comment = type.m_comment;
+        std::string comment(type.m_comment.View());
         std::string argType = TypeTextOf(type);
         if (block && type.m_pointerLevel > 1) {
             if (type.m_pointerLevel == 2) {
@@ -196,7 +196,7 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
         }
         declaration.Set("argtype", argType);
         if (!type.m_passMech.empty())
-            declaration.Set("passmech", block ? type.m_passMech : std::string("REFERENCE"));
+            declaration.Set("passmech", block ? type.m_passMech : std::string_view("REFERENCE"));
         declaration.Set("intent", type.m_intent);
         byteCount += (type.m_size + 3u) & ~3u;
 

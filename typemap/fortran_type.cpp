@@ -32,6 +32,15 @@ bool HasOut(const ELEMDESC& elem) {
 
 } // namespace
 
+CMappedText& CMappedText::operator+=(std::string_view more) {
+    if (!m_ownsText) {
+        m_owned.assign(m_constant);
+        m_ownsText = true;
+    }
+    m_owned.append(more);
+    return *this;
+}
+
 CFortranType::CFortranType(const ELEMDESC& elem, FUNCKIND funcKind, FortranTypeOptions options) {
     MapIntent(elem.paramdesc.wParamFlags);
 
@@ -51,7 +60,7 @@ CFortranType::CFortranType(const ELEMDESC& elem, FUNCKIND funcKind, FortranTypeO
         type = &Pointee(*type);
     }
 
-    std::string savedPassMech;
+    std::string_view savedPassMech;
     LONG savedPointerLevel = 0;
     VARTYPE base = BaseVt(*type);
     if (base == VT_SAFEARRAY) {
@@ -224,7 +233,7 @@ void CFortranType::MapFixedArray(const TYPEDESC& type, const ELEMDESC& elem, FUN
     const CFortranType element(elementDesc, funcKind, options);
 
     const USHORT dims = type.lpadesc ? type.lpadesc->cDims : 0;
-    if (element.m_fortranType.find(", DIMENSION(") != std::string::npos) {
+    if (element.m_fortranType.View().find(", DIMENSION(") != std::string_view::npos) {
         Set(kPointerSized, "Unsupported type (array of array)", "void*", 4);
     } else if (dims > 1) {
         Set(kPointerSized, "Unsupported type (multi-dimension array)", "void*", 4);
@@ -234,17 +243,17 @@ void CFortranType::MapFixedArray(const TYPEDESC& type, const ELEMDESC& elem, FUN
         const bool chars =
             (element.m_vt == VT_I1 || element.m_vt == VT_UI1) && element.m_passMech == kValue;
         if (chars) {
-            m_fortranType = element.m_fortranType + "(LEN=" + n + ")";
+            m_fortranType = std::string(element.m_fortranType.View()) + "(LEN=" + n + ")";
             m_cType = "byte[" + n + "]";
         } else {
-            m_fortranType = element.m_fortranType + ", DIMENSION(" + n + ")";
-            m_cType = element.m_cType + "[" + n + "]";
+            m_fortranType = std::string(element.m_fortranType.View()) + ", DIMENSION(" + n + ")";
+            m_cType = std::string(element.m_cType.View()) + "[" + n + "]";
         }
         m_comment = element.m_comment;
     }
 }
 
-void CFortranType::CompleteSafeArray(const std::string& savedPassMech, LONG savedPointerLevel,
+void CFortranType::CompleteSafeArray(std::string_view savedPassMech, LONG savedPointerLevel,
                                      FUNCKIND funcKind, bool rawForm) {
     m_passMech = savedPassMech;
     m_pointerLevel = savedPointerLevel;
@@ -256,7 +265,7 @@ void CFortranType::CompleteSafeArray(const std::string& savedPassMech, LONG save
             m_passMech = kValue;
     } else {
         m_fortranType += ", DIMENSION(:)";
-        m_cType = "SAFEARRAY(" + m_cType + ")";
+        m_cType = "SAFEARRAY(" + std::string(m_cType.View()) + ")";
     }
     m_comment += "(SafeArray)";
 }

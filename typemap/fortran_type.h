@@ -7,6 +7,8 @@
 #include "platform/api/oleauto.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace tarvik {
 
@@ -24,6 +26,37 @@ inline constexpr FortranTypeOptions kResultOptions{.byteAsInteger = true,
                                                    .fixedLengthString = true};
 inline constexpr FortranTypeOptions kStorageOptions{.fixedLengthString = true, .rawForm = true};
 
+// A text of the mapping: a view of one of the program's constant texts, or, when it has to be
+// built (a record's name, an array's bounds), a text of its own. Constants are not copied.
+class CMappedText {
+public:
+    CMappedText() = default;
+    // constant is one of the program's constant texts: it is viewed, not copied.
+    CMappedText& operator=(const char* constant) {
+        m_constant = constant;
+        m_ownsText = false;
+        return *this;
+    }
+    CMappedText& operator=(std::string text) {
+        m_owned = std::move(text);
+        m_ownsText = true;
+        return *this;
+    }
+    CMappedText& operator+=(std::string_view more);
+
+    std::string_view View() const { return m_ownsText ? std::string_view(m_owned) : m_constant; }
+    operator std::string_view() const { return View(); }
+    bool empty() const { return View().empty(); }
+    friend bool operator==(const CMappedText& text, std::string_view other) {
+        return text.View() == other;
+    }
+
+private:
+    std::string_view m_constant;
+    std::string m_owned;
+    bool m_ownsText = false;
+};
+
 class CFortranType {
 public:
     // funcKind is the kind of the function the item belongs to (FUNC_STATIC for a field or a
@@ -33,12 +66,12 @@ public:
     // Whether the item is an address-sized integer (a handle, a pointer, what is unsupported).
     bool IsPointerSized() const;
 
-    std::string m_fortranType; // e.g. "INTEGER(4)", "CHARACTER(LEN=*)"
-    std::string m_comment;     // "Unsigned", "BSTR", an enumeration's name, ...
-    std::string m_passMech;    // "VALUE" or "REFERENCE"
-    std::string m_intent;      // "IN", "OUT", "INOUT" or empty
-    std::string m_vtName;      // "VT_BSTR", "VT_DISPATCH", "VT_UNKNOWN", "VT_VARIANT" or empty
-    std::string m_cType;       // "long", "BSTR", "IDispatch*", ...
+    CMappedText m_fortranType;  // e.g. "INTEGER(4)", "CHARACTER(LEN=*)"
+    CMappedText m_comment;      // "Unsigned", "BSTR", an enumeration's name, ...
+    std::string_view m_passMech; // "VALUE" or "REFERENCE"
+    std::string_view m_intent;   // "IN", "OUT", "INOUT" or empty
+    std::string_view m_vtName;   // "VT_BSTR", "VT_DISPATCH", "VT_UNKNOWN", "VT_VARIANT" or empty
+    CMappedText m_cType;        // "long", "BSTR", "IDispatch*", ...
     ULONG m_size = 0;          // bytes as passed or stored
     LONG m_pointerLevel = 0;   // indirections in front of the base type
     VARTYPE m_vt = 0;          // base VARTYPE (a SAFEARRAY's element type)
@@ -55,7 +88,7 @@ private:
     void MapUserDefined(const TYPEDESC& type);
     void MapFixedArray(const TYPEDESC& type, const ELEMDESC& elem, FUNCKIND funcKind,
                        FortranTypeOptions options);
-    void CompleteSafeArray(const std::string& savedPassMech, LONG savedPointerLevel,
+    void CompleteSafeArray(std::string_view savedPassMech, LONG savedPointerLevel,
                            FUNCKIND funcKind, bool rawForm);
 };
 

@@ -193,7 +193,7 @@ std::string AbsentValue(const Parameter& p, VARIANT& value, const CFortranType& 
     if (value.vt == VT_EMPTY || FAILED(VariantChangeType(&value, &value, 0, VT_BSTR)) ||
         value.vt != VT_BSTR)
         return "0";
-    return FortranConstant(ToAnsi(value.bstrVal), raw.m_fortranType);
+    return FortranConstant(ToAnsi(value.bstrVal), std::string(raw.m_fortranType.View()));
 }
 
 std::vector<Parameter> Parameters(const CModuleGenerator& generator,
@@ -208,7 +208,7 @@ std::vector<Parameter> Parameters(const CModuleGenerator& generator,
         p.intent = raw.m_intent;
         p.input = p.intent.empty() || p.intent == "IN" || p.intent == "INOUT";
         p.output = p.intent == "OUT" || p.intent == "INOUT";
-        Classify(p, raw, generator.WithTypeNames(TypeText(raw.m_fortranType)));
+        Classify(p, raw, generator.WithTypeNames(TypeText(std::string(raw.m_fortranType.View()))));
         UniqueVariant value;
         const bool simple = p.input && !p.output && p.conversion != Conversion::CString &&
                             (p.byValue || p.conversion == Conversion::Bstr) &&
@@ -247,7 +247,7 @@ ResultType ResultOf(const CModuleGenerator& generator, const CSymbolTableFunctio
     if (type.m_pointerLevel >= 1 || type.m_isString || type.m_isSafeArray)
         result.interfaceType = kPointerSized;
     else
-        result.interfaceType = CTypeText(generator.WithTypeNames(TypeText(type.m_fortranType)));
+        result.interfaceType = CTypeText(generator.WithTypeNames(TypeText(std::string(type.m_fortranType.View()))));
     result.isBool = result.interfaceType == "INTEGER(C_SHORT)" && type.m_vt == VT_BOOL;
     return result;
 }
@@ -486,7 +486,7 @@ void WriteWrapper(CModuleGenerator& generator, const CSymbolTableFunction& funct
 
 // ---- Automation ----
 
-std::string ArgumentUse(const std::string& intent, bool inputToo) {
+std::string ArgumentUse(std::string_view intent, bool inputToo) {
     if (intent == "OUT")
         return "AUTO_ARG_OUT";
     if (intent == "INOUT")
@@ -568,8 +568,10 @@ void WriteAutomationWrapper(CModuleGenerator& generator, CModuleEntry* entry,
     WriteLine(generator, kInner, std::string(kPointerSized) + ", INTENT(IN) :: OBJECT_");
     for (const Argument& a : args) {
         std::string line = a.type;
-        const std::string& intent = a.mapped.m_intent;
-        line += ", INTENT(" + (intent.empty() ? std::string("IN") : intent) + ")";
+        const std::string_view intent = a.mapped.m_intent;
+        line += ", INTENT(";
+        line += intent.empty() ? std::string_view("IN") : intent;
+        line += ")";
         if (a.optional)
             line += ", OPTIONAL";
         if (intent == "OUT" || intent == "INOUT")
@@ -585,12 +587,12 @@ void WriteAutomationWrapper(CModuleGenerator& generator, CModuleEntry* entry,
 
     const auto addArg = [&](const std::string& present, const std::string& argName,
                             const std::string& value, const std::string& use,
-                            const std::string& vt) {
+                            std::string_view vt) {
         std::string call = "CALL AUTOAddArg(ARGS_, " + Quoted(argName) + ", " + value;
         if (!use.empty()) {
             call += ", " + use;
             if (!vt.empty())
-                call += ", " + vt;
+                call.append(", ").append(vt);
         }
         call += ")";
         WriteLine(generator, kInner,

@@ -10,7 +10,7 @@ namespace tarvik {
 
 namespace {
 
-std::string ArgumentKind(const std::string& intent, bool inputToo) {
+std::string ArgumentKind(std::string_view intent, bool inputToo) {
     if (intent == "OUT")
         return "AUTO_ARG_OUT";
     if (intent == "INOUT")

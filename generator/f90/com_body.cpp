@@ -24,7 +24,7 @@ struct BodyArgument {
                FortranTypeOptions{}),
           localType(function.m_funcDesc.lprgelemdescParam[index], function.m_funcDesc.funckind,
                     FortranTypeOptions{.fixedLengthString = true}) {
-        const std::string& intent = type.m_intent;
+        const std::string_view intent = type.m_intent;
         input = intent.empty() || intent == "IN" || intent == "INOUT";
         output = intent == "OUT" || intent == "INOUT";
         // A DLL routine's interface body takes a defaulted or optional VARIANT argument as

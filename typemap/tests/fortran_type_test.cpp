@@ -175,12 +175,12 @@ TEST(FortranType, MapsEveryRowOfTheTable) {
         FreeTypeDescChain(elem.tdesc);
 
         const Expected& e = c.expected;
-        EXPECT_EQ(t.m_fortranType, e.fortranType);
-        EXPECT_EQ(t.m_comment, e.comment);
+        EXPECT_EQ(t.m_fortranType.View(), e.fortranType);
+        EXPECT_EQ(t.m_comment.View(), e.comment);
         EXPECT_EQ(t.m_passMech, e.passMech);
         EXPECT_EQ(t.m_intent, e.intent);
         EXPECT_EQ(t.m_vtName, e.vtName);
-        EXPECT_EQ(t.m_cType, e.cType);
+        EXPECT_EQ(t.m_cType.View(), e.cType);
         EXPECT_EQ(t.m_size, e.size);
         EXPECT_EQ(t.m_pointerLevel, e.pointerLevel);
         EXPECT_EQ(t.m_vt, e.vt);
@@ -199,7 +199,7 @@ TEST(FortranType, PointsAtTheUserNodeButNotForArrays) {
     elem.tdesc = CArray(User(&nodes.point), {2});
     const CFortranType array(elem, kCom, {});
     EXPECT_EQ(array.m_userNode, nullptr);
-    EXPECT_EQ(array.m_fortranType, "TYPE (POINT), DIMENSION(2)");
+    EXPECT_EQ(array.m_fortranType.View(), "TYPE (POINT), DIMENSION(2)");
     FreeTypeDescChain(elem.tdesc);
 }
 
