@@ -61,11 +61,12 @@ void CModuleGenerator::WriteProcedureEnd(CModuleEntry*, CInterfaceBlock* block,
     const FUNCDESC& desc = function.m_funcDesc;
     if (block && GetsDirective(function)) {
         const char* cconv = CallingConventionWord(desc.callconv);
-        const std::string entryName = EntryName(function);
-        if (desc.funckind == FUNC_STATIC && IsOrdinalOnly(function))
+        // Only a DLL routine is linked to by the name of its entry.
+        const bool dllRoutine = desc.funckind == FUNC_STATIC;
+        const std::string entryName = dllRoutine ? EntryName(function) : std::string();
+        if (dllRoutine && IsOrdinalOnly(function))
             WriteTemplate(Text().ordinalNote);
-        if (desc.funckind == FUNC_STATIC &&
-            (HasUpperCaseLetter(procName) || entryName != procName)) {
+        if (dllRoutine && (HasUpperCaseLetter(procName) || entryName != procName)) {
             const std::string decorated =
                 "_" + entryName +
                 (desc.callconv == CC_CDECL ? "" : "@" + std::to_string(byteCount));

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <span>
 
 namespace tarvik {
 
@@ -74,10 +76,14 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
     const bool tableMethod = desc.funckind == FUNC_VIRTUAL || desc.funckind == FUNC_PUREVIRTUAL;
     const std::string_view target =
         procName.empty() ? std::string_view() : std::string_view(procName).substr(1);
-    std::vector<std::unique_ptr<BodyArgument>> args;
-    args.reserve(static_cast<std::size_t>(std::max<LONG>(function.m_paramCount, 0)));
-    for (LONG i = 0; i < function.m_paramCount; ++i)
-        args.push_back(std::make_unique<BodyArgument>(generator, function, i));
+    // The arguments in one block, made in place (an argument holds a VARIANT and is not moved).
+    const std::size_t count = static_cast<std::size_t>(std::max<LONG>(function.m_paramCount, 0));
+    std::unique_ptr<std::optional<BodyArgument>[]> argumentBlock;
+    if (count != 0)
+        argumentBlock = std::make_unique<std::optional<BodyArgument>[]>(count);
+    const std::span<std::optional<BodyArgument>> args(argumentBlock.get(), count);
+    for (std::size_t i = 0; i < count; ++i)
+        args[i].emplace(generator, function, static_cast<LONG>(i));
 
     const CFortranType result(desc.elemdescFunc, desc.funckind, kResultOptions);
     const bool resultIsString = hasResult && result.m_isString;
@@ -149,7 +155,7 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
             writeStringInput(*a, f90::kStringAllocation, f90::kStringInput);
     }
     // 8. Optional values; a defaulted string is converted once its $VAL_ is set.
-    for (const auto& a : args) {
+    for (auto& a : args) {
         if (a->defaulted) {
             VARIANT& value = *a->defaultValue.Get();
             if (value.vt == VT_BSTR)
