@@ -13,7 +13,8 @@ enum ByteClass : std::uint8_t {
     kTerminatorByte = 2, // ends a variable name
 };
 
-constexpr std::string_view kSpecials = "@[]{|}";
+constexpr char kSpecialSet[] = "@[]{|}";
+constexpr std::string_view kSpecials = kSpecialSet;
 
 // The 32 bytes that end a variable name.
 constexpr std::string_view kNameTerminators = "@{|}[]()!#$%^&*-+:;<>,.~?/'\"\\ \n\t";
@@ -46,10 +47,10 @@ private:
         return (kByteClasses[static_cast<unsigned char>(m_text[pos])] & byteClass) != 0;
     }
     // The position of the next special character at or after pos, or the end of the text.
+    // The text ends with its NUL (it holds none before), so the C library's vectorised span
+    // search can run over it.
     std::size_t FindSpecial(std::size_t pos) const {
-        while (pos < m_text.size() && !Is(pos, kSpecialByte))
-            ++pos;
-        return pos;
+        return pos + std::strcspn(m_text.data() + pos, kSpecialSet);
     }
     void AppendLiteral(std::size_t from, std::size_t to) {
         m_result.append(m_text.data() + from, to - from);
@@ -237,7 +238,7 @@ std::string_view FindInMap(const void* variables, std::string_view name) {
 
 int Expand(const char* text, TemplateLookup lookup, const void* variables, std::string& result) {
     result.clear();
-    Expander expander(text ? std::string_view(text) : std::string_view(), lookup, variables,
+    Expander expander(std::string_view(text ? text : ""), lookup, variables,
                       result);
     return expander.ScanTopLevel();
 }
