@@ -63,19 +63,23 @@ void FinishTree(Node& root);
 
 // ---- Wine files parsed as their keys are used ----
 //
-// Indexing reads only the section header lines; a key's sections are parsed when the key (or
-// one below it) is first looked up, so a run that asks for a few keys parses a few sections.
-// A malformed header makes the whole file count as malformed; a malformed value is found only
-// when its key is used, and then the sections of that key add nothing.
+// Indexing reads only the section header lines, and keeps one entry per run of consecutive
+// sections below one key of the classes root; a run is split into its sections when its key
+// is first looked up, and a key's sections are parsed when the key (or one below it) is first
+// looked up, so a run that asks for a few keys parses a few sections. A malformed header
+// makes the whole file count as malformed; a malformed value is found only when its key is
+// used, and then the sections of that key add nothing.
 
 inline constexpr std::size_t kIndexedLevels = 2; // keys split by name down to this depth
 
 struct IndexedFile;
 
 struct LazySection {
-    const IndexedFile* file = nullptr;
-    std::string_view text;  // the header line up to the next header, in the file's bytes
+    IndexedFile* file = nullptr;
+    std::string_view text;  // the header line up to the next header (of a run: not its own)
     std::size_t depth = 0;  // number of components below the classes root
+    // A run: the consecutive sections of keys at or below path[0], depth 1 and below.
+    bool run = false;
     std::uint64_t hash[kIndexedLevels] = {}; // of the folded first components
     // The first components as written, in the file's bytes or in IndexedFile::decoded.
     std::string_view path[kIndexedLevels];
@@ -92,6 +96,9 @@ public:
     // false with error set when the file cannot be read.
     bool Map(const std::string& path, std::size_t maxSize, std::string& error);
     std::string_view View() const { return {static_cast<const char*>(m_data), m_size}; }
+    // Gives back the memory of the whole pages within bytes [from, to): they stay mapped and
+    // are read from the file again when next touched.
+    void DropPages(std::size_t from, std::size_t to) const;
 
 private:
     void* m_data = nullptr;
@@ -102,7 +109,8 @@ struct IndexedFile {
     std::string path; // for warnings
     MappedBytes mapped;
     std::string_view bytes;
-    std::vector<LazySection> sections; // below the classes root, in file order
+    std::vector<LazySection> sections; // runs and keys of the classes root, in file order
+    std::vector<std::vector<LazySection>> split; // the sections of each run split so far
     std::deque<std::string> decoded;   // key components that held escapes, decoded
     std::string error;
     int errorLine = 0;
@@ -110,8 +118,9 @@ struct IndexedFile {
 
 enum class IndexResult { Indexed, Malformed, NotIndexable };
 
-// Fills file.sections from file.bytes. NotIndexable: the text is not plain 8-bit text (a byte
-// order mark, UTF-16) and must be parsed whole; Malformed: file.error says why.
+// Fills file.sections from file.bytes, letting the bytes' pages go as it passes them.
+// NotIndexable: the text is not plain 8-bit text (a byte order mark, UTF-16) and must be
+// parsed whole; Malformed: file.error says why.
 IndexResult IndexWineRegistry(IndexedFile& file);
 // The hash that LazySection::hash holds for a component.
 std::uint64_t ComponentHash(std::string_view name);

@@ -287,14 +287,15 @@ TEST(RegistryWineFormat, MalformedPrefixFileIsIgnoredWithWarning) {
     struct Case {
         const char* systemReg;
         const char* dropped; // a key whose value is not read
+        const char* warning; // in the warning
     };
     for (const Case& c : {
              Case{"[Software\\\\Classes\\\\Bad] 1\n@=\"unterminated\n"
                   "[Software\\\\Classes\\\\Fine] 1\n@=\"fine\"\n",
-                  "Bad"},
+                  "Bad", "system.reg: key Bad ignored"},
              Case{"[Software\\\\Classes\\\\Fine] 1\n@=\"fine\"\n"
                   "[Software\\\\Classes\\\\Unclosed 1\n",
-                  "Fine"},
+                  "Fine", "system.reg ignored: unterminated key name (line 8)"},
          }) {
         TempPrefix prefix;
         prefix.WriteSystemReg(c.systemReg);
@@ -303,7 +304,8 @@ TEST(RegistryWineFormat, MalformedPrefixFileIsIgnoredWithWarning) {
         prefix.Reload();
         EXPECT_EQ(DefaultValue(c.dropped).value_or(""), "") << c.systemReg;
         EXPECT_EQ(DefaultValue("Good"), "ok");
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("system.reg"), std::string::npos);
+        const std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
     }
 }
 
@@ -319,6 +321,17 @@ TEST(RegistryWineFormat, KeysReadAsUsedMatchTheWholeFile) {
                     std::to_string(i) + "\"\n\"N\"=dword:0000000" + std::to_string(i % 10) +
                     "\n";
     }
+    // Sections of one key apart, with other keys, a key elsewhere, the classes root's own
+    // section and keys with escapes between them; brackets that do not begin a line.
+    sections += "[Software\\\\Classes\\\\Acme.Drawing\\\\Shell] 1\n@=\"shell\"\n"
+                "\"Text\"=\"[not a key]\"\n"
+                "[Software\\\\Microsoft\\\\Between] 1\n@=\"elsewhere\"\n"
+                "[Software\\\\Classes\\\\Acme.Drawing\\\\Shell\\\\Open] 1\n@=\"open\"\n"
+                "[Software\\\\Classes] 1\n@=\"root\"\n"
+                "  [Software\\\\Classes\\\\acme.drawing\\\\Icon] 1\n@=\"icon\"\n"
+                "[Software\\\\Classes\\\\Caf\\x00e9\\\\Sub] 1\n@=\"accent\"\n"
+                "[Software\\\\Classes\\\\CLSID\\\\{1001}\\\\Say\\\"so\\\"] 1\n@=\"quoted\"\n"
+                "[Software\\\\Classes\\\\CLSID\\\\{1001}\\\\After] 1\n@=\"after\"\n";
     prefix.WriteSystemReg(sections);
     prefix.WriteUserReg("[Software\\\\Classes\\\\CLSID\\\\{1005}] 1\n@=\"user\"\n"
                         "[Software\\\\Classes\\\\Acme.Drawing\\\\CLSID] 1\n@=\"u\"\n");
@@ -338,9 +351,26 @@ TEST(RegistryWineFormat, KeysReadAsUsedMatchTheWholeFile) {
     };
     prefix.Reload();
     const std::vector<std::string> asUsed = walk();
+    EXPECT_EQ(DefaultValue("ACME.DRAWING\\Shell\\Open"), "open");
+    EXPECT_EQ(DefaultValue("CLSID\\{1001}\\Say\"so\""), "quoted");
     prefix.SetRegFiles(prefix.WriteFile("empty.reg", "REGEDIT4\n"));
     EXPECT_EQ(asUsed, walk());
     EXPECT_GT(asUsed.size(), 150u);
+}
+
+// A prefix file that is not plain 7-bit text is read whole, wherever its first such byte is:
+// here UTF-8 text and a byte that is not UTF-8, far into the file, make all of it Latin-1.
+TEST(RegistryWineFormat, FileNotPlainTextIsReadWhole) {
+    TempPrefix prefix;
+    std::string sections;
+    for (int i = 0; sections.size() < 600 * 1024; ++i)
+        sections += "[Software\\\\Classes\\\\Filler" + std::to_string(i) + "] 1\n@=\"x\"\n";
+    sections += "[Software\\\\Classes\\\\Mixed.Utf8] 1\n@=\"caf\xc3\xa9\"\n"
+                "[Software\\\\Classes\\\\Mixed.Latin1] 1\n@=\"caf\xe9\"\n";
+    prefix.WriteSystemReg(sections);
+    EXPECT_EQ(DefaultValue("Mixed.Utf8"), "caf\xc3\x83\xc2\xa9");
+    EXPECT_EQ(DefaultValue("Mixed.Latin1"), "caf\xc3\xa9");
+    EXPECT_EQ(DefaultValue("Filler7"), "x");
 }
 
 TEST(RegistryWineFormat, TruncationsNeverCrash) {
