@@ -219,11 +219,9 @@ const std::vector<std::string>& HiddenNames() {
 std::vector<std::pair<std::string_view, const CSymbolTableNode*>> SortedNodesOf(
     const CSymbolTable& table, SymbolKind kind) {
     std::vector<std::pair<std::string_view, const CSymbolTableNode*>> nodes;
-    for (const auto& [key, node] : table)
+    for (const auto& [key, node] : table.SortedByKey())
         if (node->IsKindOf(kind))
-            nodes.emplace_back(key, node.get());
-    std::sort(nodes.begin(), nodes.end(),
-              [](const auto& x, const auto& y) { return x.first < y.first; });
+            nodes.emplace_back(key, node);
     return nodes;
 }
 

@@ -45,8 +45,8 @@ std::string Tabs(int count) {
 
 SortedKeys CollectSortedKeys(const CSymbolTable& table) {
     SortedKeys keys;
-    for (const auto& [key, node] : table) {
-        const SortedKeys::Entry entry{key, node.get()};
+    for (const SortedKeys::Entry& entry : table.SortedByKey()) {
+        const CSymbolTableNode* node = entry.second;
         if (node->Is<CSymbolTableCoClass>())
             keys.coclasses.push_back(entry);
         else if (node->Is<CSymbolTableInterface>())
@@ -56,13 +56,6 @@ SortedKeys CollectSortedKeys(const CSymbolTable& table) {
         else if (node->Is<CSymbolTableFunction>())
             keys.functions.push_back(entry);
     }
-    // Plain byte order: string_view compares its characters as unsigned bytes. Keys are
-    // unique, so the order is the keys' alone.
-    const auto byKey = [](const SortedKeys::Entry& a, const SortedKeys::Entry& b) {
-        return a.first < b.first;
-    };
-    for (auto* list : {&keys.coclasses, &keys.interfaces, &keys.enums, &keys.functions})
-        std::sort(list->begin(), list->end(), byKey);
     return keys;
 }
 

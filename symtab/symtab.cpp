@@ -132,7 +132,23 @@ CSymbolTableNode* CSymbolTable::SetAt(const std::string& key,
                                       std::unique_ptr<CSymbolTableNode> node) {
     auto& slot = m_map[key];
     slot = std::move(node);
+    m_sortedByKeyValid = false;
     return slot.get();
+}
+
+const std::vector<CSymbolTable::SortedEntry>& CSymbolTable::SortedByKey() const {
+    if (!m_sortedByKeyValid) {
+        m_sortedByKey.clear();
+        m_sortedByKey.reserve(m_map.size());
+        for (const auto& [key, node] : m_map)
+            m_sortedByKey.emplace_back(key, node.get());
+        // Plain byte order: string_view compares its characters as unsigned bytes. Keys are
+        // unique, so the order is the keys' alone.
+        std::sort(m_sortedByKey.begin(), m_sortedByKey.end(),
+                  [](const SortedEntry& a, const SortedEntry& b) { return a.first < b.first; });
+        m_sortedByKeyValid = true;
+    }
+    return m_sortedByKey;
 }
 
 bool CSymbolTable::Lookup(const std::string& key, CSymbolTableNode*& node) const {

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -207,6 +209,11 @@ public:
     Map::const_iterator begin() const { return m_map.begin(); }
     Map::const_iterator end() const { return m_map.end(); }
 
+    // Every (key, node) pair in the byte order of the keys. Sorted on first use and kept until
+    // the table changes, so that the passes walking the table in key order share one sort.
+    using SortedEntry = std::pair<std::string_view, CSymbolTableNode*>;
+    const std::vector<SortedEntry>& SortedByKey() const;
+
     // Nodes still being filled (a record whose fields lead back to it finds itself here).
     // Not owned and not enumerated.
     void SetPending(const std::string& key, CSymbolTableNode* node);
@@ -219,6 +226,8 @@ public:
 
 private:
     Map m_map;
+    mutable std::vector<SortedEntry> m_sortedByKey;
+    mutable bool m_sortedByKeyValid = false;
     std::map<std::string, CSymbolTableNode*> m_pending;
     std::unordered_map<std::string, unsigned long> m_keyHints;
     SYSKIND m_sysKind = SYS_WIN32;

@@ -70,6 +70,24 @@ TEST(SymbolTable, EnumeratesInTheOrderOfItsMap) {
     EXPECT_EQ(keys, "r,a,ba,");
 }
 
+// The sorted view follows the table: a key added or a node replaced after a first use shows.
+TEST(SymbolTable, SortedByKeyIsInByteOrderAndFollowsLaterChanges) {
+    CSymbolTable table;
+    for (const char* key : {"b", "_a", "B", "\xc4x"})
+        table.Add(key, std::make_unique<CSymbolTableCoClass>());
+    const auto keysOf = [&] {
+        std::string keys;
+        for (const auto& [key, node] : table.SortedByKey())
+            keys.append(key).append(",");
+        return keys;
+    };
+    EXPECT_EQ(keysOf(), "B,_a,b,\xc4x,");
+    table.Add("a", std::make_unique<CSymbolTableCoClass>());
+    EXPECT_EQ(keysOf(), "B,_a,a,b,\xc4x,");
+    CSymbolTableCoClass* replacement = table.Add("b", std::make_unique<CSymbolTableCoClass>());
+    EXPECT_EQ(table.SortedByKey()[3].second, replacement);
+}
+
 // Destroying these under the sanitizers shows that every owned chain, string and value is
 // freed once, and that references to other nodes are not followed.
 TEST(SymbolTable, DestroysOwnedDescriptionsAndNotReferencedNodes) {
