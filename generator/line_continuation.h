@@ -26,7 +26,8 @@ ContinuedLine ContinueFreeFormLine(std::string_view line, std::size_t limit = kF
 
 // Collects text in pieces and hands on complete lines, each continued as above, with their
 // line feeds; Finish hands on a last line without a line feed. The output function gives
-// false on failure, which Append and Finish pass on; the text it gets is followed by a NUL.
+// false on failure, which Append and Finish pass on; the text it gets is one physical line (a
+// line feed, if any, is its last byte) and is followed by a NUL.
 // A line that fits and ends a NUL-terminated piece is handed on where it lies, uncopied.
 class CFreeFormLineWriter {
 public:

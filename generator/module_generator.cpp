@@ -341,7 +341,7 @@ struct InstalledSink {
         const auto* installed = static_cast<const InstalledSink*>(self);
         // The file sink is given the length the line writer already knows.
         if (installed->sink == &FileSink && installed->context != nullptr)
-            return FileSinkWrite(static_cast<std::FILE*>(installed->context), text);
+            return FileSinkWriteLine(static_cast<std::FILE*>(installed->context), text);
         return installed->sink(nullptr, text.data(), installed->context) != 0;
     }
 };

@@ -223,6 +223,13 @@ bool FileSinkWrite(std::FILE* stream, std::string_view piece) {
     return !StreamFailed(stream);
 }
 
+bool FileSinkWriteLine(std::FILE* stream, std::string_view line) {
+    if (line.empty() || line.back() != '\n')
+        return WriteAll(stream, line.data(), line.size()) && !StreamFailed(stream);
+    return WriteAll(stream, line.data(), line.size() - 1) && WriteAll(stream, "\r\n", 2) &&
+           !StreamFailed(stream);
+}
+
 bool FileSinkBuffer::Attach(std::FILE* stream) {
     if (stream == nullptr)
         return false;

@@ -103,6 +103,8 @@ using TemplateSink = int (*)(CTemplate* tmpl, const char* piece, void* context);
 int FileSink(CTemplate* tmpl, const char* piece, void* context);
 // What FileSink does once it has the piece's length; false when the stream fails.
 bool FileSinkWrite(std::FILE* stream, std::string_view piece);
+// The same for a piece that is one line: a line feed, if it has one, is its last byte.
+bool FileSinkWriteLine(std::FILE* stream, std::string_view line);
 
 // A large buffer for a stream that FileSink writes to, so that a module goes out in a few
 // large writes. Attach it before anything is written to the stream and keep it until the

@@ -42,6 +42,28 @@ TEST(FileSink, PieceWithoutLineFeedIsWrittenAsIs) {
     EXPECT_EQ(ReadBack(file.get()), "a\rb");
 }
 
+// The line form writes what FileSink writes, through a large buffer and through none (so
+// that both the stream's buffer and its own writes are taken).
+TEST(FileSink, LineFormWritesWhatTheSinkWrites) {
+    const std::string longLine = std::string(5000, 'x') + "\n";
+    const char* const lines[] = {"\tMODULE A\n", "\n", "a\rb\r\n", "", "last", longLine.c_str()};
+    for (bool buffered : {true, false}) {
+        UniqueFile bySink(std::tmpfile());
+        UniqueFile byLine(std::tmpfile());
+        ASSERT_TRUE(bySink && byLine);
+        FileSinkBuffer buffer;
+        if (buffered)
+            ASSERT_TRUE(buffer.Attach(byLine.get()));
+        else
+            std::setvbuf(byLine.get(), nullptr, _IONBF, 0);
+        for (const char* line : lines) {
+            EXPECT_NE(FileSink(nullptr, line, bySink.get()), 0);
+            EXPECT_TRUE(FileSinkWriteLine(byLine.get(), line));
+        }
+        EXPECT_EQ(ReadBack(byLine.get()), ReadBack(bySink.get())) << buffered;
+    }
+}
+
 TEST(FileSink, NoStreamIsFailure) {
     EXPECT_EQ(FileSink(nullptr, "x\n", nullptr), 0);
 }
