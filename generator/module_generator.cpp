@@ -407,6 +407,14 @@ std::string CModuleGenerator::ArgumentName(const CSymbolTableFunction& function,
     return MakeArgName(function, nameIndex, false);
 }
 
+const std::string& CModuleGenerator::KeptArgumentName(const CSymbolTableFunction& function,
+                                                      LONG nameIndex) const {
+    if (const ChosenName* name = m_names ? m_names->Argument(function, nameIndex) : nullptr)
+        return name->name;
+    m_unchosenArgumentName = MakeArgName(function, nameIndex, false);
+    return m_unchosenArgumentName;
+}
+
 std::string CModuleGenerator::OriginalArgumentName(const CSymbolTableFunction& function,
                                                    LONG nameIndex) const {
     const ChosenName* name = m_names ? m_names->Argument(function, nameIndex) : nullptr;

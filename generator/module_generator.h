@@ -122,6 +122,12 @@ public:
     // The reference holds until the next call.
     const std::string& ProcedureBaseName(const CSymbolTableFunction& function) const;
     std::string ArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
+    // The same without a copy: the chosen name, or one made in a string kept for it (valid
+    // until the next call).
+    const std::string& KeptArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
+    // A string that a body writer builds one template value in at a time, kept from one
+    // procedure to the next so that it allocates only while it grows.
+    std::string& KeptValue() { return m_keptValue; }
     // The original name of a renamed item, else empty.
     std::string OriginalArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
     // The type text of a mapping, with the names the pass gave derived types.
@@ -168,8 +174,10 @@ private:
     // The name the pass chose for the field, member or constant being written, if any.
     const ChosenName* m_itemName = nullptr;
     mutable std::string m_unchosenName; // a procedure name the pass did not choose
+    mutable std::string m_unchosenArgumentName;
     std::string m_procName;             // of the procedure being written, kept from one to the next
     std::string m_routinePointerName;
+    std::string m_keptValue;
     std::vector<std::string> m_longDirectives;
     std::vector<std::unique_ptr<CModuleEntry>> m_modules;
     std::vector<std::unique_ptr<CInterfaceBlock>> m_interfaceBlocks;

@@ -175,11 +175,11 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
 
     for (LONG i = 0; i < function.m_paramCount; ++i) {
         CScopedTemplate declaration(*this, Text().argumentDeclaration);
-        declaration.Set("argname", ArgumentName(function, i + 1));
+        declaration.Set("argname", KeptArgumentName(function, i + 1));
         const CFortranType type(desc.lprgelemdescParam[i], desc.funckind,
                                 FortranTypeOptions{.rawForm = block != nullptr});
         std::string comment(type.m_comment.View());
-        std::string argType = TypeTextOf(type);
+        // The type text is made only where it is written.
         if (block && type.m_pointerLevel > 1) {
             if (type.m_pointerLevel == 2) {
                 if (comment.empty())
@@ -187,14 +187,15 @@ void CModuleGenerator::WriteDummyArguments(CModuleEntry* entry, CInterfaceBlock*
             } else {
                 comment += " - Unsupported type - too many levels of indirection";
             }
-            argType = m_dialect->PointerSizedInteger();
+            declaration.Set("argtype", m_dialect->PointerSizedInteger());
         } else if (!block && desc.funckind != FUNC_DISPATCH && type.m_pointerLevel >= 2 &&
                    !type.m_isString) {
             // The wrapper passes the argument on to the interface body, which takes an
             // address at this level.
-            argType = m_dialect->PointerSizedInteger();
+            declaration.Set("argtype", m_dialect->PointerSizedInteger());
+        } else {
+            declaration.Set("argtype", TypeTextOf(type));
         }
-        declaration.Set("argtype", argType);
         if (!type.m_passMech.empty())
             declaration.Set("passmech", block ? type.m_passMech : std::string_view("REFERENCE"));
         declaration.Set("intent", type.m_intent);

@@ -174,10 +174,12 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
         }
     }
     // 9. Table lookup.
-    if (tableMethod)
-        generator.WriteTemplate(
-            f90::kTableLookup,
-            {{"pname", std::string(target) + "_PTR"}, {"offset", std::to_string(desc.oVft)}});
+    if (tableMethod) {
+        std::string& pointerName = generator.KeptValue();
+        pointerName.assign(target).append("_PTR");
+        generator.WriteTemplate(f90::kTableLookup, {{"pname", pointerName},
+                                                    {"offset", std::to_string(desc.oVft)}});
+    }
     // 10, 11. The call.
     std::string ptr;
     if (resultIsString) {
