@@ -18,15 +18,16 @@ std::uint64_t IdAndKindKey(MEMBERID memid, INVOKEKIND invkind) {
 }
 
 // FNV-1a over the folded characters, so that names equal but for case hash alike.
-std::uint64_t FoldedNameHash(const char16_t* name, std::size_t length) {
+template <class Name>
+std::uint64_t FoldedNameHash(const Name& name, std::size_t length) {
     std::uint64_t hash = 0xcbf29ce484222325u;
     for (std::size_t i = 0; i < length; ++i)
         hash = (hash ^ FoldNameChar(name[i])) * 0x100000001b3u;
     return hash;
 }
 
-std::uint64_t NameKey(const std::u16string& name) {
-    return FoldedNameHash(name.data(), name.size());
+std::uint64_t NameKey(const TlbText& name) {
+    return FoldedNameHash(name, name.size());
 }
 
 std::uint64_t NameKey(LPCOLESTR name) {
@@ -62,15 +63,21 @@ char16_t FoldNameChar(char16_t c) {
     return c;
 }
 
-bool SameNameIgnoringCase(const OptString& stored, LPCOLESTR wanted) {
+bool SameNameIgnoringCase(const TlbText& stored, LPCOLESTR wanted) {
     if (!stored || !wanted)
         return false;
     std::size_t i = 0;
-    for (; i < stored->size(); ++i) {
-        if (wanted[i] == 0 || FoldNameChar((*stored)[i]) != FoldNameChar(wanted[i]))
+    for (; i < stored.size(); ++i) {
+        if (wanted[i] == 0 || FoldNameChar(stored[i]) != FoldNameChar(wanted[i]))
             return false;
     }
     return wanted[i] == 0;
+}
+
+std::u16string TlbText::Decoded() const {
+    std::u16string text(m_size, u'\0');
+    DecodeTo(text.data());
+    return text;
 }
 
 void TlbLookupTable::Add(std::uint64_t key, std::size_t index) {
@@ -96,13 +103,13 @@ void IndexMembers(TlbTypeInfo& type) {
         index.funcsById.Add(IdKey(f.memid), i);
         index.funcsByIdAndKind.Add(IdAndKindKey(f.memid, f.invkind), i);
         if (f.name)
-            index.funcsByName.Add(NameKey(*f.name), i);
+            index.funcsByName.Add(NameKey(f.name), i);
     }
     for (std::size_t i = 0; i < type.vars.size(); ++i) {
         const TlbVar& v = type.vars[i];
         index.varsById.Add(IdKey(v.memid), i);
         if (v.name)
-            index.varsByName.Add(NameKey(*v.name), i);
+            index.varsByName.Add(NameKey(v.name), i);
     }
     for (TlbLookupTable* table : {&index.funcsById, &index.funcsByIdAndKind, &index.funcsByName,
                                   &index.varsById, &index.varsByName})

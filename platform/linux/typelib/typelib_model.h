@@ -1,12 +1,13 @@
 // The contents of an MSFT type library, decoded and checked once at load time. The
 // ITypeLib/ITypeInfo objects hand out views of this model; nothing here refers back to
-// the file bytes.
+// the file bytes (names and texts view the library's own copy of its name and string tables).
 #pragma once
 
 #include "platform/linux/typelib/byte_reader.h"
 #include "platform/api/oleauto.h"
 #include "platform/api/typelib_loader.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,7 +18,47 @@
 
 namespace tarvik::typelib {
 
-using OptString = std::optional<std::u16string>;
+// Windows-1252, the 8-bit text of the name and string tables: the bytes 0x80-0x9F that
+// differ from Latin-1.
+inline constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+inline constexpr std::array<char16_t, 256> kTextChars = [] {
+    std::array<char16_t, 256> chars{};
+    for (std::size_t b = 0; b < chars.size(); ++b)
+        chars[b] = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+    return chars;
+}();
+
+inline char16_t DecodeTextByte(std::uint8_t b) {
+    return kTextChars[b];
+}
+
+// A name or text as the library stores it, viewed in TlbLibrary's copy of its table and
+// decoded when asked; a default one stands for none.
+class TlbText {
+public:
+    TlbText() = default;
+    explicit TlbText(std::span<const std::uint8_t> bytes)
+        : m_bytes(bytes.data()), m_size(static_cast<std::uint32_t>(bytes.size())), m_present(true) {}
+
+    explicit operator bool() const { return m_present; }
+    std::size_t size() const { return m_size; }
+    char16_t operator[](std::size_t i) const { return DecodeTextByte(m_bytes[i]); }
+    // Writes the size() characters to out.
+    void DecodeTo(char16_t* out) const {
+        for (std::size_t i = 0; i < m_size; ++i)
+            out[i] = DecodeTextByte(m_bytes[i]);
+    }
+    std::u16string Decoded() const;
+
+private:
+    const std::uint8_t* m_bytes = nullptr;
+    std::uint32_t m_size = 0;
+    bool m_present = false;
+};
 
 struct TlbTypeDesc {
     VARTYPE vt = VT_EMPTY;
@@ -33,13 +74,13 @@ using TypeDescPtr = std::shared_ptr<const TlbTypeDesc>;
 struct TlbValue {
     VARTYPE vt = VT_EMPTY;
     std::uint64_t bits = 0;
-    OptString text; // VT_BSTR; nothing is a null BSTR
+    std::optional<std::u16string> text; // VT_BSTR; nothing is a null BSTR
     bool bad = false;
 };
 
 struct TlbParam {
     TypeDescPtr type;
-    OptString name;
+    TlbText name;
     USHORT flags = 0;
     std::optional<TlbValue> defaultValue; // set with PARAMFLAG_FHASDEFAULT
 };
@@ -48,7 +89,7 @@ enum class DllEntryKind { None, Name, Ordinal };
 
 struct TlbFunc {
     MEMBERID memid = MEMBERID_NIL;
-    OptString name;
+    TlbText name;
     TypeDescPtr ret;
     WORD flags = 0;
     SHORT vtableOffset = 0; // library pointer units
@@ -58,22 +99,22 @@ struct TlbFunc {
     SHORT cParamsOpt = 0;
     std::vector<TlbParam> params;
     DWORD helpContext = 0;
-    OptString doc;
+    TlbText doc;
     DllEntryKind entryKind = DllEntryKind::None;
-    OptString entryName;
+    TlbText entryName;
     WORD ordinal = 0;
 };
 
 struct TlbVar {
     MEMBERID memid = MEMBERID_NIL;
-    OptString name;
+    TlbText name;
     TypeDescPtr type;
     WORD flags = 0;
     VARKIND varkind = VAR_PERINSTANCE;
     ULONG oInst = 0;
     std::optional<TlbValue> value; // VAR_CONST
     DWORD helpContext = 0;
-    OptString doc;
+    TlbText doc;
 };
 
 struct TlbImplType {
@@ -116,17 +157,17 @@ struct TlbTypeInfo {
     WORD alignment = 0;
     GUID guid{};
     WORD typeFlags = 0;
-    OptString name;
+    TlbText name;
     WORD major = 0;
     WORD minor = 0;
-    OptString doc;
+    TlbText doc;
     DWORD helpContext = 0;
     WORD cImplTypes = 0;
     WORD cbSizeVft = 0; // library pointer units
     ULONG cbSizeInstance = 0;
     INT datatype1 = -1; // base interface hreftype for interfaces and dispinterfaces
     TypeDescPtr alias;
-    OptString dllName;
+    TlbText dllName;
     std::vector<TlbFunc> funcs;
     std::vector<TlbVar> vars;
     std::vector<TlbImplType> implTypes;
@@ -149,15 +190,22 @@ struct TlbImportInfo {
 };
 
 struct TlbLibrary {
+    TlbLibrary() = default;
+    TlbLibrary(const TlbLibrary&) = delete; // its texts view its own tables
+    TlbLibrary& operator=(const TlbLibrary&) = delete;
+
+    // The name and string tables as the file holds them, which the texts of the model view.
+    std::vector<std::uint8_t> nameTable;
+    std::vector<std::uint8_t> stringTable;
     GUID guid{};
     LCID lcid = 0;
     SYSKIND syskind = SYS_WIN32;
     WORD major = 0;
     WORD minor = 0;
     WORD libFlags = 0;
-    OptString name;
-    OptString doc;
-    OptString helpFile;
+    TlbText name;
+    TlbText doc;
+    TlbText helpFile;
     DWORD helpContext = 0;
     INT dispatchHref = -1;
     std::vector<TlbTypeInfo> types;
@@ -177,7 +225,7 @@ HRESULT ParseMsftLibrary(const ByteView& bytes, TlbLibrary& library, std::int64_
 
 // Names compare ignoring the case of Latin-1 letters.
 char16_t FoldNameChar(char16_t c);
-bool SameNameIgnoringCase(const OptString& stored, LPCOLESTR wanted);
+bool SameNameIgnoringCase(const TlbText& stored, LPCOLESTR wanted);
 
 // Fill the lookup tables once the members, or the types, are read.
 void IndexMembers(TlbTypeInfo& type);

@@ -25,13 +25,22 @@ constexpr int kMaxChainDepth = 32;
 
 enum class TypeView { Plain, DispatchOfDual, InterfaceOfDual };
 
-BSTR AllocBstr(const OptString& s) {
+BSTR AllocBstr(const std::optional<std::u16string>& s) {
     if (!s)
         return nullptr;
     return SysAllocStringLen(s->data(), static_cast<UINT>(s->size()));
 }
 
-void SetBstr(BSTR* out, const OptString& s) {
+BSTR AllocBstr(const TlbText& s) {
+    if (!s)
+        return nullptr;
+    const BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(s.size()));
+    if (text)
+        s.DecodeTo(text);
+    return text;
+}
+
+void SetBstr(BSTR* out, const TlbText& s) {
     if (out)
         *out = AllocBstr(s);
 }
@@ -854,8 +863,8 @@ HRESULT TypeInfoObject::IdsOf(LPOLESTR* names, UINT count, MEMBERID* ids, int de
 HRESULT TypeInfoObject::DocumentationOf(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* helpContext,
                                         BSTR* helpFile, int depth) {
     const TlbTypeInfo& t = Type();
-    const OptString* foundName = nullptr;
-    const OptString* foundDoc = nullptr;
+    const TlbText* foundName = nullptr;
+    const TlbText* foundDoc = nullptr;
     DWORD foundContext = 0;
     if (memid == MEMBERID_NIL) {
         foundName = &t.name;
@@ -896,7 +905,7 @@ HRESULT TypeInfoObject::GetDllEntry(MEMBERID memid, INVOKEKIND invKind, BSTR* pB
         return TYPE_E_ELEMENTNOTFOUND;
     SetBstr(pBstrDllName, t.dllName);
     const bool named = f->entryKind == DllEntryKind::Name;
-    SetBstr(pBstrName, named ? f->entryName : std::nullopt);
+    SetBstr(pBstrName, named ? f->entryName : TlbText());
     if (pwOrdinal) {
         if (f->entryKind == DllEntryKind::Ordinal)
             *pwOrdinal = f->ordinal;

@@ -23,17 +23,11 @@ using namespace tarvik::typelib::msft;
 constexpr int kMaxTypeDescDepth = 64;
 constexpr INT kMaxLocalOffset = 0x01000000;
 
-// Windows-1252: the bytes 0x80-0x9F that differ from Latin-1.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 std::u16string DecodeNarrow(const ByteView& bytes) {
     std::u16string text;
     text.reserve(bytes.Size());
     for (std::uint8_t b : bytes.Bytes())
-        text.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
+        text.push_back(DecodeTextByte(b));
     return text;
 }
 
@@ -113,7 +107,8 @@ private:
         damage.part = m_site.part;
         damage.fault = fault;
         damage.typeIndex = m_typeIndex;
-        damage.typeName = m_typeName;
+        if (m_typeName)
+            damage.typeName = ToAnsi(reinterpret_cast<LPCOLESTR>(m_typeName.Decoded().c_str()));
         damage.functionIndex = m_functionIndex;
         damage.variableIndex = m_variableIndex;
         if (m_site.offset)
@@ -150,6 +145,15 @@ private:
             m_segments[i] = Need(m_file.Sub(offset, length));
             m_segmentStart[i] = offset;
         }
+        KeepTable(kNameSegment, m_lib.nameTable);
+        KeepTable(kStringSegment, m_lib.stringTable);
+    }
+
+    // The library keeps its own copy of a table that its texts view.
+    void KeepTable(int segment, std::vector<std::uint8_t>& table) {
+        const auto bytes = m_segments[segment].Bytes();
+        table.assign(bytes.begin(), bytes.end());
+        m_segments[segment] = ByteView(table);
     }
 
     void ReadLibraryHeader(INT varflags) {
@@ -170,22 +174,22 @@ private:
 
     // ---- Tables of names, strings and GUIDs ------------------------------------------
 
-    OptString NameAt(INT offset) {
+    TlbText NameAt(INT offset) {
         if (offset == kNone)
-            return std::nullopt;
+            return TlbText();
         const Reading name(*this, TypeLibPart::Name, InSegment(kNameSegment, offset));
         const ByteView& names = m_segments[kNameSegment];
         const std::uint8_t length = Need(names.U8(offset + NameRecord::kLength));
-        return DecodeNarrow(Need(names.Sub(offset + NameRecord::kText, length)));
+        return TlbText(Need(names.Sub(offset + NameRecord::kText, length)).Bytes());
     }
 
-    OptString StringAt(INT offset) {
+    TlbText StringAt(INT offset) {
         if (offset == kNone)
-            return std::nullopt;
+            return TlbText();
         const Reading string(*this, TypeLibPart::String, InSegment(kStringSegment, offset));
         const ByteView& strings = m_segments[kStringSegment];
         const std::uint16_t length = Need(strings.U16(offset + StringRecord::kLength));
-        return DecodeNarrow(Need(strings.Sub(offset + StringRecord::kText, length)));
+        return TlbText(Need(strings.Sub(offset + StringRecord::kText, length)).Bytes());
     }
 
     GUID GuidAt(INT offset) {
@@ -545,8 +549,7 @@ private:
         // widl sets bit 4 of the kind word on dispinterfaces made from an interface too.
         t.dual = t.kind == TKIND_DISPATCH && (t.typeFlags & TYPEFLAG_FDUAL) != 0;
         t.name = NameAt(Need(rec.I32(R::kName)));
-        if (t.name)
-            m_typeName = ToAnsi(reinterpret_cast<LPCOLESTR>(t.name->c_str()));
+        m_typeName = t.name;
         const DWORD version = Need(rec.U32(R::kVersion));
         t.major = static_cast<WORD>(version & 0xFFFF);
         t.minor = static_cast<WORD>(version >> 16);
@@ -574,7 +577,7 @@ private:
         const ByteView& table = m_segments[kTypeInfoSegment];
         for (INT i = 0; i < count; ++i) {
             m_typeIndex = static_cast<std::uint32_t>(i);
-            m_typeName.clear();
+            m_typeName = TlbText();
             const std::int64_t entry = offsetsAt + kTypeInfoOffsetSize * static_cast<std::int64_t>(i);
             Reading reading(*this, TypeLibPart::TypeInfoOffsets, entry);
             const INT offset = Need(m_file.I32(entry));
@@ -588,7 +591,7 @@ private:
             m_lib.typeByOffset.emplace(offset, static_cast<std::size_t>(i));
         }
         m_typeIndex.reset();
-        m_typeName.clear();
+        m_typeName = TlbText();
     }
 
     ByteView m_file;
@@ -598,7 +601,7 @@ private:
     std::array<std::optional<std::int64_t>, kSegmentCount> m_segmentStart{};
     Site m_site;
     std::optional<std::uint32_t> m_typeIndex;
-    std::string m_typeName;
+    TlbText m_typeName;
     std::optional<std::uint32_t> m_functionIndex;
     std::optional<std::uint32_t> m_variableIndex;
     std::map<INT, TypeDescPtr> m_typeDescs;
