@@ -18,16 +18,6 @@ namespace tarvik {
 
 namespace {
 
-// The four kinds of node the pass writes, each list in the order of the nodes' keys. The
-// keys are the table's own, which the pass does not change.
-struct SortedKeys {
-    using Entry = std::pair<std::string_view, CSymbolTableNode*>;
-    std::vector<Entry> coclasses;
-    std::vector<Entry> interfaces;
-    std::vector<Entry> enums;
-    std::vector<Entry> functions;
-};
-
 struct FunctionCounts {
     int dispatch = 0;
     int table = 0;
@@ -43,21 +33,28 @@ std::string Tabs(int count) {
     return std::string(static_cast<std::size_t>(std::clamp(count, 0, kMaxPad)), '\t');
 }
 
-SortedKeys CollectSortedKeys(const CSymbolTable& table) {
-    SortedKeys keys;
-    for (const SortedKeys::Entry& entry : table.SortedByKey()) {
-        const CSymbolTableNode* node = entry.second;
-        if (node->Is<CSymbolTableCoClass>())
-            keys.coclasses.push_back(entry);
-        else if (node->Is<CSymbolTableInterface>())
-            keys.interfaces.push_back(entry);
-        else if (node->Is<CSymbolTableEnum>())
-            keys.enums.push_back(entry);
-        else if (node->Is<CSymbolTableFunction>())
-            keys.functions.push_back(entry);
+// The nodes of kind Node in the order of their keys, walked in the table's own sorted list.
+template <class Node>
+class NodesInKeyOrder {
+public:
+    explicit NodesInKeyOrder(const CSymbolTable& table) : m_entries(table.SortedByKey()) {}
+
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (const CSymbolTable::SortedEntry& entry : m_entries)
+            if (Node* node = entry.second->As<Node>())
+                visit(*node);
     }
-    return keys;
-}
+    bool Any() const {
+        for (const CSymbolTable::SortedEntry& entry : m_entries)
+            if (entry.second->Is<Node>())
+                return true;
+        return false;
+    }
+
+private:
+    const std::vector<CSymbolTable::SortedEntry>& m_entries;
+};
 
 FunctionCounts CountFunctions(const CSymbolTable& table) {
     FunctionCounts counts;
@@ -71,14 +68,6 @@ FunctionCounts CountFunctions(const CSymbolTable& table) {
             ++counts.table;
     }
     return counts;
-}
-
-template <class Node>
-Node& LookupNode(const CSymbolTable&, const SortedKeys::Entry& entry) {
-    Node* typed = entry.second ? entry.second->As<Node>() : nullptr;
-    if (!typed)
-        throw GenerationError();
-    return *typed;
 }
 
 // Whether a mapped item of a DLL wrapper goes through a BSTR conversion.
@@ -489,30 +478,29 @@ int CModuleGenerator::WriteModuleText(const std::string& moduleName,
         WriteSupportUses(table, mainModule);
         WriteImplicitNone(mainModule, 2);
 
-        const SortedKeys keys = CollectSortedKeys(table);
-        if (!keys.coclasses.empty()) {
+        const NodesInKeyOrder<CSymbolTableCoClass> coclasses(table);
+        if (coclasses.Any()) {
             WriteTemplate(Text().clsidHeading);
-            for (const SortedKeys::Entry& key : keys.coclasses)
-                WriteClsid(mainModule, LookupNode<CSymbolTableCoClass>(table, key));
+            coclasses.ForEach([&](CSymbolTableCoClass& c) { WriteClsid(mainModule, c); });
         }
-        if (!keys.interfaces.empty()) {
+        const NodesInKeyOrder<CSymbolTableInterface> interfaces(table);
+        if (interfaces.Any()) {
             WriteTemplate(Text().iidHeading);
-            for (const SortedKeys::Entry& key : keys.interfaces)
-                WriteIid(mainModule, LookupNode<CSymbolTableInterface>(table, key));
+            interfaces.ForEach([&](CSymbolTableInterface& i) { WriteIid(mainModule, i); });
         }
-        if (!keys.enums.empty()) {
+        const NodesInKeyOrder<CSymbolTableEnum> enums(table);
+        if (enums.Any()) {
             WriteTemplate(Text().enumsHeading);
-            for (const SortedKeys::Entry& key : keys.enums)
-                WriteEnum(mainModule, LookupNode<CSymbolTableEnum>(table, key));
+            enums.ForEach([&](CSymbolTableEnum& e) { WriteEnum(mainModule, e); });
         }
 
         bool interfaceSection = false;
         bool moduleProcedures = false;
         CInterfaceBlock* block = nullptr;
-        for (const SortedKeys::Entry& key : keys.functions) {
-            auto& function = LookupNode<CSymbolTableFunction>(table, key);
+        const NodesInKeyOrder<CSymbolTableFunction> functions(table);
+        functions.ForEach([&](CSymbolTableFunction& function) {
             if (!NeedsInterface(mainModule, function))
-                continue;
+                return;
             if (!block) {
                 WriteTemplate(Text().interfacesHeading);
                 block = OpenInterfaceBlock(mainModule);
@@ -521,19 +509,18 @@ int CModuleGenerator::WriteModuleText(const std::string& moduleName,
                 interfaceSection = true;
             }
             WriteInterfaceEntry(block, function);
-        }
+        });
         if (block)
             CloseInterfaceBlock(block);
-        for (const SortedKeys::Entry& key : keys.functions) {
-            auto& function = LookupNode<CSymbolTableFunction>(table, key);
+        functions.ForEach([&](CSymbolTableFunction& function) {
             if (!NeedsModuleProcedure(mainModule, function))
-                continue;
+                return;
             if (!moduleProcedures) {
                 WriteTemplate(Text().moduleProceduresHeading);
                 moduleProcedures = true;
             }
             WriteModuleProcedure(mainModule, function);
-        }
+        });
         if (!interfaceSection && !moduleProcedures)
             WriteTemplate(Text().noInterfaces);
 
