@@ -1,6 +1,7 @@
 #include "app/input_files.h"
 
 #include "app/reader_messages.h"
+#include "platform/api/file_identity.h"
 #include "resources/string_table.h"
 
 #include <cstdlib>
@@ -37,15 +38,12 @@ std::vector<std::string> RegistryInputFiles() {
 }
 
 std::string InputNamedByOutput(const std::string& output, const std::vector<std::string>& inputs) {
-    struct stat out {};
-    if (stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode))
+    const std::optional<FileIdentity> out = RegularFileIdentity(output);
+    if (!out)
         return {};
-    for (const std::string& input : inputs) {
-        struct stat in {};
-        if (!input.empty() && stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
-            in.st_ino == out.st_ino)
+    for (const std::string& input : inputs)
+        if (RegularFileIdentity(input) == out)
             return input;
-    }
     return {};
 }
 

@@ -1,10 +1,12 @@
 // The stream a module is written to. A regular file (or a path not there yet) is written to
 // a new temporary file in the target's folder, which replaces the target only when the module
-// is committed: a failure, an exception or a signal leaves the earlier file as it was and no
-// temporary file behind. Anything else (a FIFO, a terminal, /dev/stdout) is written directly.
+// is committed: a failure, an exception or a stop from outside leaves the earlier file as it
+// was and no temporary file behind. Anything else (a FIFO, a terminal, /dev/stdout) is
+// written directly.
 #pragma once
 
-#include <csignal>
+#include "platform/api/replacement_file.h"
+
 #include <cstdio>
 #include <string>
 
@@ -30,28 +32,10 @@ public:
     int Commit(int earlierError);
 
 private:
-    bool OpenTemporary(const std::string& target, mode_t mode);
-    void Discard();
-
     std::FILE* m_stream = nullptr;
-    std::string m_target;   // links resolved: the file that the rename replaces
-    std::string m_tempPath; // empty when writing directly
+    CReplacementFile m_replacement;
     int m_error = 0;
     bool m_replacing = false;
-};
-
-// While it lives, a closed reader (SIGPIPE) and a file-size limit (SIGXFSZ) make writes fail
-// instead of ending the process.
-class CWriteSignalsIgnored {
-public:
-    CWriteSignalsIgnored();
-    CWriteSignalsIgnored(const CWriteSignalsIgnored&) = delete;
-    CWriteSignalsIgnored& operator=(const CWriteSignalsIgnored&) = delete;
-    ~CWriteSignalsIgnored();
-
-private:
-    struct sigaction m_pipe {};
-    struct sigaction m_fileSize {};
 };
 
 } // namespace tarvik

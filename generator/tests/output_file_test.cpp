@@ -1,0 +1,126 @@
+// The output file on the system's own files (Linux and Windows): the module replaces the
+// earlier file only when committed, in binary, and never leaves its temporary file behind.
+#include "generator/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+using namespace tarvik;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kEarlier[] = "the earlier module\n";
+constexpr char kModule[] = "MODULE M\r\nEND MODULE\n";
+
+class OutputFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device seed;
+        m_folder = fs::temp_directory_path() / ("tarvik-output-" + std::to_string(seed()));
+        ASSERT_TRUE(fs::create_directory(m_folder));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(Path("module.f90"), fs::perms::owner_all, fs::perm_options::add,
+                        ignored);
+        fs::remove_all(m_folder, ignored);
+    }
+
+    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+
+    std::string Earlier(const std::string& name) {
+        std::ofstream(Path(name), std::ios::binary) << kEarlier;
+        return Path(name);
+    }
+
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // The files in the folder, the test's own among them.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static bool WriteModule(COutputFile& output) {
+        return std::fputs(kModule, output.Stream()) >= 0;
+    }
+
+    fs::path m_folder;
+};
+
+// A commit puts the module in place, byte for byte; without one (a failure before, or none
+// at all) the earlier file stays. No run leaves its temporary file behind.
+TEST_F(OutputFileTest, TheModuleReplacesTheEarlierFileOnlyWhenCommitted) {
+    enum class End { Commit, CommitAfterFailure, NoCommit };
+    const struct {
+        const char* name;
+        bool earlierFile;
+        End end;
+        const char* expected; // nullptr: no file
+    } cases[] = {
+        {"new file", false, End::Commit, kModule},
+        {"earlier file replaced", true, End::Commit, kModule},
+        {"failure keeps the earlier file", true, End::CommitAfterFailure, kEarlier},
+        {"failure makes no new file", false, End::CommitAfterFailure, nullptr},
+        {"no commit keeps the earlier file", true, End::NoCommit, kEarlier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Path("module.f90"));
+        if (c.earlierFile)
+            Earlier("module.f90");
+        {
+            COutputFile output;
+            ASSERT_TRUE(output.Open(Path("module.f90"))) << std::strerror(output.Error());
+            EXPECT_TRUE(output.ReplacesTarget());
+            ASSERT_TRUE(WriteModule(output));
+            if (c.end == End::Commit) {
+                EXPECT_EQ(output.Commit(0), 0);
+            } else if (c.end == End::CommitAfterFailure) {
+                EXPECT_EQ(output.Commit(ENOSPC), ENOSPC);
+            }
+        }
+        if (c.expected) {
+            EXPECT_EQ(ReadAll(Path("module.f90")), c.expected);
+            EXPECT_EQ(Names(), std::vector<std::string>{"module.f90"});
+        } else {
+            EXPECT_TRUE(Names().empty());
+        }
+    }
+}
+
+TEST_F(OutputFileTest, OpeningFailuresGiveTheReason) {
+    COutputFile inMissingFolder;
+    EXPECT_FALSE(inMissingFolder.Open(Path("no-such-folder/module.f90")));
+    EXPECT_EQ(inMissingFolder.Error(), ENOENT);
+
+    Earlier("module.f90");
+    fs::permissions(Path("module.f90"), fs::perms::owner_write | fs::perms::group_write |
+                                            fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (std::ofstream(Path("module.f90"), std::ios::app))
+        GTEST_SKIP() << "this user writes read-only files";
+    COutputFile readOnly;
+    EXPECT_FALSE(readOnly.Open(Path("module.f90")));
+    EXPECT_EQ(readOnly.Error(), EACCES);
+    EXPECT_EQ(ReadAll(Path("module.f90")), kEarlier);
+    EXPECT_EQ(Names(), std::vector<std::string>{"module.f90"});
+}
+
+} // namespace
