@@ -2,7 +2,7 @@
 # `cpack -G ZIP` in a Windows build directory makes tarvik-<version>-win64.zip (x86_64) or
 # tarvik-<version>-win32.zip (i686).
 install(TARGETS tarvik tlbdump RUNTIME DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/TARV_HLP.TXT DESTINATION .)
+install(FILES ${CMAKE_BINARY_DIR}/TARV_HLP.TXT DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
 
 set(CPACK_PACKAGE_NAME tarvik)

@@ -31,8 +31,7 @@ protected:
     }
     void TearDown() override {
         std::error_code ignored;
-        fs::permissions(Path("module.f90"), fs::perms::owner_all, fs::perm_options::add,
-                        ignored);
+        fs::permissions(Path("module.f90"), fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(m_folder, ignored);
     }
 
@@ -111,11 +110,14 @@ TEST_F(OutputFileTest, OpeningFailuresGiveTheReason) {
     EXPECT_EQ(inMissingFolder.Error(), ENOENT);
 
     Earlier("module.f90");
-    fs::permissions(Path("module.f90"), fs::perms::owner_write | fs::perms::group_write |
-                                            fs::perms::others_write,
+    fs::permissions(Path("module.f90"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
+#ifndef _WIN32
+    // Windows refuses a read-only file by its attribute, whoever the user is.
     if (std::ofstream(Path("module.f90"), std::ios::app))
         GTEST_SKIP() << "this user writes read-only files";
+#endif
     COutputFile readOnly;
     EXPECT_FALSE(readOnly.Open(Path("module.f90")));
     EXPECT_EQ(readOnly.Error(), EACCES);

@@ -181,10 +181,9 @@ OutputPlan PlanOutput(const std::string& path) {
         return {OutputWay::Directly, path, 0}; // opening it names the reason
     if (attributes & FILE_ATTRIBUTE_READONLY)
         return {OutputWay::Refused, {}, EACCES};
-    const CFileHandle file(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                       nullptr));
+    const CFileHandle file(CreateFileW(
+        wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.Valid())
         return {OutputWay::Refused, {}, LastErrorNumber()};
     if (GetFileType(file.Get()) != FILE_TYPE_DISK)
@@ -221,8 +220,8 @@ int CReplacementFile::Create(const std::string& target) {
         m_target = target;
         m_tempPath = tempPath;
         ArmStopCleanup(wideTemp, target);
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.Get()),
-                                       _O_WRONLY | _O_BINARY);
+        const int fd =
+            _open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_WRONLY | _O_BINARY);
         if (fd < 0) {
             Remove();
             return EMFILE;

@@ -77,7 +77,7 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
             reader.ListComponents(wide.c_str(), kind, lib, components, coclasses);
         if (listed == ReaderError::NotATypeLibrary) {
             if (loaded) {
-                std::printf("FAIL %s: kind %d: no longer loads\n", path.c_str(), kind);
+                std::printf("FAIL %s: kind %d: no longer loads\n", path.string().c_str(), kind);
                 ++totals.m_failures;
             }
             break;
@@ -86,7 +86,7 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
         if (listed == ReaderError::UnreachableTypeReference) {
             ++totals.m_unreachableReferences;
         } else if (listed != ReaderError::None) {
-            std::printf("FAIL %s: kind %d: ListComponents gives %s\n", path.c_str(), kind,
+            std::printf("FAIL %s: kind %d: ListComponents gives %s\n", path.string().c_str(), kind,
                         std::string(ReaderErrorName(listed)).c_str());
             ++totals.m_failures;
         }
@@ -95,7 +95,7 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
         const ReaderError read =
             reader.ReadTypeLibFile(wide.c_str(), table, kind, components, coclasses);
         if (read != ReaderError::None) {
-            std::printf("FAIL %s: kind %d: ReadTypeLibFile gives %s\n", path.c_str(), kind,
+            std::printf("FAIL %s: kind %d: ReadTypeLibFile gives %s\n", path.string().c_str(), kind,
                         std::string(ReaderErrorName(read)).c_str());
             ++totals.m_failures;
         }
@@ -106,7 +106,7 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
     }
     ++(loaded ? totals.m_libraries : totals.m_passedOver);
     if (!loaded && path.extension() == ".tlb")
-        std::printf("note %s: does not load as a type library\n", path.c_str());
+        std::printf("note %s: does not load as a type library\n", path.string().c_str());
 }
 
 } // namespace

@@ -91,7 +91,7 @@ public:
     ~CStopSignalsHeld() { sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
 
 private:
-    sigset_t m_previous {};
+    sigset_t m_previous{};
 };
 
 std::string FolderOf(const std::string& path) {

@@ -77,7 +77,8 @@ TypeLibVersionNumber ParseTypeLibVersionKey(const std::string& name) {
 
 std::string TypeLibVersionKeyName(DWORD major, DWORD minor) {
     char name[32];
-    std::snprintf(name, sizeof name, "%x.%x", major, minor);
+    std::snprintf(name, sizeof name, "%lx.%lx", static_cast<unsigned long>(major),
+                  static_cast<unsigned long>(minor));
     return name;
 }
 
@@ -86,7 +87,7 @@ LONG QueryTypeLibLocalePath(HKEY versionKey, LCID lcid, std::string& path, DWORD
     LONG result = ERROR_FILE_NOT_FOUND;
     for (const char* platform : {"win32", "win64"}) {
         char subkey[32];
-        std::snprintf(subkey, sizeof subkey, "%X\\%s", lcid, platform);
+        std::snprintf(subkey, sizeof subkey, "%lX\\%s", static_cast<unsigned long>(lcid), platform);
         LONG size = static_cast<LONG>(buffer.size());
         result = RegQueryValue(versionKey, subkey, buffer.data(), &size);
         if (result == ERROR_SUCCESS) {
