@@ -178,8 +178,9 @@ TEST_F(DamagedLibrary, OffsetsAndCountsOutOfRangeAreRefusedAndPlaced) {
         EXPECT_EQ(damage->functionIndex, c.place.function);
         EXPECT_FALSE(damage->variableIndex);
         // The type's name is told once it has been read.
-        if (c.place.function)
+        if (c.place.function) {
             EXPECT_EQ(damage->typeName, "IShapeCalls");
+        }
     }
 }
 
