@@ -18,23 +18,24 @@ std::uint64_t IdAndKindKey(MEMBERID memid, INVOKEKIND invkind) {
 }
 
 // FNV-1a over the folded characters, so that names equal but for case hash alike.
-template <class Name>
-std::uint64_t FoldedNameHash(const Name& name, std::size_t length) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (std::size_t i = 0; i < length; ++i)
-        hash = (hash ^ FoldNameChar(name[i])) * 0x100000001b3u;
-    return hash;
+constexpr std::uint64_t kHashStart = 0xcbf29ce484222325u;
+
+std::uint64_t HashStep(std::uint64_t hash, char16_t folded) {
+    return (hash ^ folded) * 0x100000001b3u;
 }
 
 std::uint64_t NameKey(const TlbText& name) {
-    return FoldedNameHash(name, name.size());
+    std::uint64_t hash = kHashStart;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        hash = HashStep(hash, name.FoldedAt(i));
+    return hash;
 }
 
 std::uint64_t NameKey(LPCOLESTR name) {
-    std::size_t length = 0;
-    while (name[length] != 0)
-        ++length;
-    return FoldedNameHash(name, length);
+    std::uint64_t hash = kHashStart;
+    for (; *name != 0; ++name)
+        hash = HashStep(hash, FoldNameChar(*name));
+    return hash;
 }
 
 std::uint64_t GuidKey(const GUID& guid) {
@@ -55,20 +56,12 @@ const Member* FirstFitting(const TlbLookupTable& table, std::uint64_t key,
 
 } // namespace
 
-char16_t FoldNameChar(char16_t c) {
-    if (c >= u'a' && c <= u'z')
-        return static_cast<char16_t>(c - 0x20);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-        return static_cast<char16_t>(c - 0x20);
-    return c;
-}
-
 bool SameNameIgnoringCase(const TlbText& stored, LPCOLESTR wanted) {
     if (!stored || !wanted)
         return false;
     std::size_t i = 0;
     for (; i < stored.size(); ++i) {
-        if (wanted[i] == 0 || FoldNameChar(stored[i]) != FoldNameChar(wanted[i]))
+        if (wanted[i] == 0 || stored.FoldedAt(i) != FoldNameChar(wanted[i]))
             return false;
     }
     return wanted[i] == 0;

@@ -36,6 +36,35 @@ inline char16_t DecodeTextByte(std::uint8_t b) {
     return kTextChars[b];
 }
 
+// Names compare ignoring the case of Latin-1 letters: a-z and the accented small letters
+// (0xE0-0xFE but 0xF7) stand for their capitals.
+inline constexpr char16_t FoldLatin1(char16_t c) {
+    if (c >= u'a' && c <= u'z')
+        return static_cast<char16_t>(c - 0x20);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return static_cast<char16_t>(c - 0x20);
+    return c;
+}
+
+inline constexpr std::array<char16_t, 256> kFoldedChars = [] {
+    std::array<char16_t, 256> chars{};
+    for (std::size_t c = 0; c < chars.size(); ++c)
+        chars[c] = FoldLatin1(static_cast<char16_t>(c));
+    return chars;
+}();
+
+// A stored byte decoded and folded in one look-up.
+inline constexpr std::array<char16_t, 256> kFoldedTextChars = [] {
+    std::array<char16_t, 256> chars{};
+    for (std::size_t b = 0; b < chars.size(); ++b)
+        chars[b] = FoldLatin1(kTextChars[b]);
+    return chars;
+}();
+
+inline char16_t FoldNameChar(char16_t c) {
+    return c < kFoldedChars.size() ? kFoldedChars[c] : c;
+}
+
 // A name or text as the library stores it, viewed in TlbLibrary's copy of its table and
 // decoded when asked; a default one stands for none.
 class TlbText {
@@ -47,6 +76,7 @@ public:
     explicit operator bool() const { return m_present; }
     std::size_t size() const { return m_size; }
     char16_t operator[](std::size_t i) const { return DecodeTextByte(m_bytes[i]); }
+    char16_t FoldedAt(std::size_t i) const { return kFoldedTextChars[m_bytes[i]]; }
     // Writes the size() characters to out.
     void DecodeTo(char16_t* out) const {
         for (std::size_t i = 0; i < m_size; ++i)
@@ -223,8 +253,7 @@ struct TlbLibrary {
 HRESULT ParseMsftLibrary(const ByteView& bytes, TlbLibrary& library, std::int64_t fileOffset = 0,
                          std::optional<TypeLibDamage>* damage = nullptr);
 
-// Names compare ignoring the case of Latin-1 letters.
-char16_t FoldNameChar(char16_t c);
+// Names compare ignoring the case of Latin-1 letters (FoldNameChar).
 bool SameNameIgnoringCase(const TlbText& stored, LPCOLESTR wanted);
 
 // Fill the lookup tables once the members, or the types, are read.

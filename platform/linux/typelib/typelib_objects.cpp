@@ -386,6 +386,9 @@ public:
 
     HRESULT ChainFunc(UINT index, ChainEntry& out, int depth);
     HRESULT ChainCount(UINT& count, int depth);
+    // The base interface and the number of functions in its whole chain, as a walk from depth
+    // finds them; found once and kept (see the definition).
+    HRESULT InheritedFunctions(ComPtr<TypeInfoObject>& base, UINT& count, int depth);
 
 private:
     ~TypeInfoObject() = default;
@@ -442,11 +445,21 @@ private:
             m_lib->Descs().Give(std::move(released));
     }
 
+    // The base made for this object alone holds its own kept chain, so that a walk over the
+    // inherited functions resolves each level once.
+    struct InheritedChain {
+        ComPtr<TypeInfoObject> base;
+        UINT count = 0;
+        int depth = -1; // the greatest depth the walk succeeded from; -1 before any success
+    };
+
     ComPtr<TypeLibObject> m_lib;
     std::size_t m_index;
     TypeView m_view;
     std::mutex m_descsMutex;
     DescMap m_descs;
+    std::mutex m_inheritedMutex;
+    InheritedChain m_inherited;
 };
 
 TypeInfoObject* AsOwnTypeInfo(ITypeInfo* info) {
@@ -629,11 +642,8 @@ HRESULT TypeInfoObject::ChainFunc(UINT index, ChainEntry& out, int depth) {
     const TlbTypeInfo& t = Type();
     if (HasBase()) {
         ComPtr<TypeInfoObject> base;
-        HRESULT hr = BaseInterface(base, depth + 1);
-        if (FAILED(hr))
-            return hr;
         UINT inherited = 0;
-        hr = base->ChainCount(inherited, depth + 1);
+        HRESULT hr = InheritedFunctions(base, inherited, depth);
         if (FAILED(hr))
             return hr;
         if (index < inherited) {
@@ -660,12 +670,33 @@ HRESULT TypeInfoObject::ChainCount(UINT& count, int depth) {
     if (!HasBase())
         return S_OK;
     ComPtr<TypeInfoObject> base;
-    HRESULT hr = BaseInterface(base, depth + 1);
     UINT inherited = 0;
-    if (SUCCEEDED(hr))
-        hr = base->ChainCount(inherited, depth + 1);
+    const HRESULT hr = InheritedFunctions(base, inherited, depth);
     count += inherited;
     return hr;
+}
+
+// Only the depth limit makes a walk from a greater depth fail where one from a smaller depth
+// succeeds, so a kept success serves every call from its depth or a smaller one. A failure is
+// not kept: the walk is repeated and fails alike, and a looping chain keeps no objects.
+HRESULT TypeInfoObject::InheritedFunctions(ComPtr<TypeInfoObject>& base, UINT& count, int depth) {
+    {
+        const std::lock_guard lock(m_inheritedMutex);
+        if (m_inherited.depth >= depth) {
+            base = m_inherited.base;
+            count = m_inherited.count;
+            return S_OK;
+        }
+    }
+    HRESULT hr = BaseInterface(base, depth + 1);
+    if (SUCCEEDED(hr))
+        hr = base->ChainCount(count, depth + 1);
+    if (FAILED(hr))
+        return hr;
+    const std::lock_guard lock(m_inheritedMutex);
+    if (depth > m_inherited.depth)
+        m_inherited = InheritedChain{base, count, depth};
+    return S_OK;
 }
 
 HRESULT TypeInfoObject::BuildFuncDesc(const ChainEntry& entry, DescStorage& storage) {
