@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
@@ -97,6 +98,19 @@ void FetchNameIds(ITypeInfo* typeInfo, CSymbolTableFunction& fn) {
     auto ids = std::make_unique<MEMBERID[]>(std::max<UINT>(fn.m_nameCount, 1));
     if (SUCCEEDED(typeInfo->GetIDsOfNames(names, fn.m_nameCount, ids.get())))
         fn.m_nameIds = std::move(ids);
+}
+
+// ToAnsi's result, in one pass for the usual ASCII name (which every code set keeps as it is).
+std::string NarrowName(std::u16string_view name) {
+    std::string narrow(name.size(), '\0');
+    char16_t seen = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        seen |= name[i];
+        narrow[i] = static_cast<char>(name[i]);
+    }
+    if (seen >= 0x80)
+        return ToAnsi(OleString(name).c_str());
+    return narrow;
 }
 
 } // namespace
@@ -245,8 +259,10 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
     WORD ordinal = 0;
     if (fd.funckind == FUNC_STATIC)
         typeInfo->GetDllEntry(fd.memid, fd.invkind, fn->m_dllName.Put(), entryName.Put(), &ordinal);
-    fn->m_procName.Reset(
-        SysAllocString(ProcedureName(name, *fn, entryName.Get(), ordinal).c_str()));
+    const OleString procName = ProcedureName(name, *fn, entryName.Get(), ordinal);
+    const std::u16string_view procText(procName.c_str()); // as far as a BSTR copy would take it
+    fn->m_procName.Reset(SysAllocStringLen(procText.data(), static_cast<UINT>(procText.size())));
+    const std::u16string_view storedName = fn->m_procName ? procText : std::u16string_view();
 
     ReaderError result = ReaderError::None;
     fn->m_funcDesc.elemdescFunc.tdesc = fd.elemdescFunc.tdesc;
@@ -268,7 +284,7 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
             result = r;
     }
 
-    std::string plain = ToAnsi(fn->m_procName.Get());
+    std::string plain = NarrowName(storedName);
     const std::size_t plainLength = plain.size();
     const std::string key = UniqueFunctionKey(table, std::move(plain));
     if (key.size() != plainLength) // a number was added

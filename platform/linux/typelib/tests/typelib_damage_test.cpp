@@ -282,7 +282,9 @@ TEST_F(DamagedLibrary, BaseInterfacesThatLoopEndInAnError) {
         ComPtr<ITypeInfo> derived;
         ASSERT_EQ(lib->GetTypeInfo(kDerivedType, derived.Put()), S_OK);
         FUNCDESC* f = nullptr;
-        EXPECT_TRUE(FAILED(derived->GetFuncDesc(0, &f)));
+        const HRESULT first = derived->GetFuncDesc(0, &f);
+        EXPECT_TRUE(FAILED(first));
+        EXPECT_EQ(derived->GetFuncDesc(1, &f), first); // the failed walk is not kept
         BSTR name = nullptr;
         UINT count = 0;
         EXPECT_EQ(derived->GetNames(0x7777, &name, 1, &count), TYPE_E_ELEMENTNOTFOUND);
