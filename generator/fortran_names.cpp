@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -42,6 +43,10 @@ private:
     std::size_t m_count = 0;
 };
 const Forms kPlain = {{"", ""}};
+// The locals a body may make from an argument's name; each argument's name takes them all.
+const Forms kLocals = {{"", ""},           {"$COPY_", ""},     {"$BSTR_", ""},
+                       {"$VAL_", ""},      {"$VAR_", ""},      {"$COPY_", "_PTR"},
+                       {"$BSTR_", "_PTR"}, {"$COPY_", "_MEM"}, {"$BSTR_", "_MEM"}};
 
 // A set of names compared as Fortran compares them, without case. The upper-case forms lie
 // back to back in one buffer, found through an open-addressed table of their offsets, so that
@@ -59,6 +64,8 @@ public:
         std::fill(m_slots.begin(), m_slots.end(), Slot{});
         m_count = 0;
         m_bases.fill(nullptr);
+        m_stems = nullptr;
+        m_stemForms = {};
         for (const Scope* base : bases)
             if (base)
                 AddBase(*base);
@@ -66,10 +73,16 @@ public:
     void AddBase(const Scope& base) {
         *std::find(m_bases.begin(), m_bases.end(), nullptr) = &base;
     }
+    // The scope also holds every name that the forms make from a name of stems, which is
+    // found when asked for instead of being added form by form.
+    void SetMadeNames(const Scope& stems, std::span<const Form> forms) {
+        m_stems = &stems;
+        m_stemForms = forms;
+    }
 
     bool Has(std::string_view prefix, std::string_view name, std::string_view suffix) const {
         const std::size_t hash = Fold(prefix, name, suffix);
-        return HasFolded(m_key, hash);
+        return HasFolded(m_key, hash) || IsMadeName(m_key, hash);
     }
     bool Has(std::string_view name) const { return Has({}, name, {}); }
 
@@ -120,6 +133,34 @@ private:
         return static_cast<std::size_t>(hash ^ (hash >> 29));
     }
 
+    static std::size_t HashFolded(std::string_view key) {
+        std::uint64_t hash = 14695981039346656037u;
+        for (char c : key)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
+
+    // Whether the folded key is a form made from one of the stems (all forms are upper case).
+    bool IsMadeName(std::string_view key, std::size_t hash) const {
+        if (!m_stems)
+            return false;
+        for (const Form& form : m_stemForms) {
+            if (form.prefix.empty() && form.suffix.empty()) {
+                if (m_stems->HasFolded(key, hash))
+                    return true;
+                continue;
+            }
+            if (key.size() < form.prefix.size() + form.suffix.size() ||
+                !key.starts_with(form.prefix) || !key.ends_with(form.suffix))
+                continue;
+            const std::string_view stem = key.substr(
+                form.prefix.size(), key.size() - form.prefix.size() - form.suffix.size());
+            if (m_stems->HasFolded(stem, HashFolded(stem)))
+                return true;
+        }
+        return false;
+    }
+
     bool HasFolded(std::string_view key, std::size_t hash) const {
         if (Contains(key, hash))
             return true;
@@ -163,6 +204,8 @@ private:
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
     std::array<const Scope*, 3> m_bases{};
+    const Scope* m_stems = nullptr;
+    std::span<const Form> m_stemForms;
     mutable std::string m_key; // the folded form of the name being looked up
 };
 
@@ -485,12 +528,10 @@ private:
             usesTypes = AddTypeNamesOf(desc.lprgelemdescParam[i].tdesc, m_names, scope) || usesTypes;
         if (usesTypes)
             scope.AddBase(m_types);
+        m_argumentNames.Reset();
+        scope.SetMadeNames(m_argumentNames, std::span<const Form>(kLocals.begin(), kLocals.end()));
         Occupy(scope, names.own.name, procedureForms);
 
-        static const Forms kLocals = {{"", ""},           {"$COPY_", ""}, {"$BSTR_", ""},
-                                      {"$VAL_", ""},      {"$VAR_", ""},  {"$COPY_", "_PTR"},
-                                      {"$BSTR_", "_PTR"}, {"$COPY_", "_MEM"},
-                                      {"$BSTR_", "_MEM"}};
         names.parts.reserve(static_cast<std::size_t>(std::max<LONG>(function.m_paramCount, 0)));
         for (LONG i = 0; i < function.m_paramCount; ++i) {
             const std::string plain = CModuleGenerator::MakeArgName(function, i + 1, false);
@@ -511,7 +552,7 @@ private:
                     forms.Add({{"$VAL_", ""}, {"$VAR_", ""}});
             }
             names.parts.push_back(Choose(original, plain, Form{"", "_"}, forms, scope));
-            Occupy(scope, names.parts.back().name, kLocals);
+            m_argumentNames.Add(names.parts.back().name);
         }
     }
 
@@ -520,6 +561,7 @@ private:
     Scope m_module;
     Scope m_fields;    // of the record being named
     Scope m_arguments; // of the procedure being named
+    Scope m_argumentNames; // the names its arguments got, each standing for its locals too
     Scope m_hidden;    // what every procedure's scope holds
     std::array<Scope, kBodyKinds> m_bodies; // what a body of each kind adds
     Scope m_types;     // what a procedure that names a record USEs

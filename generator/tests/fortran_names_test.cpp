@@ -145,6 +145,32 @@ TEST(FortranNames, ArgumentsAgainstEachOtherAndTheHiddenNames) {
     EXPECT_EQ(names.Argument(invoke, 3)->original, "_OBJECT");
 }
 
+// Every argument's name also takes the locals a body could make from it ($COPY_x, $BSTR_x_MEM,
+// $VAL_x, ...), and a later argument must keep clear of them, and they of what came before.
+TEST(FortranNames, ArgumentsAgainstTheLocalsMadeFromOthers) {
+    CSymbolTable table;
+    auto& set = AddFunction(table, {"IText_Set",
+                                    FUNC_PUREVIRTUAL,
+                                    Base(VT_HRESULT),
+                                    {{"name", Base(VT_I4)},
+                                     {"_COPY_NAME", Base(VT_I4)},
+                                     {"_bstr_name_mem", Base(VT_I4)},
+                                     {"_VAR_Name", Base(VT_I4)},
+                                     {"_COPY_text_PTR", Base(VT_I4)},
+                                     {"text", Ptr(Ptr(Base(VT_I1))), PARAMFLAG_FOUT},
+                                     {"_COPY_", Base(VT_I4)},
+                                     {"_BSTR_name_PTR_", Base(VT_I4)}}});
+    const CFortranNames names = CFortranNames::Assign(table, ComOptions());
+    EXPECT_EQ(ArgName(names, set, 1), "name");
+    EXPECT_EQ(ArgName(names, set, 2), "$COPY_NAME_");
+    EXPECT_EQ(ArgName(names, set, 3), "$bstr_name_mem_");
+    EXPECT_EQ(ArgName(names, set, 4), "$VAR_Name_");
+    EXPECT_EQ(ArgName(names, set, 5), "$COPY_text_PTR");
+    EXPECT_EQ(ArgName(names, set, 6), "text_");
+    EXPECT_EQ(ArgName(names, set, 7), "$COPY_");
+    EXPECT_EQ(ArgName(names, set, 8), "$BSTR_name_PTR_");
+}
+
 // _Shape's Draw is written $Shape_Draw; the wrapper of Shape's Draw would be too.
 TEST(FortranNames, WrapperOfOneProcedureAgainstTheInterfaceBodyOfAnother) {
     CSymbolTable table;
