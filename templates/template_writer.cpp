@@ -16,6 +16,7 @@ std::string_view LookUpInTemplate(const void* tmpl, std::string_view name) {
 }
 
 constexpr std::size_t kFirstBlockSize = 8;
+constexpr std::size_t kMostParsedTexts = 1024;
 
 } // namespace
 
@@ -101,9 +102,22 @@ int CTemplateWriter::Emit(CTemplate* tmpl) {
         return kTemplateNoSink;
     if (!IsLive(tmpl))
         return kTemplateNotLive;
-    int expanded = Expand(tmpl->m_text, &LookUpInTemplate, tmpl, tmpl->m_result);
+    int expanded = Expand(ParsedText(tmpl->m_text), &LookUpInTemplate, tmpl, tmpl->m_result);
     int written = WriteResult(tmpl);
     return expanded != kTemplateOk ? expanded : written;
+}
+
+const CParsedTemplate& CTemplateWriter::ParsedText(const char* text) {
+    std::unique_ptr<CParsedTemplate>& parsed = m_parsed[text];
+    if (!parsed || !parsed->IsParseOf(text)) {
+        // Texts are program constants; a writer handed ever new ones keeps only the latest.
+        if (!parsed && m_parsed.size() > kMostParsedTexts) {
+            m_parsed.clear();
+            return *(m_parsed[text] = std::make_unique<CParsedTemplate>(text));
+        }
+        parsed = std::make_unique<CParsedTemplate>(text);
+    }
+    return *parsed;
 }
 
 // Hands the result to the sink one line (with its line feed) at a time; a last line without a

@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvik {
@@ -155,6 +156,7 @@ private:
     bool IsLive(const CTemplate* tmpl) const;
     bool IsPooled(const CTemplate* tmpl) const;
     int WriteResult(CTemplate* tmpl);
+    const CParsedTemplate& ParsedText(const char* text);
 
     // Every template this writer made, in blocks of 8, 16, 32, ...; a pointer belongs here when
     // it lies in one of them (a few blocks, however long the generation), and is live when
@@ -163,6 +165,9 @@ private:
     std::vector<CTemplate*> m_free;
     TemplateSink m_sink = nullptr;
     void* m_sinkContext = nullptr;
+    // Each text this writer expanded, read once and found again by its address; the text at an
+    // address is compared with the parse's copy before the parse is used.
+    std::unordered_map<const char*, std::unique_ptr<CParsedTemplate>> m_parsed;
 };
 
 // A template created on construction and deleted on destruction, for writers that set
