@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -137,6 +138,33 @@ TEST_F(TemplateWriterTest, TemplateMadeAgainStartsEmpty) {
     EXPECT_EQ(sink.pieces, (std::vector<std::string>{"A 37\n"}));
     CTemplate notMade;
     EXPECT_EQ(writer.Emit(&notMade), kTemplateNotLive);
+}
+
+// The writer reads each text once; a text changed in place (or a new one at the address of
+// one gone) is read again, as it is after so many other texts that the writer drops the first.
+TEST_F(TemplateWriterTest, TextChangedAtTheSameAddressIsReadAgain) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {{"a @x\n", "a X\n"},   {"[@y]b\n", "b\n"}, {"c @x\n", "c X\n"},
+                          {"{@x|@y}\n", "X\n"}, {"", ""},          {"a @x\n", "a X\n"}};
+    std::vector<std::string> others;
+    for (int i = 0; i < 1100; ++i)
+        others.push_back(std::to_string(i) + "\n");
+    char text[16];
+    for (bool manyBetween : {false, true}) {
+        for (const Case& c : cases) {
+            std::strcpy(text, c.text);
+            sink.pieces.clear();
+            EXPECT_EQ(writer.TryWriteTemplate(text, {{"x", "X"}}), 0) << c.text;
+            EXPECT_EQ(sink.pieces, (std::vector<std::string>(*c.expected ? 1 : 0, c.expected)))
+                << c.text;
+            if (manyBetween)
+                for (const std::string& other : others)
+                    ASSERT_EQ(writer.TryWriteTemplate(other.c_str()), 0);
+        }
+    }
 }
 
 TEST_F(TemplateWriterTest, SetOutputReplacesSinkAndContext) {
