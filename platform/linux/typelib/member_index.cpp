@@ -91,10 +91,6 @@ std::span<const TlbKeyedIndex> TlbLookupTable::Candidates(std::uint64_t key) con
 
 void IndexMembers(TlbTypeInfo& type) {
     TlbMemberIndex& index = type.index;
-    for (TlbLookupTable* table : {&index.funcsById, &index.funcsByIdAndKind, &index.funcsByName})
-        table->Reserve(type.funcs.size());
-    for (TlbLookupTable* table : {&index.varsById, &index.varsByName})
-        table->Reserve(type.vars.size());
     for (std::size_t i = 0; i < type.funcs.size(); ++i) {
         const TlbFunc& f = type.funcs[i];
         index.funcsById.Add(IdKey(f.memid), i);
