@@ -108,15 +108,25 @@ int CTemplateWriter::Emit(CTemplate* tmpl) {
 }
 
 const CParsedTemplate& CTemplateWriter::ParsedText(const char* text) {
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(text);
+    RecentParse& recent = m_recent[(address >> 3) * 0x9E3779B97F4A7C15u >> 58];
+    static_assert(std::tuple_size_v<decltype(m_recent)> == 64);
+    if (recent.text == text && recent.parsed->IsParseOf(text))
+        return *recent.parsed;
     std::unique_ptr<CParsedTemplate>& parsed = m_parsed[text];
     if (!parsed || !parsed->IsParseOf(text)) {
         // Texts are program constants; a writer handed ever new ones keeps only the latest.
         if (!parsed && m_parsed.size() > kMostParsedTexts) {
             m_parsed.clear();
-            return *(m_parsed[text] = std::make_unique<CParsedTemplate>(text));
+            m_recent.fill({});
+            std::unique_ptr<CParsedTemplate>& fresh = m_parsed[text];
+            fresh = std::make_unique<CParsedTemplate>(text);
+            recent = {text, fresh.get()};
+            return *fresh;
         }
         parsed = std::make_unique<CParsedTemplate>(text);
     }
+    recent = {text, parsed.get()};
     return *parsed;
 }
 

@@ -19,6 +19,8 @@
 
 #include "templates/template_expand.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -168,6 +170,12 @@ private:
     // Each text this writer expanded, read once and found again by its address; the text at an
     // address is compared with the parse's copy before the parse is used.
     std::unordered_map<const char*, std::unique_ptr<CParsedTemplate>> m_parsed;
+    // The parse last used for each of a few address classes, looked at before the map.
+    struct RecentParse {
+        const char* text = nullptr;
+        const CParsedTemplate* parsed = nullptr;
+    };
+    std::array<RecentParse, 64> m_recent{};
 };
 
 // A template created on construction and deleted on destruction, for writers that set

@@ -160,9 +160,10 @@ TEST_F(TemplateWriterTest, TextChangedAtTheSameAddressIsReadAgain) {
             EXPECT_EQ(writer.TryWriteTemplate(text, {{"x", "X"}}), 0) << c.text;
             EXPECT_EQ(sink.pieces, (std::vector<std::string>(*c.expected ? 1 : 0, c.expected)))
                 << c.text;
-            if (manyBetween)
+            if (manyBetween) {
                 for (const std::string& other : others)
                     ASSERT_EQ(writer.TryWriteTemplate(other.c_str()), 0);
+            }
         }
     }
 }
