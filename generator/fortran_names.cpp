@@ -48,6 +48,14 @@ const Forms kLocals = {{"", ""},           {"$COPY_", ""},     {"$BSTR_", ""},
                        {"$VAL_", ""},      {"$VAR_", ""},      {"$COPY_", "_PTR"},
                        {"$BSTR_", "_PTR"}, {"$COPY_", "_MEM"}, {"$BSTR_", "_MEM"}};
 
+constexpr std::array<char, 256> MakeUpperCase() {
+    std::array<char, 256> upper{};
+    for (std::size_t c = 0; c < upper.size(); ++c)
+        upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return upper;
+}
+constexpr std::array<char, 256> kUpperCase = MakeUpperCase();
+
 // A set of names compared as Fortran compares them, without case. The upper-case forms lie
 // back to back in one buffer, found through an open-addressed table of their offsets, so that
 // a scope cleared and refilled for every procedure stops allocating once it has grown. A scope
@@ -61,7 +69,9 @@ public:
     // Empties the scope and sets the scopes it stands on (null entries are skipped).
     void Reset(std::initializer_list<const Scope*> bases = {}) {
         m_chars.clear();
-        std::fill(m_slots.begin(), m_slots.end(), Slot{});
+        for (const std::uint32_t used : m_used)
+            m_slots[used] = Slot{};
+        m_used.clear();
         m_count = 0;
         m_bases.fill(nullptr);
         m_stems = nullptr;
@@ -124,8 +134,7 @@ private:
         std::uint64_t hash = 14695981039346656037u;
         for (const std::string_view part : {prefix, name, suffix}) {
             for (char c : part) {
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
+                c = kUpperCase[static_cast<unsigned char>(c)];
                 *out++ = c;
                 hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
             }
@@ -190,11 +199,13 @@ private:
         while (m_slots[i].offset != kEmpty)
             i = (i + 1) & mask;
         m_slots[i] = entry;
+        m_used.push_back(static_cast<std::uint32_t>(i));
     }
 
     void Grow() {
         std::vector<Slot> old(std::max<std::size_t>(m_slots.size() * 2, 32));
         old.swap(m_slots);
+        m_used.clear();
         for (const Slot& slot : old)
             if (slot.offset != kEmpty)
                 Place(slot);
@@ -202,6 +213,7 @@ private:
 
     std::string m_chars;
     std::vector<Slot> m_slots;
+    std::vector<std::uint32_t> m_used; // the slots in use, so that a reset clears only them
     std::size_t m_count = 0;
     std::array<const Scope*, 3> m_bases{};
     const Scope* m_stems = nullptr;
