@@ -439,6 +439,7 @@ private:
             f.doc = StringAt(*v);
         if (const auto v = OptionalField(rec, defaultsAt, FuncRecord::kEntryField))
             ReadDllEntry(f, *v, (fkccic & FuncRecord::kEntryByOrdinal) != 0);
+        f.params.reserve(static_cast<std::size_t>(paramCount)); // all of them lie in the record
         for (SHORT p = 0; p < paramCount; ++p) {
             const std::int64_t at = paramsAt + ParamRecord::kSize * p;
             const Reading reading(*this, TypeLibPart::ParameterRecord, recordAt + at);
