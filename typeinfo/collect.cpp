@@ -101,11 +101,11 @@ void FetchNameIds(ITypeInfo* typeInfo, CSymbolTableFunction& fn) {
 }
 
 // ToAnsi's result, in one pass for the usual ASCII name (which every code set keeps as it is).
-std::string NarrowName(std::u16string_view name) {
+std::string NarrowName(OleStringView name) {
     std::string narrow(name.size(), '\0');
-    char16_t seen = 0;
+    unsigned seen = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        seen |= name[i];
+        seen |= static_cast<unsigned>(name[i]);
         narrow[i] = static_cast<char>(name[i]);
     }
     if (seen >= 0x80)
@@ -260,9 +260,9 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
     if (fd.funckind == FUNC_STATIC)
         typeInfo->GetDllEntry(fd.memid, fd.invkind, fn->m_dllName.Put(), entryName.Put(), &ordinal);
     const OleString procName = ProcedureName(name, *fn, entryName.Get(), ordinal);
-    const std::u16string_view procText(procName.c_str()); // as far as a BSTR copy would take it
+    const OleStringView procText(procName.c_str()); // as far as a BSTR copy would take it
     fn->m_procName.Reset(SysAllocStringLen(procText.data(), static_cast<UINT>(procText.size())));
-    const std::u16string_view storedName = fn->m_procName ? procText : std::u16string_view();
+    const OleStringView storedName = fn->m_procName ? procText : OleStringView();
 
     ReaderError result = ReaderError::None;
     fn->m_funcDesc.elemdescFunc.tdesc = fd.elemdescFunc.tdesc;

@@ -574,14 +574,16 @@ LCID GetUserDefaultLCID();
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // The size of an ARRAYDESC with cDims bounds (the record holds the first one).
 constexpr std::size_t ArrayDescSize(USHORT cDims) {
     return offsetof(ARRAYDESC, rgbounds) + sizeof(SAFEARRAYBOUND) * (cDims ? cDims : 1);
 }
 
-// A wide string of OLECHARs (wchar_t on Windows, char16_t elsewhere).
+// A wide string of OLECHARs (wchar_t on Windows, char16_t elsewhere), and a view of one.
 using OleString = std::basic_string<OLECHAR>;
+using OleStringView = std::basic_string_view<OLECHAR>;
 
 // ---- Shared helpers ----------------------------------------------------------------------
 
