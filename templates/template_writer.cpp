@@ -11,6 +11,14 @@ std::string_view UpToNul(std::string_view value) {
     return value.substr(0, value.find('\0'));
 }
 
+// Names are short and mostly differ in length or first letter, so those are looked at before
+// the bytes are compared.
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           (a.empty() ||
+            (a[0] == b[0] && std::memcmp(a.data() + 1, b.data() + 1, a.size() - 1) == 0));
+}
+
 std::string_view LookUpInTemplate(const void* tmpl, std::string_view name) {
     return static_cast<const CTemplate*>(tmpl)->Value(name);
 }
@@ -35,7 +43,7 @@ void CTemplate::Store(std::string_view name, std::string_view value) {
                           value.size()};
     m_storage.append(name).append(value);
     for (StoredVariable& earlier : m_stored) {
-        if (StoredName(earlier) == name) {
+        if (SameName(StoredName(earlier), name)) {
             earlier = stored;
             return;
         }
@@ -45,11 +53,11 @@ void CTemplate::Store(std::string_view name, std::string_view value) {
 
 std::string_view CTemplate::Value(std::string_view name) const {
     for (const StoredVariable& stored : m_stored)
-        if (StoredName(stored) == name)
+        if (SameName(StoredName(stored), name))
             return std::string_view(m_storage).substr(stored.valueAt, stored.valueLength);
     // A name given twice in the list keeps its later value, as SetVariable would.
     for (auto it = m_borrowed.rbegin(); it != m_borrowed.rend(); ++it)
-        if (it->name == name)
+        if (SameName(it->name, name))
             return UpToNul(it->value);
     return {};
 }
@@ -156,10 +164,17 @@ int CTemplateWriter::WriteResult(CTemplate* tmpl) {
 int CTemplateWriter::DeleteTemplate(CTemplate* tmpl) {
     if (!IsLive(tmpl))
         return kTemplateNotLive;
+    ReleaseTemplate(tmpl);
+    return kTemplateOk;
+}
+
+// A sink or an Emit of a derived writer may have deleted it already.
+void CTemplateWriter::ReleaseTemplate(CTemplate* tmpl) {
+    if (!tmpl->m_live)
+        return;
     tmpl->m_live = false;
     tmpl->m_borrowed = {};
     m_free.push_back(tmpl);
-    return kTemplateOk;
 }
 
 void CTemplateWriter::WriteTemplate(const char* text,
@@ -181,10 +196,15 @@ int CTemplateWriter::TryWriteTemplate(const char* text,
 int CTemplateWriter::TryWriteTemplate(const char* text,
                                       std::span<const TemplateVariable> variables) {
     // The values are looked up in the caller's list, which outlives the template's one Emit,
-    // instead of being copied into it one by one.
-    CScopedTemplate tmpl(*this, text);
-    tmpl.Get()->m_borrowed = variables;
-    return Emit(tmpl.Get());
+    // instead of being copied into it one by one. The template is known to be this writer's,
+    // so giving it back needs no search of the blocks.
+    struct Release {
+        CTemplateWriter& writer;
+        CTemplate* tmpl;
+        ~Release() { writer.ReleaseTemplate(tmpl); }
+    } release{*this, CreateTemplate(text)};
+    release.tmpl->m_borrowed = variables;
+    return Emit(release.tmpl);
 }
 
 CScopedTemplate& CScopedTemplate::Set(std::string_view name, std::string_view value) {

@@ -157,6 +157,8 @@ public:
 private:
     bool IsLive(const CTemplate* tmpl) const;
     bool IsPooled(const CTemplate* tmpl) const;
+    // Puts a template of this writer's back in the pool unless it is no longer live.
+    void ReleaseTemplate(CTemplate* tmpl);
     int WriteResult(CTemplate* tmpl);
     const CParsedTemplate& ParsedText(const char* text);
 
