@@ -273,4 +273,26 @@ TEST_F(EmissionProtocolTest, ScopedTemplateDeletesOnEveryPath) {
     EXPECT_EQ(sink.pieces, (std::vector<std::string>{"A B\n"}));
 }
 
+// A writer whose Emit deletes the template itself: the one-shot write must not give it back to
+// the pool a second time, or two later templates would be one.
+class SelfDeletingWriter : public CTemplateWriter {
+public:
+    int Emit(CTemplate* tmpl) override {
+        const int code = CTemplateWriter::Emit(tmpl);
+        DeleteTemplate(tmpl);
+        return code;
+    }
+};
+
+TEST(EmissionProtocolSelfDelete, TemplateDeletedDuringItsWriteIsPooledOnce) {
+    SelfDeletingWriter writer;
+    RecordingSink sink;
+    writer.SetOutput(&RecordingSink::Call, &sink);
+    EXPECT_EQ(writer.TryWriteTemplate("@a\n", {{"a", "A"}}), 0);
+    CTemplate* first = writer.CreateTemplate("x\n");
+    CTemplate* second = writer.CreateTemplate("y\n");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(sink.pieces, (std::vector<std::string>{"A\n"}));
+}
+
 } // namespace
