@@ -28,7 +28,7 @@ std::string LibraryPath() {
     return "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/mshtml.tlb";
 }
 
-std::u16string WidePath() {
+OleString WidePath() {
     const std::string path = LibraryPath();
     return {path.begin(), path.end()};
 }
@@ -68,13 +68,13 @@ struct Catalogues {
     }
 };
 
-bool List(const std::u16string& path, TYPEKIND kind, Catalogues& catalogues) {
+bool List(const OleString& path, TYPEKIND kind, Catalogues& catalogues) {
     ComPtr<ITypeLib> lib;
     return CTypeInfoReader().ListComponents(path.c_str(), kind, lib, catalogues.components,
                                             catalogues.coclasses) == ReaderError::None;
 }
 
-bool Read(const std::u16string& path, TYPEKIND kind, const Catalogues& catalogues,
+bool Read(const OleString& path, TYPEKIND kind, const Catalogues& catalogues,
           CSymbolTable& table) {
     return CTypeInfoReader().ReadTypeLibFile(path.c_str(), table, kind, catalogues.components,
                                              catalogues.coclasses) == ReaderError::None;
@@ -92,7 +92,7 @@ void Generate(const CSymbolTable& table, CountingSink& sink) {
 void Load(benchmark::State& state) {
     if (!Usable(state))
         return;
-    const std::u16string path = WidePath();
+    const OleString path = WidePath();
     for (auto _ : state) {
         ComPtr<ITypeLib> lib;
         if (FAILED(LoadTypeLib(path.c_str(), lib.Put())))
@@ -104,7 +104,7 @@ void Load(benchmark::State& state) {
 void Collection(benchmark::State& state) {
     if (!Usable(state))
         return;
-    const std::u16string path = WidePath();
+    const OleString path = WidePath();
     for (auto _ : state) {
         Catalogues catalogues;
         if (!List(path, LoadKind(state), catalogues))
@@ -116,7 +116,7 @@ void Collection(benchmark::State& state) {
 void SymbolTable(benchmark::State& state) {
     if (!Usable(state))
         return;
-    const std::u16string path = WidePath();
+    const OleString path = WidePath();
     Catalogues catalogues;
     if (!List(path, LoadKind(state), catalogues))
         return state.SkipWithError("ListComponents failed");
@@ -134,7 +134,7 @@ void SymbolTable(benchmark::State& state) {
 void Generation(benchmark::State& state) {
     if (!Usable(state))
         return;
-    const std::u16string path = WidePath();
+    const OleString path = WidePath();
     Catalogues catalogues;
     CSymbolTable table;
     if (!List(path, LoadKind(state), catalogues) || !Read(path, LoadKind(state), catalogues, table))
@@ -151,7 +151,7 @@ void Generation(benchmark::State& state) {
 void WholeRun(benchmark::State& state) {
     if (!Usable(state))
         return;
-    const std::u16string path = WidePath();
+    const OleString path = WidePath();
     CountingSink sink;
     for (auto _ : state) {
         Catalogues catalogues;

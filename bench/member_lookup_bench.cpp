@@ -90,7 +90,7 @@ void MemberLookups(benchmark::State& state) {
     const std::string path = SyntheticLibrary(state.range(0), state.range(1));
     if (!Usable(state, path))
         return;
-    const std::u16string wide(path.begin(), path.end());
+    const OleString wide(path.begin(), path.end());
     ComPtr<ITypeLib> lib;
     if (FAILED(LoadTypeLib(wide.c_str(), lib.Put()))) {
         state.SkipWithError("LoadTypeLib failed");

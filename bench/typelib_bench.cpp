@@ -18,7 +18,7 @@ std::string LibraryPath() {
     return "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/mshtml.tlb";
 }
 
-std::u16string WidePath(const std::string& path) {
+OleString WidePath(const std::string& path) {
     return {path.begin(), path.end()};
 }
 
@@ -33,7 +33,7 @@ void LoadOnly(benchmark::State& state) {
     std::string path = LibraryPath();
     if (!Usable(state, path))
         return;
-    std::u16string wide = WidePath(path);
+    OleString wide = WidePath(path);
     for (auto _ : state) {
         ComPtr<ITypeLib> lib;
         HRESULT hr = LoadTypeLib(wide.c_str(), lib.Put());
@@ -49,7 +49,7 @@ void LoadAndWalk(benchmark::State& state) {
     std::string path = LibraryPath();
     if (!Usable(state, path))
         return;
-    std::u16string wide = WidePath(path);
+    OleString wide = WidePath(path);
     std::size_t lines = 0;
     for (auto _ : state) {
         ComPtr<ITypeLib> lib;

@@ -133,7 +133,7 @@ void LookUpByName() {
             ReadValues(key.Get());
     }
     GUID library{};
-    if (SUCCEEDED(CLSIDFromString(u"{5C1E0000-7A11-4B00-9000-00000000A001}", &library))) {
+    if (SUCCEEDED(CLSIDFromString(OLESTR("{5C1E0000-7A11-4B00-9000-00000000A001}"), &library))) {
         FindTypeLibFile(library, 2, 5, 0x409);
         FindRegisteredTypeLib(library, 2, 0, 0);
     }

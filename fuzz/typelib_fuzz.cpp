@@ -52,7 +52,7 @@ public:
 
 private:
     std::string m_name;
-    std::u16string m_path; // the temporary name is plain ASCII
+    OleString m_path; // the temporary name is plain ASCII
     int m_fd = -1;
 };
 

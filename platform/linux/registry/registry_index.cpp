@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxKeyDepth = 512; // as the whole-file parser allows
 constexpr std::string_view kWineFirstLine = "WINE REGISTRY Version 2";
-constexpr std::string_view kSeparator = "\\\\"; // a backslash in a key name, escaped
 
 char FoldByte(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
