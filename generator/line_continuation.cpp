@@ -277,21 +277,52 @@ bool CFreeFormLineWriter::AppendPiece(std::string_view piece, bool terminated) {
             return true;
         }
         const std::size_t lineEnd = static_cast<const char*>(found) - piece.data() + 1;
-        bool written;
-        if (m_pending.empty()) { // the usual case: the whole line lies in the piece
-            written = WriteLine(piece.substr(0, lineEnd), true,
-                                terminated && lineEnd == piece.size());
-        } else {
-            // The pending buffer keeps its room from line to line.
-            m_pending.append(piece.substr(0, lineEnd));
-            written = WriteLine(m_pending, true, true);
-            m_pending.clear();
-        }
-        if (!written)
+        if (!AppendLine(piece.substr(0, lineEnd), terminated && lineEnd == piece.size()))
             return false;
         piece.remove_prefix(lineEnd);
     }
     return true;
+}
+
+namespace {
+
+// The first line feed of text, else its terminating NUL.
+const char* LineFeedOrEnd(const char* text) {
+#ifdef __GLIBC__
+    return strchrnul(text, '\n');
+#else
+    return text + std::strcspn(text, "\n");
+#endif
+}
+
+} // namespace
+
+// One scan finds both each line's end and the piece's end.
+bool CFreeFormLineWriter::Append(const char* piece) {
+    for (;;) {
+        const char* stop = LineFeedOrEnd(piece);
+        if (*stop == '\0') {
+            m_pending.append(piece, stop);
+            return true;
+        }
+        const char* next = stop + 1;
+        const bool last = *next == '\0';
+        if (!AppendLine(std::string_view(piece, next), last))
+            return false;
+        if (last)
+            return true;
+        piece = next;
+    }
+}
+
+bool CFreeFormLineWriter::AppendLine(std::string_view line, bool terminated) {
+    if (m_pending.empty()) // the usual case: the whole line lies in the piece
+        return WriteLine(line, true, terminated);
+    // The pending buffer keeps its room from line to line.
+    m_pending.append(line);
+    const bool written = WriteLine(m_pending, true, true);
+    m_pending.clear();
+    return written;
 }
 
 bool CFreeFormLineWriter::Finish() {

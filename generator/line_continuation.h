@@ -38,13 +38,15 @@ public:
 
     bool Append(std::string_view piece) { return AppendPiece(piece, false); }
     // piece is NUL-terminated.
-    bool Append(const char* piece) { return AppendPiece(piece, true); }
+    bool Append(const char* piece);
     bool Finish();
     // Directive lines that stayed over the limit, as written.
     const std::vector<std::string>& LongDirectives() const { return m_longDirectives; }
 
 private:
     bool AppendPiece(std::string_view piece, bool terminated);
+    // line ends with its line feed; terminated: it ends the piece, and a NUL follows it.
+    bool AppendLine(std::string_view line, bool terminated);
     // line is one line, its line feed included when lineFeed; terminated: a NUL follows it.
     bool WriteLine(std::string_view line, bool lineFeed, bool terminated);
     bool WriteContinued(std::string_view line, std::string_view ending);
