@@ -315,6 +315,14 @@ bool CFreeFormLineWriter::Append(const char* piece) {
     }
 }
 
+bool CFreeFormLineWriter::AppendOneLine(std::string_view piece) {
+    if (piece.empty() || piece.back() != '\n') {
+        m_pending.append(piece);
+        return true;
+    }
+    return AppendLine(piece, true);
+}
+
 bool CFreeFormLineWriter::AppendLine(std::string_view line, bool terminated) {
     if (m_pending.empty()) // the usual case: the whole line lies in the piece
         return WriteLine(line, true, terminated);

@@ -39,6 +39,8 @@ public:
     bool Append(std::string_view piece) { return AppendPiece(piece, false); }
     // piece is NUL-terminated.
     bool Append(const char* piece);
+    // piece is NUL-terminated and holds at most one line feed, as its last byte.
+    bool AppendOneLine(std::string_view piece);
     bool Finish();
     // Directive lines that stayed over the limit, as written.
     const std::vector<std::string>& LongDirectives() const { return m_longDirectives; }

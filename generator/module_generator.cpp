@@ -317,8 +317,12 @@ SupportUses NeededSupportModules(
 }
 
 // Hands the generator's output to the line writer, which continues long lines.
-int LineWriterSink(CTemplate*, const char* piece, void* context) {
-    return static_cast<CFreeFormLineWriter*>(context)->Append(piece) ? 1 : 0;
+int LineWriterSink(CTemplate* tmpl, const char* piece, void* context) {
+    auto* lines = static_cast<CFreeFormLineWriter*>(context);
+    // A piece of the template writer's comes with its length and is one line.
+    if (tmpl != nullptr && tmpl->Piece().data() == piece)
+        return lines->AppendOneLine(tmpl->Piece()) ? 1 : 0;
+    return lines->Append(piece) ? 1 : 0;
 }
 
 // The sink that the line writer's lines go on to.

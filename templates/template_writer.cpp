@@ -152,7 +152,9 @@ int CTemplateWriter::WriteResult(CTemplate* tmpl) {
                      : size;
         const char saved = text[end];
         text[end] = '\0';
+        tmpl->m_piece = std::string_view(text + pos, end - pos);
         const int ok = m_sink(tmpl, text + pos, m_sinkContext);
+        tmpl->m_piece = {};
         text[end] = saved;
         if (ok == 0)
             return kTemplateSinkFailed;

@@ -70,6 +70,9 @@ public:
     // The value of the variable name, up to a NUL; empty when it is not set.
     std::string_view Value(std::string_view name) const;
     const std::string& Result() const { return m_result; }
+    // During a sink call, the piece being handed on (one line: a line feed, if it has one, is
+    // its last byte), so that the sink need not measure it; empty otherwise.
+    std::string_view Piece() const { return m_piece; }
 
 private:
     friend class CTemplateWriter;
@@ -95,6 +98,7 @@ private:
     // The caller's list, looked up where it is for the one Emit of WriteTemplate.
     std::span<const TemplateVariable> m_borrowed;
     std::string m_result;
+    std::string_view m_piece;
 };
 
 // The output function: (template being written, one NUL-terminated piece, context) gives

@@ -13,12 +13,15 @@ namespace {
 struct RecordingSink {
     std::vector<std::string> pieces;
     std::vector<CTemplate*> templates;
+    std::vector<std::string> pieceViews; // what the template's Piece showed during each call
     size_t failAt = 0;
 
     static int Call(CTemplate* tmpl, const char* piece, void* context) {
         auto* self = static_cast<RecordingSink*>(context);
         self->pieces.emplace_back(piece);
         self->templates.push_back(tmpl);
+        const bool measured = tmpl && tmpl->Piece().data() == piece;
+        self->pieceViews.emplace_back(measured ? tmpl->Piece() : "(elsewhere)");
         return self->failAt == 0 || self->pieces.size() < self->failAt;
     }
 };
@@ -60,6 +63,8 @@ TEST_F(TemplateWriterTest, ResultReachesSinkLineByLine) {
     EXPECT_EQ(writer.Emit(tmpl), 0);
     EXPECT_EQ(sink.pieces, (std::vector<std::string>{"first A\n", "\n", "last"}));
     EXPECT_EQ(sink.templates, (std::vector<CTemplate*>(3, tmpl)));
+    EXPECT_EQ(sink.pieceViews, sink.pieces);
+    EXPECT_TRUE(tmpl->Piece().empty());
     EXPECT_EQ(tmpl->Result(), "first A\n\nlast");
 }
 
