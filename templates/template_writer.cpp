@@ -11,14 +11,6 @@ std::string_view UpToNul(std::string_view value) {
     return value.substr(0, value.find('\0'));
 }
 
-// Names are short and mostly differ in length or first letter, so those are looked at before
-// the bytes are compared.
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           (a.empty() ||
-            (a[0] == b[0] && std::memcmp(a.data() + 1, b.data() + 1, a.size() - 1) == 0));
-}
-
 std::string_view LookUpInTemplate(const void* tmpl, std::string_view name) {
     return static_cast<const CTemplate*>(tmpl)->Value(name);
 }
@@ -43,7 +35,7 @@ void CTemplate::Store(std::string_view name, std::string_view value) {
                           value.size()};
     m_storage.append(name).append(value);
     for (StoredVariable& earlier : m_stored) {
-        if (SameName(StoredName(earlier), name)) {
+        if (StoredName(earlier) == name) {
             earlier = stored;
             return;
         }
@@ -53,11 +45,11 @@ void CTemplate::Store(std::string_view name, std::string_view value) {
 
 std::string_view CTemplate::Value(std::string_view name) const {
     for (const StoredVariable& stored : m_stored)
-        if (SameName(StoredName(stored), name))
+        if (StoredName(stored) == name)
             return std::string_view(m_storage).substr(stored.valueAt, stored.valueLength);
     // A name given twice in the list keeps its later value, as SetVariable would.
     for (auto it = m_borrowed.rbegin(); it != m_borrowed.rend(); ++it)
-        if (SameName(it->name, name))
+        if (it->name == name)
             return UpToNul(it->value);
     return {};
 }
