@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,7 @@ public:
     // The error for a type library file that could not be read, with the reason why (where
     // the reader found it damaged, when it did).
     void RecordFileError(std::uint32_t messageId, const std::string& path,
-                         const TypeLibDamage* damage = nullptr);
+                         const std::optional<TypeLibDamage>& damage);
 
     std::string m_typeInfoName;
     std::string m_module;

@@ -137,7 +137,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         if (CheckTypeLibFile(m_typeInfoName))
             LoadTypeLibraryComponents(app, m_typeInfoName, loadKind);
         else
-            RecordFileError(IDS_FILE_NOT_TYPELIB, m_typeInfoName);
+            RecordFileError(IDS_FILE_NOT_TYPELIB, m_typeInfoName, std::nullopt);
     } else {
         CLSID clsid{};
         const OleString wide = FromAnsi(m_typeInfoName);
@@ -154,7 +154,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
                 if (CheckTypeLibFile(path))
                     LoadTypeLibraryComponents(app, path, loadKind);
                 else
-                    RecordFileError(IDS_FILE_NOT_TYPELIB, path);
+                    RecordFileError(IDS_FILE_NOT_TYPELIB, path, std::nullopt);
             }
         }
     }
@@ -180,7 +180,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
 }
 
 void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std::string& path,
-                                             const TypeLibDamage* damage) {
+                                             const std::optional<TypeLibDamage>& damage) {
     RecordError(messageId, path);
     m_messageNote =
         TypeLibFileReason(ResolveWindowsPath(std::string(WithoutResourceNumber(path))), damage);
@@ -201,8 +201,7 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
                                     app.m_components, app.m_coclasses);
     if (result != ReaderError::None) {
         if (result == ReaderError::NotATypeLibrary)
-            RecordFileError(ReaderMessageId(result), path,
-                            app.m_reader.LoadDamage() ? &*app.m_reader.LoadDamage() : nullptr);
+            RecordFileError(ReaderMessageId(result), path, app.m_reader.LoadDamage());
         else
             RecordError(ReaderMessageId(result), path);
         return;

@@ -87,12 +87,10 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
             : m_reader.ReadTypeLibFile(widePath.c_str(), table, loadKind, m_components,
                                        m_coclasses);
     if (result != ReaderError::None) {
-        const std::string reason = result == ReaderError::NotATypeLibrary
-                                       ? TypeLibFileReason(ResolveWindowsPath(path),
-                                                           m_reader.LoadDamage()
-                                                               ? &*m_reader.LoadDamage()
-                                                               : nullptr)
-                                       : std::string();
+        const std::string reason =
+            result == ReaderError::NotATypeLibrary
+                ? TypeLibFileReason(ResolveWindowsPath(path), m_reader.LoadDamage())
+                : std::string();
         ReportFailure(path + ReaderMessageText(result) + reason, kExitSource);
         return false;
     }

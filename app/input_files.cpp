@@ -2,6 +2,7 @@
 
 #include "app/reader_messages.h"
 #include "platform/api/file_identity.h"
+#include "platform/api/typelib_loader.h"
 #include "resources/string_table.h"
 
 #include <cstdlib>
@@ -47,7 +48,7 @@ std::string InputNamedByOutput(const std::string& output, const std::vector<std:
     return {};
 }
 
-std::string TypeLibFileReason(const std::string& path, const TypeLibDamage* damage) {
+std::string TypeLibFileReason(const std::string& path, const std::optional<TypeLibDamage>& damage) {
     constexpr off_t kMaxLibraryBytes = off_t{1} << 30; // as much as the reader reads
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)

@@ -1,6 +1,7 @@
 // The files a run reads, so that the output file is never one of them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,6 @@ std::string InputNamedByOutput(const std::string& output, const std::vector<std:
 // Why a type library file could not be read, as a text to follow the message: not found, a
 // folder, too large, a program file without a library, damaged (where, when the reader told
 // it), or not a library at all.
-std::string TypeLibFileReason(const std::string& path, const TypeLibDamage* damage = nullptr);
+std::string TypeLibFileReason(const std::string& path, const std::optional<TypeLibDamage>& damage);
 
 } // namespace tarvik
