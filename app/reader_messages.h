@@ -15,8 +15,8 @@ StringId ReaderMessageId(ReaderError error);
 // Its text. Each text is written to follow the name of the source directly.
 std::string ReaderMessageText(ReaderError error);
 
-// Where a library is damaged, in words: "the record of function 2 of type 9 (IShapeCalls) at
-// offset 0x1A40 holds a length that does not fit".
+// Where a library is damaged, in words: "the function record of function 2 of type 9
+// (IShapeCalls) at offset 0x2000001A0 holds a length that does not fit".
 std::string DamageText(const ReaderDamage& damage);
 
 } // namespace tarvik
