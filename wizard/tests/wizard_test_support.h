@@ -18,14 +18,14 @@
 namespace wizard_test {
 
 using namespace tarvik;
-using namespace tarvik::dialog;
 
 using CRecordingTerminal = app_test::CRecordingInterface;
 
 // Records each generation: the path, the catalogue it saw and whether the wait cursor was on.
 class CProbeApp : public CTarvikApp {
 public:
-    CProbeApp(CUserInterface& ui, CScriptedBackend& backend) : CTarvikApp(ui), m_backend(backend) {}
+    CProbeApp(CUserInterface& ui, dialog::CScriptedBackend& backend)
+        : CTarvikApp(ui), m_backend(backend) {}
 
     void Generate(const std::string& outputPath, int testFlag) override {
         generated.push_back(outputPath);
@@ -43,7 +43,7 @@ public:
     int waitDepthAtGenerate = -1;
 
 private:
-    CScriptedBackend& m_backend;
+    dialog::CScriptedBackend& m_backend;
 };
 
 using app_test::FixtureLibrary;
@@ -59,16 +59,17 @@ protected:
     std::string Dict(const char* key) const { return m_app.Lookup(key).value_or("<absent>"); }
 
     tarvik::test::TempPrefix m_prefix;
-    CScriptedBackend m_backend;
+    dialog::CScriptedBackend m_backend;
     CRecordingTerminal m_terminal;
     CWizardInterface m_ui{
-        m_terminal, [this] { return std::make_unique<CForwardingBackend>(m_backend); }, false};
+        m_terminal, [this] { return std::make_unique<dialog::CForwardingBackend>(m_backend); },
+        false};
     CProbeApp m_app{m_ui, m_backend};
 };
 
 template <class Page>
-Page& As(CDialog& dialog) {
-    return dynamic_cast<Page&>(dialog);
+Page& As(dialog::CDialog& page) {
+    return dynamic_cast<Page&>(page);
 }
 
 } // namespace wizard_test
