@@ -2,6 +2,7 @@
 // every control of each template exists with its text and state, a screenshot of each page,
 // and one whole wizard run driven through the widgets, compared with the command line.
 #include "app/tarvik_app.h"
+#include "app/tests/app_test_support.h"
 #include "platform/dialog/qt/qt_dialog_backend.h"
 #include "resources/dialogs.h"
 #include "testing/files.h"
@@ -43,9 +44,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-std::string FixtureLibrary() {
-    return test::FixtureLibraryPath("win64", "app_shapes");
-}
+using app_test::FixtureLibrary;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
