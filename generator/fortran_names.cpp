@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -131,15 +130,11 @@ private:
                      std::string_view suffix) const {
         m_key.resize(prefix.size() + name.size() + suffix.size());
         char* out = m_key.data();
-        std::uint64_t hash = 14695981039346656037u;
         for (const std::string_view part : {prefix, name, suffix}) {
-            for (char c : part) {
-                c = kUpperCase[static_cast<unsigned char>(c)];
-                *out++ = c;
-                hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-            }
+            for (const char c : part)
+                *out++ = kUpperCase[static_cast<unsigned char>(c)];
         }
-        return static_cast<std::size_t>(hash ^ (hash >> 29));
+        return HashFolded(m_key);
     }
 
     static std::size_t HashFolded(std::string_view key) {
@@ -364,8 +359,6 @@ private:
         if (plain.size() > limit) {
             std::string shortened = ShortenedName(plain, limit);
             if (isFree(shortened)) {
-                if (shortened == plain)
-                    return ChosenName{plain, {}};
                 ++m_names.m_counts.shortened;
                 return ChosenName{std::move(shortened), original};
             }
@@ -448,7 +441,7 @@ private:
             CFortranNames::NodeNames& names = m_names.m_nodes[record];
             names.own = Choose(original, FortranName(original), std::nullopt, kPlain, m_module);
             m_module.Add(names.own.name);
-            m_typeNames.push_back(names.own.name);
+            m_types.Add(names.own.name);
             if (names.own.Renamed())
                 m_names.m_renamedTypes.emplace_back(FortranName(original), names.own.name);
 
@@ -466,7 +459,6 @@ private:
                 m_fields.Add(names.parts.back().name);
             }
         }
-        m_types.Add(m_typeNames);
         m_types.Add(WindowsTypesNames());
     }
 
@@ -577,7 +569,6 @@ private:
     Scope m_hidden;    // what every procedure's scope holds
     std::array<Scope, kBodyKinds> m_bodies; // what a body of each kind adds
     Scope m_types;     // what a procedure that names a record USEs
-    std::vector<std::string> m_typeNames;
     CFortranNames m_names;
 };
 

@@ -395,9 +395,7 @@ const std::string& CModuleGenerator::ProcedureBaseName(const CSymbolTableFunctio
 
 std::string CModuleGenerator::ArgumentName(const CSymbolTableFunction& function,
                                            LONG nameIndex) const {
-    if (const ChosenName* name = m_names ? m_names->Argument(function, nameIndex) : nullptr)
-        return name->name;
-    return MakeArgName(function, nameIndex, false);
+    return KeptArgumentName(function, nameIndex);
 }
 
 const std::string& CModuleGenerator::KeptArgumentName(const CSymbolTableFunction& function,

@@ -123,7 +123,7 @@ public:
     const std::string& ProcedureBaseName(const CSymbolTableFunction& function) const;
     std::string ArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
     // The same without a copy: the chosen name, or one made in a string kept for it (valid
-    // until the next call).
+    // until the next call of either).
     const std::string& KeptArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
     // A string that a body writer builds one template value in at a time, kept from one
     // procedure to the next so that it allocates only while it grows.

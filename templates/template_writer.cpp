@@ -113,19 +113,14 @@ const CParsedTemplate& CTemplateWriter::ParsedText(const char* text) {
     static_assert(std::tuple_size_v<decltype(m_recent)> == 64);
     if (recent.text == text && recent.parsed->IsParseOf(text))
         return *recent.parsed;
-    std::unique_ptr<CParsedTemplate>& parsed = m_parsed[text];
-    if (!parsed || !parsed->IsParseOf(text)) {
-        // Texts are program constants; a writer handed ever new ones keeps only the latest.
-        if (!parsed && m_parsed.size() > kMostParsedTexts) {
-            m_parsed.clear();
-            m_recent.fill({});
-            std::unique_ptr<CParsedTemplate>& fresh = m_parsed[text];
-            fresh = std::make_unique<CParsedTemplate>(text);
-            recent = {text, fresh.get()};
-            return *fresh;
-        }
-        parsed = std::make_unique<CParsedTemplate>(text);
+    // Texts are program constants; a writer handed ever new ones keeps only the latest.
+    if (m_parsed.size() > kMostParsedTexts - 1 && !m_parsed.contains(text)) {
+        m_parsed.clear();
+        m_recent.fill({});
     }
+    std::unique_ptr<CParsedTemplate>& parsed = m_parsed[text];
+    if (!parsed || !parsed->IsParseOf(text))
+        parsed = std::make_unique<CParsedTemplate>(text);
     recent = {text, parsed.get()};
     return *parsed;
 }

@@ -208,7 +208,7 @@ std::vector<Parameter> Parameters(const CModuleGenerator& generator,
         p.intent = raw.m_intent;
         p.input = p.intent.empty() || p.intent == "IN" || p.intent == "INOUT";
         p.output = p.intent == "OUT" || p.intent == "INOUT";
-        Classify(p, raw, generator.WithTypeNames(TypeText(std::string(raw.m_fortranType.View()))));
+        Classify(p, raw, generator.WithTypeNames(TypeText(raw)));
         UniqueVariant value;
         const bool simple = p.input && !p.output && p.conversion != Conversion::CString &&
                             (p.byValue || p.conversion == Conversion::Bstr) &&
@@ -247,7 +247,7 @@ ResultType ResultOf(const CModuleGenerator& generator, const CSymbolTableFunctio
     if (type.m_pointerLevel >= 1 || type.m_isString || type.m_isSafeArray)
         result.interfaceType = kPointerSized;
     else
-        result.interfaceType = CTypeText(generator.WithTypeNames(TypeText(std::string(type.m_fortranType.View()))));
+        result.interfaceType = CTypeText(generator.WithTypeNames(TypeText(type)));
     result.isBool = result.interfaceType == "INTEGER(C_SHORT)" && type.m_vt == VT_BOOL;
     return result;
 }

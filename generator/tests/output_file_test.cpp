@@ -1,6 +1,8 @@
 // The output file on the system's own files (Linux and Windows): the module replaces the
 // earlier file only when committed, in binary, and never leaves its temporary file behind.
 #include "generator/output_file.h"
+#include "testing/files.h"
+#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <vector>
 
 using namespace tarvik;
@@ -24,33 +24,23 @@ constexpr char kModule[] = "MODULE M\r\nEND MODULE\n";
 
 class OutputFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device seed;
-        m_folder = fs::temp_directory_path() / ("tarvik-output-" + std::to_string(seed()));
-        ASSERT_TRUE(fs::create_directory(m_folder));
-    }
+    // The read-only case leaves a file that could not be removed with the folder otherwise.
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(Path("module.f90"), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_folder, ignored);
     }
 
-    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+    std::string Path(const std::string& name) const { return m_folder.Below(name); }
 
     std::string Earlier(const std::string& name) {
         std::ofstream(Path(name), std::ios::binary) << kEarlier;
         return Path(name);
     }
 
-    static std::string ReadAll(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
     // The files in the folder, the test's own among them.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_folder))
+        for (const auto& entry : fs::directory_iterator(m_folder.Path()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -60,7 +50,7 @@ protected:
         return std::fputs(kModule, output.Stream()) >= 0;
     }
 
-    fs::path m_folder;
+    test::TempFolder m_folder{"tarvik-output"};
 };
 
 // A commit puts the module in place, byte for byte; without one (a failure before, or none
@@ -96,7 +86,7 @@ TEST_F(OutputFileTest, TheModuleReplacesTheEarlierFileOnlyWhenCommitted) {
             }
         }
         if (c.expected) {
-            EXPECT_EQ(ReadAll(Path("module.f90")), c.expected);
+            EXPECT_EQ(test::ReadFile(Path("module.f90")), c.expected);
             EXPECT_EQ(Names(), std::vector<std::string>{"module.f90"});
         } else {
             EXPECT_TRUE(Names().empty());
@@ -121,7 +111,7 @@ TEST_F(OutputFileTest, OpeningFailuresGiveTheReason) {
     COutputFile readOnly;
     EXPECT_FALSE(readOnly.Open(Path("module.f90")));
     EXPECT_EQ(readOnly.Error(), EACCES);
-    EXPECT_EQ(ReadAll(Path("module.f90")), kEarlier);
+    EXPECT_EQ(test::ReadFile(Path("module.f90")), kEarlier);
     EXPECT_EQ(Names(), std::vector<std::string>{"module.f90"});
 }
 
