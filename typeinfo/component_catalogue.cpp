@@ -47,7 +47,7 @@ ReaderError CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
                                             ComponentCatalogue& coclasses) {
     typeLib.Reset();
     ComPtr<ITypeLib> library;
-    if (const ReaderError error = LoadLibrary(path, library); error != ReaderError::None)
+    if (const ReaderError error = LoadTypeLibFile(path, library); error != ReaderError::None)
         return error;
 
     ReaderError result = ReaderError::None;

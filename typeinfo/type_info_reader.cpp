@@ -42,17 +42,16 @@ ReaderError CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table
                                              const ComponentCatalogue& components,
                                              const ComponentCatalogue& coclasses) {
     ComPtr<ITypeLib> typeLib;
-    if (const ReaderError error = LoadLibrary(path, typeLib); error != ReaderError::None)
+    if (const ReaderError error = LoadTypeLibFile(path, typeLib); error != ReaderError::None)
         return error;
     return ReadTypeLib(typeLib.Get(), table, loadKind, components, coclasses);
 }
 
-ReaderError CTypeInfoReader::LoadLibrary(LPCOLESTR path, ComPtr<ITypeLib>& library) {
+ReaderError CTypeInfoReader::LoadTypeLibFile(LPCOLESTR path, ComPtr<ITypeLib>& library) {
     m_loadDamage.reset();
     if (!path || FAILED(LoadTypeLibWithOptions(path, m_loadOptions, library.Put(), &m_loadDamage)) ||
         !library)
         return ReaderError::NotATypeLibrary;
-    m_loadDamage.reset();
     return ReaderError::None;
 }
 

@@ -142,7 +142,7 @@ private:
     std::vector<UnreadableType> m_unreadableTypes;
 
     // LoadTypeLibWithOptions, keeping where a damaged library failed.
-    ReaderError LoadLibrary(LPCOLESTR path, ComPtr<ITypeLib>& library);
+    ReaderError LoadTypeLibFile(LPCOLESTR path, ComPtr<ITypeLib>& library);
 
     // Counts a reference of context that failed because its library could not be loaded.
     void NoteMissingImport(ITypeInfo* context, HREFTYPE href);
