@@ -23,14 +23,6 @@ using namespace tarvik::typelib::msft;
 constexpr int kMaxTypeDescDepth = 64;
 constexpr INT kMaxLocalOffset = 0x01000000;
 
-std::u16string DecodeNarrow(const ByteView& bytes) {
-    std::u16string text;
-    text.reserve(bytes.Size());
-    for (std::uint8_t b : bytes.Bytes())
-        text.push_back(DecodeTextByte(b));
-    return text;
-}
-
 bool IsFourByteValueType(VARTYPE vt) {
     switch (vt) {
     case VT_I4:
@@ -346,7 +338,8 @@ private:
         } else if (value.vt == VT_BSTR) {
             const INT length = Need(blobs.I32(data + Value::kBlobTextLength));
             if (length != kNone)
-                value.text = DecodeNarrow(Need(blobs.Sub(data + Value::kBlobText, length)));
+                value.text =
+                    TlbText(Need(blobs.Sub(data + Value::kBlobText, length)).Bytes()).Decoded();
         } else if (value.vt != VT_EMPTY && value.vt != VT_NULL) {
             value.bad = true;
         }
