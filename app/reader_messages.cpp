@@ -79,7 +79,7 @@ std::string FaultText(TypeLibFault fault, const char* holder) {
 
 } // namespace
 
-std::string DamageText(const ReaderDamage& damage) {
+std::string DamageText(const TypeLibDamage& damage) {
     const PartWords words = WordsOf(damage.part);
     std::string text = words.name;
     if (damage.functionIndex)

@@ -7,6 +7,9 @@
 
 #include <string>
 
+// Defined by platform/api/typelib_loader.h, which brings the system headers with it.
+struct TypeLibDamage;
+
 namespace tarvik {
 
 // The message for a failure of the reader; IDS_TYPELIB_CANNOT_OPEN for anything unknown.
@@ -17,6 +20,6 @@ std::string ReaderMessageText(ReaderError error);
 
 // Where a library is damaged, in words: "the function record of function 2 of type 9
 // (IShapeCalls) at offset 0x2000001A0 holds a length that does not fit".
-std::string DamageText(const ReaderDamage& damage);
+std::string DamageText(const TypeLibDamage& damage);
 
 } // namespace tarvik

@@ -5,8 +5,6 @@
 #include <ostream>
 #include <string_view>
 
-struct TypeLibDamage;
-
 namespace tarvik {
 
 enum class ReaderError {
@@ -21,11 +19,6 @@ enum class ReaderError {
     ImproperObjectType,       // neither an interface, a dispinterface nor a coclass
     UnreachableTypeReference, // a referenced type cannot be reached
 };
-
-// With NotATypeLibrary for a damaged library: where the reader found the damage, when it can
-// tell (the structure, its type and member, its offset in the file, what was wrong).
-// (platform/api/typelib_loader.h defines it.)
-using ReaderDamage = TypeLibDamage;
 
 // The reason's name, as tools and test messages show it.
 constexpr std::string_view ReaderErrorName(ReaderError error) {

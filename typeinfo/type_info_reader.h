@@ -133,12 +133,12 @@ public:
 
     // Where the library of the last failed load was found damaged; nothing when that load
     // did not fail for damage the reader can place.
-    const std::optional<ReaderDamage>& LoadDamage() const { return m_loadDamage; }
+    const std::optional<TypeLibDamage>& LoadDamage() const { return m_loadDamage; }
 
 private:
     TypeLibLoadOptions m_loadOptions;
     std::vector<MissingImport> m_missingImports;
-    std::optional<ReaderDamage> m_loadDamage;
+    std::optional<TypeLibDamage> m_loadDamage;
     std::vector<UnreadableType> m_unreadableTypes;
 
     // LoadTypeLibWithOptions, keeping where a damaged library failed.

@@ -34,25 +34,25 @@ TEST(ReaderMessages, EachReasonHasItsText) {
 // Damage is told from the structure outwards: its member, its type, its offset, the fault.
 TEST(ReaderMessages, DamageNamesTheStructureItsTypeAndItsOffset) {
     const auto damage = [](TypeLibPart part, TypeLibFault fault) {
-        ReaderDamage d;
+        TypeLibDamage d;
         d.part = part;
         d.fault = fault;
         return d;
     };
-    ReaderDamage typeRecord = damage(TypeLibPart::TypeInfoRecord, TypeLibFault::OutOfBounds);
+    TypeLibDamage typeRecord = damage(TypeLibPart::TypeInfoRecord, TypeLibFault::OutOfBounds);
     typeRecord.typeIndex = 3;
     typeRecord.offset = 0x1A40;
-    ReaderDamage function = damage(TypeLibPart::FunctionRecord, TypeLibFault::BadLength);
+    TypeLibDamage function = damage(TypeLibPart::FunctionRecord, TypeLibFault::BadLength);
     function.typeIndex = 9;
     function.typeName = "IShapeCalls";
     function.functionIndex = 2;
     function.offset = 0x2000001A0;
-    ReaderDamage variable = damage(TypeLibPart::Name, TypeLibFault::OutOfBounds);
+    TypeLibDamage variable = damage(TypeLibPart::Name, TypeLibFault::OutOfBounds);
     variable.typeIndex = 0;
     variable.typeName = "Colors";
     variable.variableIndex = 4;
     const struct {
-        ReaderDamage damage;
+        TypeLibDamage damage;
         const char* text;
     } cases[] = {
         {typeRecord, "the type information record of type 3 at offset 0x1A40 reaches outside "
