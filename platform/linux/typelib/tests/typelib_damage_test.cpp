@@ -27,8 +27,11 @@ protected:
         if (!stdole.empty())
             dir.Write("stdole2.tlb", ReadBytes(stdole));
     }
-    HRESULT LoadBytes(const Bytes& bytes, ComPtr<ITypeLib>& lib) {
-        return Load(dir.Write("damaged.tlb", bytes), lib);
+    // damage, when given, is set to where the loader found the bytes damaged.
+    HRESULT LoadBytes(const Bytes& bytes, ComPtr<ITypeLib>& lib,
+                      std::optional<TypeLibDamage>* damage = nullptr) {
+        return LoadTypeLibWithOptions(FromAnsi(dir.Write("damaged.tlb", bytes)).c_str(),
+                                      TypeLibLoadOptions{}, lib.Put(), damage);
     }
     // Loads the bytes and, when that works, uses everything they describe.
     HRESULT LoadAndWalk(const Bytes& bytes) {
@@ -166,8 +169,7 @@ TEST_F(DamagedLibrary, OffsetsAndCountsOutOfRangeAreRefusedAndPlaced) {
         }
         ComPtr<ITypeLib> lib;
         std::optional<TypeLibDamage> damage;
-        const HRESULT hr = LoadTypeLibWithOptions(FromAnsi(dir.Write("damaged.tlb", bytes)).c_str(),
-                                                  TypeLibLoadOptions{}, lib.Put(), &damage);
+        const HRESULT hr = LoadBytes(bytes, lib, &damage);
         EXPECT_EQ(hr, TYPE_E_INVDATAREAD);
         EXPECT_FALSE(lib);
         ASSERT_TRUE(damage);
@@ -189,13 +191,10 @@ TEST_F(DamagedLibrary, OffsetsAndCountsOutOfRangeAreRefusedAndPlaced) {
 TEST_F(DamagedLibrary, DamageIsToldOnlyForDamagedLibraries) {
     std::optional<TypeLibDamage> damage = TypeLibDamage{};
     ComPtr<ITypeLib> lib;
-    EXPECT_EQ(LoadTypeLibWithOptions(FromAnsi(dir.Write("whole.tlb", original)).c_str(),
-                                     TypeLibLoadOptions{}, lib.Put(), &damage),
-              S_OK);
+    EXPECT_EQ(LoadBytes(original, lib, &damage), S_OK);
     EXPECT_FALSE(damage);
     damage = TypeLibDamage{};
-    EXPECT_TRUE(FAILED(LoadTypeLibWithOptions(FromAnsi(dir.Write("text.tlb", Bytes(64, 'x'))).c_str(),
-                                              TypeLibLoadOptions{}, lib.Put(), &damage)));
+    EXPECT_TRUE(FAILED(LoadBytes(Bytes(64, 'x'), lib, &damage)));
     EXPECT_FALSE(damage);
 }
 
@@ -227,9 +226,7 @@ TEST_F(DamagedLibrary, TypeDescriptionsThatLoopAreRefused) {
     for (const Bytes* bytes : {&self, &pair}) {
         ComPtr<ITypeLib> lib;
         std::optional<TypeLibDamage> damage;
-        EXPECT_EQ(LoadTypeLibWithOptions(FromAnsi(dir.Write("damaged.tlb", *bytes)).c_str(),
-                                         TypeLibLoadOptions{}, lib.Put(), &damage),
-                  TYPE_E_INVDATAREAD);
+        EXPECT_EQ(LoadBytes(*bytes, lib, &damage), TYPE_E_INVDATAREAD);
         ASSERT_TRUE(damage);
         EXPECT_EQ(damage->part, TypeLibPart::TypeDesc);
         EXPECT_EQ(damage->fault, TypeLibFault::LoopsOrNests);
