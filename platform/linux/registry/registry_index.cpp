@@ -42,6 +42,13 @@ std::string_view Trim(std::string_view line) {
     return line;
 }
 
+// Where the line that holds pos ends: at its line feed, or at the end of bytes.
+std::size_t LineEnd(std::string_view bytes, std::size_t pos) {
+    const void* lineFeed = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
+    return lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data())
+                    : bytes.size();
+}
+
 // Text the whole-file parser reads as it is: no NUL (UTF-16) and only 7-bit bytes.
 bool IsPlainText(std::string_view bytes) {
     unsigned char seen = 0;
@@ -101,11 +108,6 @@ bool SplitPlainKey(std::string_view key, KeyParts& parts) {
     return true;
 }
 
-// Whether a component names name, as Wine writes it or in another case.
-bool IsComponent(std::string_view part, std::string_view name) {
-    return part == name || SameFolded(part, name);
-}
-
 // A key name with other escapes, read by the whole-file parser: its components below the
 // classes root, or error set; false for a key elsewhere.
 bool DecodeKey(std::string_view line, std::vector<std::string>& path, std::string& error) {
@@ -147,8 +149,8 @@ KeyPlace ReadHeaderPath(IndexedFile& file, std::string_view line, HeaderPath& ou
             error = "key nested too deeply";
             return KeyPlace::Malformed;
         }
-        if (parts.count < 2 || !IsComponent(parts.first[0], "Software") ||
-            !IsComponent(parts.first[1], "Classes"))
+        if (parts.count < 2 || !SameFolded(parts.first[0], "Software") ||
+            !SameFolded(parts.first[1], "Classes"))
             return KeyPlace::Elsewhere;
         out.depth = parts.count - 2;
         for (std::size_t k = 0; k < kIndexedLevels && 2 + k < parts.count; ++k)
@@ -188,10 +190,7 @@ bool NextHeader(std::string_view bytes, std::size_t end, std::size_t& pos, Heade
             pos = at + 1;
             continue;
         }
-        const void* lineFeed = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
-        const std::size_t lineEnd =
-            lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data())
-                     : bytes.size();
+        const std::size_t lineEnd = LineEnd(bytes, at);
         header = {start, Trim(bytes.substr(at, lineEnd - at))};
         pos = lineEnd + 1;
         return true;
@@ -336,10 +335,7 @@ const char* SkipFormatLine(std::string_view bytes, std::size_t& pos, int& line) 
     for (;;) {
         if (pos >= bytes.size())
             return "empty file";
-        const void* lineFeed = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
-        const std::size_t lineEnd =
-            lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data())
-                     : bytes.size();
+        const std::size_t lineEnd = LineEnd(bytes, pos);
         const std::string_view text = Trim(bytes.substr(pos, lineEnd - pos));
         pos = lineEnd + 1;
         ++line;
@@ -486,7 +482,7 @@ std::uint64_t ComponentHash(std::string_view name) {
 void MappedBytes::DropPages(std::size_t from, std::size_t to) const {
     if (!m_data)
         return;
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     from = (from + page - 1) / page * page;
     to = std::min(to, m_size) / page * page;
     if (from < to)
