@@ -76,8 +76,8 @@ TEST(WideToAnsi, CAndPosixLocalesGiveUtf8) {
 class Latin1Locale : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string command = "localedef -i fr_FR -f ISO-8859-1 " + m_folder.Below("fr_FR.ISO-8859-1") +
-                                    " >/dev/null 2>&1";
+        const std::string command = "localedef -i fr_FR -f ISO-8859-1 " +
+                                    m_folder.Below("fr_FR.ISO-8859-1") + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             GTEST_SKIP() << "localedef cannot build fr_FR.ISO-8859-1";
         m_path.emplace("LOCPATH", m_folder.Path().c_str());
