@@ -13,6 +13,8 @@
 #include "resources/string_table.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace tarvik {
 
@@ -21,6 +23,26 @@ namespace {
 std::string ValueOr(const std::optional<std::string>& value, std::string fallback = {}) {
     return value ? *value : fallback;
 }
+
+// The symbol table of a run after which the process ends is not freed: the system takes the
+// memory back at once, while freeing the table's hundreds of thousands of blocks one by one
+// costs about a tenth of a large run. The table stays reachable, so leak checkers stay quiet.
+class LeftToExitWhenLast {
+public:
+    LeftToExitWhenLast(std::unique_ptr<CSymbolTable>& table, bool last)
+        : m_table(table), m_last(last) {}
+    LeftToExitWhenLast(const LeftToExitWhenLast&) = delete;
+    LeftToExitWhenLast& operator=(const LeftToExitWhenLast&) = delete;
+    ~LeftToExitWhenLast() {
+        static auto* const kept = new std::vector<std::unique_ptr<CSymbolTable>>();
+        if (m_last)
+            kept->push_back(std::move(m_table));
+    }
+
+private:
+    std::unique_ptr<CSymbolTable>& m_table;
+    bool m_last;
+};
 
 } // namespace
 
@@ -126,7 +148,9 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
                       kExitUsage);
         return;
     }
-    CSymbolTable table;
+    auto owned = std::make_unique<CSymbolTable>();
+    const LeftToExitWhenLast leaving(owned, m_runEndsProcess);
+    CSymbolTable& table = *owned;
     std::string header;
     if (!LoadTypeInformation(encapType, table, testFlag, header))
         return;

@@ -181,6 +181,7 @@ void CTarvikApp::RunCommandLineGeneration(CTarvikCommandLineInfo& info) {
         info.ReportCommandLineError(m_ui);
         m_exitCode = ExitStatusOfMessage(info.m_messageId);
     } else {
+        m_runEndsProcess = true;
         Generate(outputPath, info.m_testFlag);
     }
     ClearComponents(m_components);

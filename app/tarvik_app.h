@@ -94,6 +94,7 @@ private:
     CUserInterface& m_ui;
     std::string m_notSpecified;
     int m_exitCode = kExitSuccess;
+    bool m_runEndsProcess = false; // a command-line run: the process ends after Generate
 };
 
 // The exit code that a command-line error with this message number gives.

@@ -265,15 +265,6 @@ const std::vector<std::string>& HiddenNames() {
     return names;
 }
 
-// The nodes of one kind in the order of their keys; the views stay valid while the table does.
-std::vector<std::pair<std::string_view, const CSymbolTableNode*>> SortedNodesOf(
-    const CSymbolTable& table, SymbolKind kind) {
-    std::vector<std::pair<std::string_view, const CSymbolTableNode*>> nodes;
-    for (const auto& [key, node] : table.SortedByKey())
-        if (node->IsKindOf(kind))
-            nodes.emplace_back(key, node);
-    return nodes;
-}
 
 // What a wrapper body calls or declares besides its arguments comes in a few sets.
 enum class BodyKind { None, Strings, Optional, StringsAndOptional, Dispatch };
@@ -395,7 +386,7 @@ private:
         // A module-level name would hide an intrinsic from every body that calls it.
         std::array<bool, kBodyKinds> reserved{};
         for (const auto& [key, node] : m_table) {
-            const auto* function = node->As<CSymbolTableFunction>();
+            const auto* function = node.As<CSymbolTableFunction>();
             if (!function || !Use(*function).body)
                 continue;
             const BodyKind kind = BodyKindOf(*function);
@@ -434,7 +425,7 @@ private:
 
     void NameTypes() {
         for (const auto& [key, node] : m_table) {
-            const auto* record = node->As<CSymbolTableRecord>();
+            const auto* record = node.As<CSymbolTableRecord>();
             if (!record || IsSupportGuidRecord(record))
                 continue;
             const std::string original = ToAnsi(record->m_name.Get());
@@ -463,7 +454,7 @@ private:
     }
 
     void NameConstants(SymbolKind kind, std::string_view prefix) {
-        for (const auto& [key, node] : SortedNodesOf(m_table, kind)) {
+        for (const auto& [key, node] : m_table.SortedByKey(kind)) {
             BSTR name = nullptr;
             if (const auto* coclass = node->As<CSymbolTableCoClass>())
                 name = coclass->m_name.Get();
@@ -480,7 +471,7 @@ private:
     }
 
     void NameMembers() {
-        for (const auto& [key, node] : SortedNodesOf(m_table, SymbolKind::Enum)) {
+        for (const auto& [key, node] : m_table.SortedByKey(SymbolKind::Enum)) {
             const auto* enumeration = node->As<CSymbolTableEnum>();
             const std::string memberPrefix = FortranName(ToAnsi(enumeration->m_name.Get())) + "_";
             CFortranNames::NodeNames& names = m_names.m_nodes[enumeration];
@@ -500,7 +491,7 @@ private:
     }
 
     void NameProcedures() {
-        for (const auto& [key, node] : SortedNodesOf(m_table, SymbolKind::Function)) {
+        for (const auto& [key, node] : m_table.SortedByKey(SymbolKind::Function)) {
             const auto* function = node->As<CSymbolTableFunction>();
             const ProcedureUse use = Use(*function);
             if (!use.Any())

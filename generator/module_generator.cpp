@@ -18,11 +18,6 @@ namespace tarvik {
 
 namespace {
 
-struct FunctionCounts {
-    int dispatch = 0;
-    int table = 0;
-};
-
 bool IsTableMethod(const CSymbolTableFunction& function) {
     const FUNCKIND kind = function.m_funcDesc.funckind;
     return kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL;
@@ -37,38 +32,19 @@ std::string Tabs(int count) {
 template <class Node>
 class NodesInKeyOrder {
 public:
-    explicit NodesInKeyOrder(const CSymbolTable& table) : m_entries(table.SortedByKey()) {}
+    explicit NodesInKeyOrder(const CSymbolTable& table)
+        : m_entries(table.SortedByKey(Node::kKind)) {}
 
     template <class Visit>
     void ForEach(Visit visit) const {
         for (const CSymbolTable::SortedEntry& entry : m_entries)
-            if (Node* node = entry.second->As<Node>())
-                visit(*node);
+            visit(static_cast<Node&>(*entry.second));
     }
-    bool Any() const {
-        for (const CSymbolTable::SortedEntry& entry : m_entries)
-            if (entry.second->Is<Node>())
-                return true;
-        return false;
-    }
+    bool Any() const { return !m_entries.empty(); }
 
 private:
     const std::vector<CSymbolTable::SortedEntry>& m_entries;
 };
-
-FunctionCounts CountFunctions(const CSymbolTable& table) {
-    FunctionCounts counts;
-    for (const auto& [key, node] : table) {
-        const auto* function = node->As<CSymbolTableFunction>();
-        if (!function)
-            continue;
-        if (function->m_funcDesc.funckind == FUNC_DISPATCH)
-            ++counts.dispatch;
-        else if (IsTableMethod(*function))
-            ++counts.table;
-    }
-    return counts;
-}
 
 // Whether a mapped item of a DLL wrapper goes through a BSTR conversion.
 bool IsBstrString(const CFortranType& type) {
@@ -223,7 +199,7 @@ void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,
                                          CModuleEntry*& typesModule) {
     std::vector<const CSymbolTableRecord*> records;
     for (const auto& [key, node] : table) {
-        const auto* record = node->As<CSymbolTableRecord>();
+        const auto* record = node.As<CSymbolTableRecord>();
         if (record && !IsSupportGuidRecord(record))
             records.push_back(record);
     }
@@ -282,37 +258,34 @@ void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,
     }
 }
 
-// The support modules the main module's scope needs: the GUID constants and every wrapper
-// need the Windows types; Automation wrappers the Automation calls; BSTR conversions the COM
-// conversions.
-struct SupportUses {
-    bool windowsTypes = false;
-    bool automation = false;
-    bool com = false;
-};
-
 namespace {
 
 SupportUses NeededSupportModules(
     const CSymbolTable& table,
     const std::function<bool(const CSymbolTableFunction&)>& needsProcedure) {
-    const FunctionCounts counts = CountFunctions(table);
+    bool dispatchFunctions = false;
+    bool tableMethods = false;
     bool guidConstants = false;
     bool dllWrappers = false;
     bool dllBstr = false;
     for (const auto& [key, node] : table) {
-        if (node->Is<CSymbolTableCoClass>() || node->Is<CSymbolTableInterface>())
+        if (node.Is<CSymbolTableCoClass>() || node.Is<CSymbolTableInterface>())
             guidConstants = true;
-        const auto* function = node->As<CSymbolTableFunction>();
-        if (function && function->m_funcDesc.funckind == FUNC_STATIC && needsProcedure(*function)) {
+        const auto* function = node.As<CSymbolTableFunction>();
+        if (!function)
+            continue;
+        const FUNCKIND kind = function->m_funcDesc.funckind;
+        dispatchFunctions = dispatchFunctions || kind == FUNC_DISPATCH;
+        tableMethods = tableMethods || IsTableMethod(*function);
+        if (kind == FUNC_STATIC && needsProcedure(*function)) {
             dllWrappers = true;
             dllBstr = dllBstr || DllWrapperConvertsBstr(*function);
         }
     }
     SupportUses uses;
-    uses.windowsTypes = counts.dispatch || counts.table || guidConstants || dllWrappers;
-    uses.automation = counts.dispatch != 0;
-    uses.com = counts.table || dllBstr;
+    uses.windowsTypes = dispatchFunctions || tableMethods || guidConstants || dllWrappers;
+    uses.automation = dispatchFunctions;
+    uses.com = tableMethods || dllBstr;
     return uses;
 }
 
@@ -341,14 +314,13 @@ struct InstalledSink {
 
 } // namespace
 
-void CModuleGenerator::WriteSupportUses(const CSymbolTable& table, CModuleEntry* mainModule) {
-    const SupportUses uses = NeededSupportModules(
-        table, [&](const CSymbolTableFunction& f) { return NeedsModuleProcedure(mainModule, f); });
-    if (uses.windowsTypes)
+// Chosen with the names, by the same tests that the pass applies.
+void CModuleGenerator::WriteSupportUses() {
+    if (m_supportUses.windowsTypes)
         WriteUse(SupportModules().windowsTypes, 2);
-    if (uses.automation)
+    if (m_supportUses.automation)
         WriteUse(SupportModules().automation, 2);
-    if (uses.com)
+    if (m_supportUses.com)
         WriteUse(SupportModules().com, 2);
 }
 
@@ -360,11 +332,11 @@ void CModuleGenerator::ChooseNames(const CSymbolTable& table, BOOL generateProce
     const auto needsProcedure = [&](const CSymbolTableFunction& f) {
         return NeedsModuleProcedure(&probe, f);
     };
-    const SupportUses uses = NeededSupportModules(table, needsProcedure);
+    m_supportUses = NeededSupportModules(table, needsProcedure);
     NamingOptions options;
-    options.windowsTypes = uses.windowsTypes;
-    options.automation = uses.automation;
-    options.com = uses.com;
+    options.windowsTypes = m_supportUses.windowsTypes;
+    options.automation = m_supportUses.automation;
+    options.com = m_supportUses.com;
     options.procedureUse = [&](const CSymbolTableFunction& f) {
         const FUNCKIND kind = f.m_funcDesc.funckind;
         const bool interfaceBody = NeedsInterface(&probe, f);
@@ -477,7 +449,7 @@ int CModuleGenerator::WriteModuleText(const std::string& moduleName,
             name, typesModuleName.empty() ? nullptr : typesModuleName.c_str(), generateProcedures);
         openModule = mainModule;
         WriteModuleHeader(mainModule, false);
-        WriteSupportUses(table, mainModule);
+        WriteSupportUses();
         WriteImplicitNone(mainModule, 2);
 
         const NodesInKeyOrder<CSymbolTableCoClass> coclasses(table);

@@ -45,6 +45,15 @@ public:
     BOOL m_hasWindowsTypesUse = 0; // USE of the Windows types module written
 };
 
+// The support modules the main module's scope needs: the GUID constants and every wrapper
+// need the Windows types; Automation wrappers the Automation calls; BSTR conversions the COM
+// conversions.
+struct SupportUses {
+    bool windowsTypes = false;
+    bool automation = false;
+    bool com = false;
+};
+
 class CModuleGenerator : public CTemplateWriter {
 public:
     explicit CModuleGenerator(const Dialect& dialect = Fortran90()) : m_dialect(&dialect) {}
@@ -156,7 +165,7 @@ private:
     void WriteFileHeader(const std::string& fileBaseName, const std::string& headerText);
     void WriteDerivedTypes(const CSymbolTable& table, const std::string& typesModuleName,
                            CModuleEntry*& typesModule);
-    void WriteSupportUses(const CSymbolTable& table, CModuleEntry* mainModule);
+    void WriteSupportUses();
     void WriteInterfaceUses(CModuleEntry* entry, CInterfaceBlock* block, const TYPEDESC& type,
                             const CFortranType& mapped);
     void AddPadding(ULONG& offset, ULONG upTo);
@@ -171,6 +180,7 @@ private:
 
     const Dialect* m_dialect; // not owned
     std::unique_ptr<CFortranNames> m_names;
+    SupportUses m_supportUses; // chosen with the names
     // The name the pass chose for the field, member or constant being written, if any.
     const ChosenName* m_itemName = nullptr;
     mutable std::string m_unchosenName; // a procedure name the pass did not choose

@@ -136,19 +136,22 @@ CSymbolTableNode* CSymbolTable::SetAt(const std::string& key,
     return slot.get();
 }
 
-const std::vector<CSymbolTable::SortedEntry>& CSymbolTable::SortedByKey() const {
+const std::vector<CSymbolTable::SortedEntry>& CSymbolTable::SortedByKey(SymbolKind kind) const {
     if (!m_sortedByKeyValid) {
-        m_sortedByKey.clear();
-        m_sortedByKey.reserve(m_map.size());
+        for (auto& entries : m_sortedByKey)
+            entries.clear();
         for (const auto& [key, node] : m_map)
-            m_sortedByKey.emplace_back(key, node.get());
+            if (node)
+                m_sortedByKey.at(static_cast<std::size_t>(node.Kind()))
+                    .emplace_back(key, node.get());
         // Plain byte order: string_view compares its characters as unsigned bytes. Keys are
         // unique, so the order is the keys' alone.
-        std::sort(m_sortedByKey.begin(), m_sortedByKey.end(),
-                  [](const SortedEntry& a, const SortedEntry& b) { return a.first < b.first; });
+        for (auto& entries : m_sortedByKey)
+            std::sort(entries.begin(), entries.end(),
+                      [](const SortedEntry& a, const SortedEntry& b) { return a.first < b.first; });
         m_sortedByKeyValid = true;
     }
-    return m_sortedByKey;
+    return m_sortedByKey.at(static_cast<std::size_t>(kind));
 }
 
 bool CSymbolTable::Lookup(const std::string& key, CSymbolTableNode*& node) const {

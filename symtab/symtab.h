@@ -12,6 +12,7 @@
 #include "symtab/string_map.h"
 #include "symtab/type_desc.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,7 +32,8 @@ public:
     CSymbolTableNode& operator=(const CSymbolTableNode&) = delete;
     virtual ~CSymbolTableNode() = default;
 
-    virtual bool IsKindOf(SymbolKind kind) const = 0;
+    virtual SymbolKind Kind() const = 0;
+    bool IsKindOf(SymbolKind kind) const { return Kind() == kind; }
 
     // node->Is<CSymbolTableRecord>(), node->As<CSymbolTableEnum>() (null when another kind).
     template <class T>
@@ -54,7 +56,7 @@ public:
     static constexpr SymbolKind kKind = SymbolKind::Function;
     CSymbolTableFunction();
     ~CSymbolTableFunction() override;
-    bool IsKindOf(SymbolKind kind) const override { return kind == kKind; }
+    SymbolKind Kind() const override { return kKind; }
 
     // Sizes the parameter array (cParams zeroed ELEMDESCs, lprgelemdescParam pointing to it,
     // null when there are none) and the name slots (cParams + 1). Call once, after copying
@@ -90,7 +92,7 @@ public:
     static constexpr SymbolKind kKind = SymbolKind::Record;
     CSymbolTableRecord();
     ~CSymbolTableRecord() override;
-    bool IsKindOf(SymbolKind kind) const override { return kind == kKind; }
+    SymbolKind Kind() const override { return kKind; }
 
     // Sets m_fieldCount and sizes the five arrays with zeroed slots.
     void AllocateFields(UINT count);
@@ -116,7 +118,7 @@ public:
     static constexpr SymbolKind kKind = SymbolKind::Interface;
     CSymbolTableInterface();
     ~CSymbolTableInterface() override;
-    bool IsKindOf(SymbolKind kind) const override { return kind == kKind; }
+    SymbolKind Kind() const override { return kKind; }
 
     UniqueBstr m_name;
     UniqueBstr m_docString;
@@ -132,7 +134,7 @@ public:
     static constexpr SymbolKind kKind = SymbolKind::CoClass;
     CSymbolTableCoClass();
     ~CSymbolTableCoClass() override;
-    bool IsKindOf(SymbolKind kind) const override { return kind == kKind; }
+    SymbolKind Kind() const override { return kKind; }
 
     UniqueBstr m_name;
     GUID m_clsid;
@@ -144,7 +146,7 @@ public:
     static constexpr SymbolKind kKind = SymbolKind::Enum;
     CSymbolTableEnum();
     ~CSymbolTableEnum() override;
-    bool IsKindOf(SymbolKind kind) const override { return kind == kKind; }
+    SymbolKind Kind() const override { return kKind; }
 
     // Sets m_memberCount and sizes the five arrays with zeroed slots.
     void AllocateMembers(UINT count);
@@ -172,9 +174,41 @@ private:
 // Key of an interface or coclass: the GUID's 38-character registry form, narrow.
 std::string GuidKey(const GUID& guid);
 
+// What the table holds under a key: the node it owns, with the node's kind kept beside it, so
+// that a walk looking for one kind reads no node of another (the nodes lie all over the heap).
+class CSymbolTableSlot {
+public:
+    CSymbolTableSlot() = default;
+    CSymbolTableSlot& operator=(std::unique_ptr<CSymbolTableNode> node) {
+        m_kind = node ? node->Kind() : SymbolKind{};
+        m_node = std::move(node);
+        return *this;
+    }
+
+    CSymbolTableNode* get() const { return m_node.get(); }
+    CSymbolTableNode* operator->() const { return m_node.get(); }
+    CSymbolTableNode& operator*() const { return *m_node; }
+    explicit operator bool() const { return m_node != nullptr; }
+
+    // Like the node's own, without reading the node.
+    template <class T>
+    bool Is() const {
+        return m_node && m_kind == T::kKind;
+    }
+    template <class T>
+    T* As() const {
+        return Is<T>() ? static_cast<T*>(m_node.get()) : nullptr;
+    }
+    SymbolKind Kind() const { return m_kind; }
+
+private:
+    std::unique_ptr<CSymbolTableNode> m_node;
+    SymbolKind m_kind{};
+};
+
 class CSymbolTable {
 public:
-    using Map = CStringMap<std::unique_ptr<CSymbolTableNode>>;
+    using Map = CStringMap<CSymbolTableSlot>;
 
     CSymbolTable() = default;
     CSymbolTable(const CSymbolTable&) = delete;
@@ -205,14 +239,16 @@ public:
     bool IsEmpty() const { return m_map.empty(); }
 
     // Enumeration of all (key, node) pairs in the map's fixed order:
-    //   for (const auto& [key, node] : table) ... node is a std::unique_ptr<CSymbolTableNode>.
+    //   for (const auto& [key, node] : table) ... node is a CSymbolTableSlot, which points like
+    //   a std::unique_ptr<CSymbolTableNode> and answers node.As<T>() without reading the node.
     Map::const_iterator begin() const { return m_map.begin(); }
     Map::const_iterator end() const { return m_map.end(); }
 
-    // Every (key, node) pair in the byte order of the keys. Sorted on first use and kept until
-    // the table changes, so that the passes walking the table in key order share one sort.
+    // The (key, node) pairs of one kind in the byte order of the keys. Sorted on first use and
+    // kept until the table changes, so that the passes walking the table in key order share
+    // one sort.
     using SortedEntry = std::pair<std::string_view, CSymbolTableNode*>;
-    const std::vector<SortedEntry>& SortedByKey() const;
+    const std::vector<SortedEntry>& SortedByKey(SymbolKind kind) const;
 
     // Nodes still being filled (a record whose fields lead back to it finds itself here).
     // Not owned and not enumerated.
@@ -226,7 +262,8 @@ public:
 
 private:
     Map m_map;
-    mutable std::vector<SortedEntry> m_sortedByKey;
+    static constexpr std::size_t kKinds = 5;
+    mutable std::array<std::vector<SortedEntry>, kKinds> m_sortedByKey;
     mutable bool m_sortedByKeyValid = false;
     std::map<std::string, CSymbolTableNode*> m_pending;
     std::unordered_map<std::string, unsigned long> m_keyHints;

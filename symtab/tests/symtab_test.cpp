@@ -70,22 +70,26 @@ TEST(SymbolTable, EnumeratesInTheOrderOfItsMap) {
     EXPECT_EQ(keys, "r,a,ba,");
 }
 
-// The sorted view follows the table: a key added or a node replaced after a first use shows.
-TEST(SymbolTable, SortedByKeyIsInByteOrderAndFollowsLaterChanges) {
+// The sorted view of a kind follows the table: a key added or a node replaced by one of
+// another kind after a first use shows.
+TEST(SymbolTable, SortedByKeyIsInByteOrderPerKindAndFollowsLaterChanges) {
     CSymbolTable table;
     for (const char* key : {"b", "_a", "B", "\xc4x"})
         table.Add(key, std::make_unique<CSymbolTableCoClass>());
-    const auto keysOf = [&] {
+    table.Add("c", std::make_unique<CSymbolTableRecord>());
+    const auto keysOf = [&](SymbolKind kind) {
         std::string keys;
-        for (const auto& [key, node] : table.SortedByKey())
+        for (const auto& [key, node] : table.SortedByKey(kind))
             keys.append(key).append(",");
         return keys;
     };
-    EXPECT_EQ(keysOf(), "B,_a,b,\xc4x,");
+    EXPECT_EQ(keysOf(SymbolKind::CoClass), "B,_a,b,\xc4x,");
+    EXPECT_EQ(keysOf(SymbolKind::Record), "c,");
     table.Add("a", std::make_unique<CSymbolTableCoClass>());
-    EXPECT_EQ(keysOf(), "B,_a,a,b,\xc4x,");
-    CSymbolTableCoClass* replacement = table.Add("b", std::make_unique<CSymbolTableCoClass>());
-    EXPECT_EQ(table.SortedByKey()[3].second, replacement);
+    EXPECT_EQ(keysOf(SymbolKind::CoClass), "B,_a,a,b,\xc4x,");
+    CSymbolTableRecord* replacement = table.Add("b", std::make_unique<CSymbolTableRecord>());
+    EXPECT_EQ(keysOf(SymbolKind::CoClass), "B,_a,a,\xc4x,");
+    EXPECT_EQ(table.SortedByKey(SymbolKind::Record)[0].second, replacement);
 }
 
 // Destroying these under the sanitizers shows that every owned chain, string and value is
