@@ -319,7 +319,8 @@ public:
         : m_table(table), m_options(options) {}
 
     CFortranNames Run() {
-        m_names.m_nodes.reserve(m_table.GetCount());
+        m_names.Reserve(m_table.GetCount());
+        PlanProcedures();
         ReserveSupportNames();
         NameTypes();
         NameConstants(SymbolKind::CoClass, "CLSID_");
@@ -385,13 +386,9 @@ private:
             m_module.Add(ComNames());
         // A module-level name would hide an intrinsic from every body that calls it.
         std::array<bool, kBodyKinds> reserved{};
-        for (const auto& [key, node] : m_table) {
-            const auto* function = node.As<CSymbolTableFunction>();
-            if (!function || !Use(*function).body)
-                continue;
-            const BodyKind kind = BodyKindOf(*function);
-            if (!std::exchange(reserved[static_cast<std::size_t>(kind)], true))
-                m_module.Add(BodyNamesOf(kind));
+        for (const ProcedurePlan& plan : m_plans) {
+            if (plan.use.body && !std::exchange(reserved[static_cast<std::size_t>(plan.body)], true))
+                m_module.Add(BodyNamesOf(plan.body));
         }
         m_hidden.Add(HiddenNames());
         m_hidden.Add("INT_PTR_KIND");
@@ -399,6 +396,24 @@ private:
             m_bodies[kind].Add(BodyNamesOf(static_cast<BodyKind>(kind)));
             if (static_cast<BodyKind>(kind) == BodyKind::Dispatch)
                 m_bodies[kind].Add("invokeargs");
+        }
+    }
+
+    // How each function of the table is written, in the order of their keys, asked once.
+    struct ProcedurePlan {
+        ProcedureUse use;
+        BodyKind body = BodyKind::None; // with use.body
+    };
+    void PlanProcedures() {
+        const auto& functions = m_table.SortedByKey(SymbolKind::Function);
+        m_plans.reserve(functions.size());
+        for (const auto& [key, node] : functions) {
+            const auto& function = static_cast<const CSymbolTableFunction&>(*node);
+            ProcedurePlan plan;
+            plan.use = Use(function);
+            if (plan.use.body)
+                plan.body = BodyKindOf(function);
+            m_plans.push_back(plan);
         }
     }
 
@@ -424,12 +439,12 @@ private:
     }
 
     void NameTypes() {
-        for (const auto& [key, node] : m_table) {
-            const auto* record = node.As<CSymbolTableRecord>();
-            if (!record || IsSupportGuidRecord(record))
+        for (const CSymbolTableNode* node : m_table.NodesOf(SymbolKind::Record)) {
+            const auto* record = static_cast<const CSymbolTableRecord*>(node);
+            if (IsSupportGuidRecord(record))
                 continue;
             const std::string original = ToAnsi(record->m_name.Get());
-            CFortranNames::NodeNames& names = m_names.m_nodes[record];
+            CFortranNames::NodeNames& names = m_names.Entry(*record);
             names.own = Choose(original, FortranName(original), std::nullopt, kPlain, m_module);
             m_module.Add(names.own.name);
             m_types.Add(names.own.name);
@@ -466,7 +481,7 @@ private:
             ChosenName chosen = Choose(original, original, std::nullopt, Forms{{prefix, ""}},
                                        m_module);
             m_module.Add(prefix, chosen.name, "");
-            m_names.m_nodes[node].own = std::move(chosen);
+            m_names.Entry(*node).own = std::move(chosen);
         }
     }
 
@@ -474,7 +489,7 @@ private:
         for (const auto& [key, node] : m_table.SortedByKey(SymbolKind::Enum)) {
             const auto* enumeration = node->As<CSymbolTableEnum>();
             const std::string memberPrefix = FortranName(ToAnsi(enumeration->m_name.Get())) + "_";
-            CFortranNames::NodeNames& names = m_names.m_nodes[enumeration];
+            CFortranNames::NodeNames& names = m_names.Entry(*enumeration);
             names.parts.reserve(enumeration->m_memberCount);
             for (UINT i = 0; i < enumeration->m_memberCount; ++i) {
                 const BSTR member = enumeration->m_memberNames[i].Get();
@@ -491,9 +506,11 @@ private:
     }
 
     void NameProcedures() {
-        for (const auto& [key, node] : m_table.SortedByKey(SymbolKind::Function)) {
-            const auto* function = node->As<CSymbolTableFunction>();
-            const ProcedureUse use = Use(*function);
+        const auto& functions = m_table.SortedByKey(SymbolKind::Function);
+        for (std::size_t i = 0; i < functions.size(); ++i) {
+            const auto* function = static_cast<const CSymbolTableFunction*>(functions[i].second);
+            const ProcedurePlan& plan = m_plans[i];
+            const ProcedureUse& use = plan.use;
             if (!use.Any())
                 continue;
             Forms forms = {};
@@ -504,20 +521,20 @@ private:
             if (use.dollarWrapper)
                 forms.Add({{"$", ""}});
             const std::string original = ToAnsi(function->m_procName.Get());
-            CFortranNames::NodeNames& names = m_names.m_nodes[function];
+            CFortranNames::NodeNames& names = m_names.Entry(*function);
             names.own = Choose(original, original, std::nullopt, forms, m_module);
             Occupy(m_module, names.own.name, forms);
-            NameArguments(*function, use, forms, names);
+            NameArguments(*function, plan, forms, names);
         }
     }
 
-    void NameArguments(const CSymbolTableFunction& function, const ProcedureUse& use,
+    void NameArguments(const CSymbolTableFunction& function, const ProcedurePlan& plan,
                        const Forms& procedureForms, CFortranNames::NodeNames& names) {
         const FUNCDESC& desc = function.m_funcDesc;
+        const ProcedureUse& use = plan.use;
         Scope& scope = m_arguments;
         scope.Reset({&m_hidden,
-                     use.body ? &m_bodies[static_cast<std::size_t>(BodyKindOf(function))]
-                              : nullptr});
+                     use.body ? &m_bodies[static_cast<std::size_t>(plan.body)] : nullptr});
         bool usesTypes = AddTypeNamesOf(desc.elemdescFunc.tdesc, m_names, scope);
         for (LONG i = 0; i < function.m_paramCount; ++i)
             usesTypes = AddTypeNamesOf(desc.lprgelemdescParam[i].tdesc, m_names, scope) || usesTypes;
@@ -559,6 +576,7 @@ private:
     Scope m_argumentNames; // the names its arguments got, each standing for its locals too
     Scope m_hidden;    // what every procedure's scope holds
     std::array<Scope, kBodyKinds> m_bodies; // what a body of each kind adds
+    std::vector<ProcedurePlan> m_plans;     // one per function, in the order of their keys
     Scope m_types;     // what a procedure that names a record USEs
     CFortranNames m_names;
 };
@@ -567,9 +585,64 @@ CFortranNames CFortranNames::Assign(const CSymbolTable& table, const NamingOptio
     return CNamingPass(table, options).Run();
 }
 
+namespace {
+
+std::size_t SlotOf(const CSymbolTableNode* node, std::size_t mask) {
+    return static_cast<std::size_t>(
+               (reinterpret_cast<std::uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15u >> 32) &
+           mask;
+}
+
+} // namespace
+
+void CFortranNames::Reserve(std::size_t nodes) {
+    m_entries.reserve(nodes);
+    std::size_t size = 16;
+    while (size < nodes * 2)
+        size *= 2;
+    if (size <= m_slots.size())
+        return;
+    std::vector<std::pair<const CSymbolTableNode*, std::uint32_t>> old(size);
+    old.swap(m_slots);
+    for (const auto& [node, entry] : old) {
+        if (entry == 0)
+            continue;
+        std::size_t i = SlotOf(node, size - 1);
+        while (m_slots[i].second != 0)
+            i = (i + 1) & (size - 1);
+        m_slots[i] = {node, entry};
+    }
+}
+
+CFortranNames::NodeNames& CFortranNames::Entry(const CSymbolTableNode& node) {
+    if ((m_entries.size() + 1) * 2 > m_slots.size())
+        Reserve(std::max<std::size_t>(m_entries.size() + 1, m_entries.size() * 2));
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = SlotOf(&node, mask);
+    for (; m_slots[i].second != 0; i = (i + 1) & mask)
+        if (m_slots[i].first == &node)
+            return m_entries[m_slots[i].second - 1];
+    m_entries.emplace_back();
+    m_slots[i] = {&node, static_cast<std::uint32_t>(m_entries.size())};
+    m_lastNode = nullptr; // the entries may have moved
+    m_lastNames = nullptr;
+    return m_entries.back();
+}
+
 const CFortranNames::NodeNames* CFortranNames::Find(const CSymbolTableNode& node) const {
-    const auto it = m_nodes.find(&node);
-    return it == m_nodes.end() ? nullptr : &it->second;
+    if (m_lastNode == &node)
+        return m_lastNames;
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = SlotOf(&node, mask); m_slots[i].second != 0; i = (i + 1) & mask) {
+        if (m_slots[i].first == &node) {
+            m_lastNode = &node;
+            m_lastNames = &m_entries[m_slots[i].second - 1];
+            return m_lastNames;
+        }
+    }
+    return nullptr;
 }
 
 const ChosenName* CFortranNames::Procedure(const CSymbolTableFunction& function) const {

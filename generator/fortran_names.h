@@ -17,9 +17,9 @@
 #include "symtab/symtab.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -92,13 +92,19 @@ private:
     };
 
     const NodeNames* Find(const CSymbolTableNode& node) const;
+    // The node's entry, made empty when it has none.
+    NodeNames& Entry(const CSymbolTableNode& node);
+    void Reserve(std::size_t nodes);
 
     friend class CNamingPass;
-    // The per-item entries live in one arena that goes with the names (declared first, so
-    // that it outlives the map).
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_memory =
-        std::make_unique<std::pmr::monotonic_buffer_resource>();
-    std::pmr::unordered_map<const CSymbolTableNode*, NodeNames> m_nodes{m_memory.get()};
+    // The entries, found through an open-addressed table on the nodes' addresses (an entry's
+    // index + 1; 0 is a free slot): the writer asks for the same few nodes many times over.
+    std::vector<NodeNames> m_entries;
+    std::vector<std::pair<const CSymbolTableNode*, std::uint32_t>> m_slots;
+    // The last node asked for, and its entry: a procedure's name and its arguments' names are
+    // asked for one after another.
+    mutable const CSymbolTableNode* m_lastNode = nullptr;
+    mutable const NodeNames* m_lastNames = nullptr;
     std::vector<std::pair<std::string, std::string>> m_renamedTypes;
     Counts m_counts;
 };

@@ -198,9 +198,9 @@ void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,
                                          const std::string& typesModuleName,
                                          CModuleEntry*& typesModule) {
     std::vector<const CSymbolTableRecord*> records;
-    for (const auto& [key, node] : table) {
-        const auto* record = node.As<CSymbolTableRecord>();
-        if (record && !IsSupportGuidRecord(record))
+    for (const CSymbolTableNode* node : table.NodesOf(SymbolKind::Record)) {
+        const auto* record = static_cast<const CSymbolTableRecord*>(node);
+        if (!IsSupportGuidRecord(record))
             records.push_back(record);
     }
     if (records.empty())
@@ -265,15 +265,12 @@ SupportUses NeededSupportModules(
     const std::function<bool(const CSymbolTableFunction&)>& needsProcedure) {
     bool dispatchFunctions = false;
     bool tableMethods = false;
-    bool guidConstants = false;
     bool dllWrappers = false;
     bool dllBstr = false;
-    for (const auto& [key, node] : table) {
-        if (node.Is<CSymbolTableCoClass>() || node.Is<CSymbolTableInterface>())
-            guidConstants = true;
-        const auto* function = node.As<CSymbolTableFunction>();
-        if (!function)
-            continue;
+    const bool guidConstants = !table.NodesOf(SymbolKind::CoClass).empty() ||
+                               !table.NodesOf(SymbolKind::Interface).empty();
+    for (const CSymbolTableNode* node : table.NodesOf(SymbolKind::Function)) {
+        const auto* function = static_cast<const CSymbolTableFunction*>(node);
         const FUNCKIND kind = function->m_funcDesc.funckind;
         dispatchFunctions = dispatchFunctions || kind == FUNC_DISPATCH;
         tableMethods = tableMethods || IsTableMethod(*function);

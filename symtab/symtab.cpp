@@ -132,26 +132,40 @@ CSymbolTableNode* CSymbolTable::SetAt(const std::string& key,
                                       std::unique_ptr<CSymbolTableNode> node) {
     auto& slot = m_map[key];
     slot = std::move(node);
-    m_sortedByKeyValid = false;
+    m_kindsIndexed = false;
     return slot.get();
 }
 
-const std::vector<CSymbolTable::SortedEntry>& CSymbolTable::SortedByKey(SymbolKind kind) const {
-    if (!m_sortedByKeyValid) {
-        for (auto& entries : m_sortedByKey)
-            entries.clear();
-        for (const auto& [key, node] : m_map)
-            if (node)
-                m_sortedByKey.at(static_cast<std::size_t>(node.Kind()))
-                    .emplace_back(key, node.get());
-        // Plain byte order: string_view compares its characters as unsigned bytes. Keys are
-        // unique, so the order is the keys' alone.
-        for (auto& entries : m_sortedByKey)
-            std::sort(entries.begin(), entries.end(),
-                      [](const SortedEntry& a, const SortedEntry& b) { return a.first < b.first; });
-        m_sortedByKeyValid = true;
+void CSymbolTable::IndexKinds() const {
+    if (m_kindsIndexed)
+        return;
+    for (std::size_t kind = 0; kind < kKinds; ++kind) {
+        m_sortedByKey[kind].clear();
+        m_inMapOrder[kind].clear();
     }
+    for (const auto& [key, node] : m_map) {
+        if (!node)
+            continue;
+        const auto kind = static_cast<std::size_t>(node.Kind());
+        m_sortedByKey.at(kind).emplace_back(key, node.get());
+        m_inMapOrder.at(kind).push_back(node.get());
+    }
+    // Plain byte order: string_view compares its characters as unsigned bytes. Keys are
+    // unique, so the order is the keys' alone.
+    for (auto& entries : m_sortedByKey)
+        std::sort(entries.begin(), entries.end(),
+                  [](const SortedEntry& a, const SortedEntry& b) { return a.first < b.first; });
+    m_kindsIndexed = true;
+}
+
+const std::vector<CSymbolTable::SortedEntry>& CSymbolTable::SortedByKey(SymbolKind kind) const {
+    IndexKinds();
     return m_sortedByKey.at(static_cast<std::size_t>(kind));
+}
+
+const std::vector<CSymbolTableNode*>& CSymbolTable::NodesOf(SymbolKind kind) const {
+    IndexKinds();
+    return m_inMapOrder.at(static_cast<std::size_t>(kind));
 }
 
 bool CSymbolTable::Lookup(const std::string& key, CSymbolTableNode*& node) const {

@@ -249,6 +249,8 @@ public:
     // one sort.
     using SortedEntry = std::pair<std::string_view, CSymbolTableNode*>;
     const std::vector<SortedEntry>& SortedByKey(SymbolKind kind) const;
+    // The nodes of one kind in the map's enumeration order, kept in the same way.
+    const std::vector<CSymbolTableNode*>& NodesOf(SymbolKind kind) const;
 
     // Nodes still being filled (a record whose fields lead back to it finds itself here).
     // Not owned and not enumerated.
@@ -262,9 +264,13 @@ public:
 
 private:
     Map m_map;
+    // Fills the lists of each kind, in key order and in map order, when the table changed.
+    void IndexKinds() const;
+
     static constexpr std::size_t kKinds = 5;
     mutable std::array<std::vector<SortedEntry>, kKinds> m_sortedByKey;
-    mutable bool m_sortedByKeyValid = false;
+    mutable std::array<std::vector<CSymbolTableNode*>, kKinds> m_inMapOrder;
+    mutable bool m_kindsIndexed = false;
     std::map<std::string, CSymbolTableNode*> m_pending;
     std::unordered_map<std::string, unsigned long> m_keyHints;
     SYSKIND m_sysKind = SYS_WIN32;

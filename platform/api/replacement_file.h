@@ -53,6 +53,9 @@ private:
     std::FILE* m_stream = nullptr;
     std::string m_target;
     std::string m_tempPath; // empty when there is no temporary file
+#ifndef _WIN32
+    int m_descriptor = -1; // the temporary file's, under m_stream
+#endif
 };
 
 // While it lives, a closed reader (SIGPIPE) and a file-size limit (SIGXFSZ) make writes fail

@@ -1,5 +1,6 @@
-// The replacement file on Linux: mkostemp beside the target, the target's mode, fsync and
-// rename; the stop signals remove the temporary file first.
+// The replacement file on Linux: mkostemp beside the target, the target's mode, a stream that
+// starts each buffer's way to disk, fsync and rename; the stop signals remove the temporary
+// file first.
 #include "platform/api/replacement_file.h"
 
 #include <algorithm>
@@ -129,6 +130,35 @@ mode_t ReplacementMode(const std::string& target) {
     return stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : NewFileMode();
 }
 
+// The temporary file's stream: each buffer that goes out is handed to the system, which is
+// asked at once, without waiting, to begin putting it on disk. Writing to disk then runs
+// beside the generation, and the flush before the replacement finds little left to do.
+ssize_t WriteAndStartWriteBack(void* cookie, const char* bytes, std::size_t size) {
+    const int fd = *static_cast<const int*>(cookie);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0; // stdio's mark of a failed write; errno tells why
+        done += static_cast<std::size_t>(n);
+    }
+    // Only a hint: where the system cannot, the flush before the replacement does it all.
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return static_cast<ssize_t>(done);
+}
+
+int CloseDescriptor(void* cookie) {
+    return close(*static_cast<const int*>(cookie));
+}
+
+std::FILE* OpenWriteBackStream(int& fd) {
+    return fopencookie(&fd, "wb",
+                       cookie_io_functions_t{nullptr, &WriteAndStartWriteBack, nullptr,
+                                             &CloseDescriptor});
+}
+
 } // namespace
 
 OutputPlan PlanOutput(const std::string& path) {
@@ -167,9 +197,11 @@ int CReplacementFile::Create(const std::string& target) {
     m_target = target;
     m_tempPath = pattern;
     ArmSignalCleanup(m_tempPath, m_target);
-    if (fchmod(fd, mode) != 0 || !(m_stream = fdopen(fd, "wb"))) {
+    m_descriptor = fd;
+    if (fchmod(fd, mode) != 0 || !(m_stream = OpenWriteBackStream(m_descriptor))) {
         const int error = errno;
         close(fd);
+        m_descriptor = -1;
         Remove();
         return error;
     }
@@ -178,11 +210,14 @@ int CReplacementFile::Create(const std::string& target) {
 
 int CReplacementFile::Replace(int earlierError) {
     int error = earlierError;
-    if (error == 0 && fsync(fileno(m_stream)) != 0)
+    if (error == 0 && std::fflush(m_stream) != 0)
+        error = errno ? errno : EIO;
+    if (error == 0 && fsync(m_descriptor) != 0)
         error = errno;
     if (std::fclose(m_stream) != 0 && error == 0)
         error = errno ? errno : EIO;
     m_stream = nullptr;
+    m_descriptor = -1;
     const CStopSignalsHeld held;
     if (error == 0) {
         if (std::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
@@ -198,6 +233,7 @@ void CReplacementFile::Remove() {
     if (m_stream) {
         std::fclose(m_stream);
         m_stream = nullptr;
+        m_descriptor = -1;
     }
     if (!m_tempPath.empty()) {
         unlink(m_tempPath.c_str());
