@@ -1,6 +1,7 @@
 // The lookup tables of a decoded library: members by id, by id and invocation kind and by
 // name, types by GUID. Each table holds keys with the declaration index they lead to, sorted,
-// so that a lookup is a binary search and the first candidate is the first declared.
+// so that a lookup is a binary search and the first candidate is the first declared; a
+// member table is made when it is first looked in.
 #include "platform/linux/typelib/typelib_model.h"
 
 #include <algorithm>
@@ -89,26 +90,6 @@ std::span<const TlbKeyedIndex> TlbLookupTable::Candidates(std::uint64_t key) con
     return {first, last};
 }
 
-void IndexMembers(TlbTypeInfo& type) {
-    TlbMemberIndex& index = type.index;
-    for (std::size_t i = 0; i < type.funcs.size(); ++i) {
-        const TlbFunc& f = type.funcs[i];
-        index.funcsById.Add(IdKey(f.memid), i);
-        index.funcsByIdAndKind.Add(IdAndKindKey(f.memid, f.invkind), i);
-        if (f.name)
-            index.funcsByName.Add(NameKey(f.name), i);
-    }
-    for (std::size_t i = 0; i < type.vars.size(); ++i) {
-        const TlbVar& v = type.vars[i];
-        index.varsById.Add(IdKey(v.memid), i);
-        if (v.name)
-            index.varsByName.Add(NameKey(v.name), i);
-    }
-    for (TlbLookupTable* table : {&index.funcsById, &index.funcsByIdAndKind, &index.funcsByName,
-                                  &index.varsById, &index.varsByName})
-        table->Seal();
-}
-
 void IndexTypes(TlbLibrary& library) {
     for (std::size_t i = 0; i < library.types.size(); ++i)
         library.typesByGuid.Add(GuidKey(library.types[i].guid), i);
@@ -116,31 +97,53 @@ void IndexTypes(TlbLibrary& library) {
 }
 
 const TlbFunc* FindFuncById(const TlbTypeInfo& type, MEMBERID memid) {
-    return FirstFitting(type.index.funcsById, IdKey(memid), type.funcs,
+    const TlbLookupTable& table = type.index->funcsById.Get([&](TlbLookupTable& t) {
+        for (std::size_t i = 0; i < type.funcs.size(); ++i)
+            t.Add(IdKey(type.funcs[i].memid), i);
+    });
+    return FirstFitting(table, IdKey(memid), type.funcs,
                         [&](const TlbFunc& f) { return f.memid == memid; });
 }
 
 const TlbFunc* FindFuncByIdAndKind(const TlbTypeInfo& type, MEMBERID memid, INVOKEKIND invkind) {
-    return FirstFitting(type.index.funcsByIdAndKind, IdAndKindKey(memid, invkind), type.funcs,
+    const TlbLookupTable& table = type.index->funcsByIdAndKind.Get([&](TlbLookupTable& t) {
+        for (std::size_t i = 0; i < type.funcs.size(); ++i)
+            t.Add(IdAndKindKey(type.funcs[i].memid, type.funcs[i].invkind), i);
+    });
+    return FirstFitting(table, IdAndKindKey(memid, invkind), type.funcs,
                         [&](const TlbFunc& f) { return f.memid == memid && f.invkind == invkind; });
 }
 
 const TlbFunc* FindFuncByName(const TlbTypeInfo& type, LPCOLESTR name) {
     if (!name)
         return nullptr;
-    return FirstFitting(type.index.funcsByName, NameKey(name), type.funcs,
+    const TlbLookupTable& table = type.index->funcsByName.Get([&](TlbLookupTable& t) {
+        for (std::size_t i = 0; i < type.funcs.size(); ++i)
+            if (type.funcs[i].name)
+                t.Add(NameKey(type.funcs[i].name), i);
+    });
+    return FirstFitting(table, NameKey(name), type.funcs,
                         [&](const TlbFunc& f) { return SameNameIgnoringCase(f.name, name); });
 }
 
 const TlbVar* FindVarById(const TlbTypeInfo& type, MEMBERID memid) {
-    return FirstFitting(type.index.varsById, IdKey(memid), type.vars,
+    const TlbLookupTable& table = type.index->varsById.Get([&](TlbLookupTable& t) {
+        for (std::size_t i = 0; i < type.vars.size(); ++i)
+            t.Add(IdKey(type.vars[i].memid), i);
+    });
+    return FirstFitting(table, IdKey(memid), type.vars,
                         [&](const TlbVar& v) { return v.memid == memid; });
 }
 
 const TlbVar* FindVarByName(const TlbTypeInfo& type, LPCOLESTR name) {
     if (!name)
         return nullptr;
-    return FirstFitting(type.index.varsByName, NameKey(name), type.vars,
+    const TlbLookupTable& table = type.index->varsByName.Get([&](TlbLookupTable& t) {
+        for (std::size_t i = 0; i < type.vars.size(); ++i)
+            if (type.vars[i].name)
+                t.Add(NameKey(type.vars[i].name), i);
+    });
+    return FirstFitting(table, NameKey(name), type.vars,
                         [&](const TlbVar& v) { return SameNameIgnoringCase(v.name, name); });
 }
 

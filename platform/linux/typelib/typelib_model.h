@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -171,14 +173,32 @@ private:
     std::vector<TlbKeyedIndex> m_entries;
 };
 
-// Where a type's members are found, made once when the type is read, so that looking a
-// member up does not walk all of them: names hash as SameNameIgnoringCase compares them.
+// A lookup table filled on its first use, once, whichever thread asks first.
+class TlbLazyLookupTable {
+public:
+    template <class Fill>
+    const TlbLookupTable& Get(Fill fill) const {
+        std::call_once(m_once, [&] {
+            fill(m_table);
+            m_table.Seal();
+        });
+        return m_table;
+    }
+
+private:
+    mutable std::once_flag m_once;
+    mutable TlbLookupTable m_table;
+};
+
+// Where a type's members are found, so that looking a member up does not walk all of them:
+// names hash as SameNameIgnoringCase compares them. Each table is made when it is first
+// needed: most types are never asked for their members by id or by name.
 struct TlbMemberIndex {
-    TlbLookupTable funcsById;
-    TlbLookupTable funcsByIdAndKind;
-    TlbLookupTable funcsByName;
-    TlbLookupTable varsById;
-    TlbLookupTable varsByName;
+    TlbLazyLookupTable funcsById;
+    TlbLazyLookupTable funcsByIdAndKind;
+    TlbLazyLookupTable funcsByName;
+    TlbLazyLookupTable varsById;
+    TlbLazyLookupTable varsByName;
 };
 
 struct TlbTypeInfo {
@@ -201,7 +221,7 @@ struct TlbTypeInfo {
     std::vector<TlbFunc> funcs;
     std::vector<TlbVar> vars;
     std::vector<TlbImplType> implTypes;
-    TlbMemberIndex index; // filled by IndexMembers
+    std::unique_ptr<const TlbMemberIndex> index = std::make_unique<TlbMemberIndex>();
 };
 
 struct TlbImportFile {
@@ -256,8 +276,7 @@ HRESULT ParseMsftLibrary(const ByteView& bytes, TlbLibrary& library, std::int64_
 // Names compare ignoring the case of Latin-1 letters (FoldNameChar).
 bool SameNameIgnoringCase(const TlbText& stored, LPCOLESTR wanted);
 
-// Fill the lookup tables once the members, or the types, are read.
-void IndexMembers(TlbTypeInfo& type);
+// Fills the lookup table of the types once they are read.
 void IndexTypes(TlbLibrary& library);
 
 // The first member in declaration order that fits; null (nothing) when none does.

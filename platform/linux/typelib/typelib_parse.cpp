@@ -563,7 +563,6 @@ private:
         const std::size_t varCount = elements >> R::kVarCountShift;
         if (funcCount + varCount > 0)
             ReadMembers(t, Need(rec.I32(R::kMembers)), funcCount, varCount);
-        IndexMembers(t);
         return t;
     }
 
