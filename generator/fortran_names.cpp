@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -137,10 +138,25 @@ private:
         return HashFolded(m_key);
     }
 
+    // Eight bytes at a time: a scope hashes every name it is asked about, and the names of
+    // large libraries run to dozens of characters.
     static std::size_t HashFolded(std::string_view key) {
-        std::uint64_t hash = 14695981039346656037u;
-        for (char c : key)
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+        std::uint64_t hash = key.size() * kMultiplier;
+        const char* at = key.data();
+        std::size_t left = key.size();
+        for (; left >= 8; at += 8, left -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 32;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, left);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 32;
+        }
         return static_cast<std::size_t>(hash ^ (hash >> 29));
     }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace tarvik::typelib {
@@ -597,7 +598,7 @@ private:
     TlbText m_typeName;
     std::optional<std::uint32_t> m_functionIndex;
     std::optional<std::uint32_t> m_variableIndex;
-    std::map<INT, TypeDescPtr> m_typeDescs;
+    std::unordered_map<INT, TypeDescPtr> m_typeDescs; // looked up for every member and parameter
     std::set<INT> m_typeDescsInProgress;
 };
 
