@@ -98,6 +98,7 @@ void IndexTypes(TlbLibrary& library) {
 
 const TlbFunc* FindFuncById(const TlbTypeInfo& type, MEMBERID memid) {
     const TlbLookupTable& table = type.index->funcsById.Get([&](TlbLookupTable& t) {
+        t.Reserve(type.funcs.size());
         for (std::size_t i = 0; i < type.funcs.size(); ++i)
             t.Add(IdKey(type.funcs[i].memid), i);
     });
@@ -107,6 +108,7 @@ const TlbFunc* FindFuncById(const TlbTypeInfo& type, MEMBERID memid) {
 
 const TlbFunc* FindFuncByIdAndKind(const TlbTypeInfo& type, MEMBERID memid, INVOKEKIND invkind) {
     const TlbLookupTable& table = type.index->funcsByIdAndKind.Get([&](TlbLookupTable& t) {
+        t.Reserve(type.funcs.size());
         for (std::size_t i = 0; i < type.funcs.size(); ++i)
             t.Add(IdAndKindKey(type.funcs[i].memid, type.funcs[i].invkind), i);
     });
@@ -118,6 +120,7 @@ const TlbFunc* FindFuncByName(const TlbTypeInfo& type, LPCOLESTR name) {
     if (!name)
         return nullptr;
     const TlbLookupTable& table = type.index->funcsByName.Get([&](TlbLookupTable& t) {
+        t.Reserve(type.funcs.size());
         for (std::size_t i = 0; i < type.funcs.size(); ++i)
             if (type.funcs[i].name)
                 t.Add(NameKey(type.funcs[i].name), i);
@@ -128,6 +131,7 @@ const TlbFunc* FindFuncByName(const TlbTypeInfo& type, LPCOLESTR name) {
 
 const TlbVar* FindVarById(const TlbTypeInfo& type, MEMBERID memid) {
     const TlbLookupTable& table = type.index->varsById.Get([&](TlbLookupTable& t) {
+        t.Reserve(type.vars.size());
         for (std::size_t i = 0; i < type.vars.size(); ++i)
             t.Add(IdKey(type.vars[i].memid), i);
     });
@@ -139,6 +143,7 @@ const TlbVar* FindVarByName(const TlbTypeInfo& type, LPCOLESTR name) {
     if (!name)
         return nullptr;
     const TlbLookupTable& table = type.index->varsByName.Get([&](TlbLookupTable& t) {
+        t.Reserve(type.vars.size());
         for (std::size_t i = 0; i < type.vars.size(); ++i)
             if (type.vars[i].name)
                 t.Add(NameKey(type.vars[i].name), i);

@@ -165,6 +165,7 @@ struct TlbKeyedIndex {
 // first, so that a lookup finds what a walk in declaration order would.
 class TlbLookupTable {
 public:
+    void Reserve(std::size_t count) { m_entries.reserve(count); }
     void Add(std::uint64_t key, std::size_t index);
     void Seal();
     std::span<const TlbKeyedIndex> Candidates(std::uint64_t key) const;
