@@ -403,7 +403,8 @@ private:
         // A module-level name would hide an intrinsic from every body that calls it.
         std::array<bool, kBodyKinds> reserved{};
         for (const ProcedurePlan& plan : m_plans) {
-            if (plan.use.body && !std::exchange(reserved[static_cast<std::size_t>(plan.body)], true))
+            const auto kind = static_cast<std::size_t>(plan.body);
+            if (plan.use.body && !std::exchange(reserved[kind], true))
                 m_module.Add(BodyNamesOf(plan.body));
         }
         m_hidden.Add(HiddenNames());

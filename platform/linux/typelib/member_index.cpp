@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace tarvik::typelib {
 namespace {
@@ -44,6 +45,23 @@ std::uint64_t GuidKey(const GUID& guid) {
     static_assert(sizeof halves == sizeof(GUID));
     std::memcpy(halves, &guid, sizeof halves);
     return halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15u);
+}
+
+// A member without a name has no key in the tables by name.
+std::optional<std::uint64_t> NameKeyOf(const TlbText& name) {
+    return name ? std::optional<std::uint64_t>(NameKey(name)) : std::nullopt;
+}
+
+// The lazy table, filled on its first use with the key of every member that has one.
+template <class Member, class KeyOf>
+const TlbLookupTable& Filled(const TlbLazyLookupTable& lazy, const std::vector<Member>& members,
+                             KeyOf keyOf) {
+    return lazy.Get([&](TlbLookupTable& table) {
+        table.Reserve(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (const std::optional<std::uint64_t> key = keyOf(members[i]))
+                table.Add(*key, i);
+    });
 }
 
 template <class Member, class Fits>
@@ -97,21 +115,16 @@ void IndexTypes(TlbLibrary& library) {
 }
 
 const TlbFunc* FindFuncById(const TlbTypeInfo& type, MEMBERID memid) {
-    const TlbLookupTable& table = type.index->funcsById.Get([&](TlbLookupTable& t) {
-        t.Reserve(type.funcs.size());
-        for (std::size_t i = 0; i < type.funcs.size(); ++i)
-            t.Add(IdKey(type.funcs[i].memid), i);
-    });
+    const TlbLookupTable& table =
+        Filled(type.index->funcsById, type.funcs, [](const TlbFunc& f) { return IdKey(f.memid); });
     return FirstFitting(table, IdKey(memid), type.funcs,
                         [&](const TlbFunc& f) { return f.memid == memid; });
 }
 
 const TlbFunc* FindFuncByIdAndKind(const TlbTypeInfo& type, MEMBERID memid, INVOKEKIND invkind) {
-    const TlbLookupTable& table = type.index->funcsByIdAndKind.Get([&](TlbLookupTable& t) {
-        t.Reserve(type.funcs.size());
-        for (std::size_t i = 0; i < type.funcs.size(); ++i)
-            t.Add(IdAndKindKey(type.funcs[i].memid, type.funcs[i].invkind), i);
-    });
+    const TlbLookupTable& table =
+        Filled(type.index->funcsByIdAndKind, type.funcs,
+               [](const TlbFunc& f) { return IdAndKindKey(f.memid, f.invkind); });
     return FirstFitting(table, IdAndKindKey(memid, invkind), type.funcs,
                         [&](const TlbFunc& f) { return f.memid == memid && f.invkind == invkind; });
 }
@@ -119,22 +132,15 @@ const TlbFunc* FindFuncByIdAndKind(const TlbTypeInfo& type, MEMBERID memid, INVO
 const TlbFunc* FindFuncByName(const TlbTypeInfo& type, LPCOLESTR name) {
     if (!name)
         return nullptr;
-    const TlbLookupTable& table = type.index->funcsByName.Get([&](TlbLookupTable& t) {
-        t.Reserve(type.funcs.size());
-        for (std::size_t i = 0; i < type.funcs.size(); ++i)
-            if (type.funcs[i].name)
-                t.Add(NameKey(type.funcs[i].name), i);
-    });
+    const TlbLookupTable& table = Filled(type.index->funcsByName, type.funcs,
+                                         [](const TlbFunc& f) { return NameKeyOf(f.name); });
     return FirstFitting(table, NameKey(name), type.funcs,
                         [&](const TlbFunc& f) { return SameNameIgnoringCase(f.name, name); });
 }
 
 const TlbVar* FindVarById(const TlbTypeInfo& type, MEMBERID memid) {
-    const TlbLookupTable& table = type.index->varsById.Get([&](TlbLookupTable& t) {
-        t.Reserve(type.vars.size());
-        for (std::size_t i = 0; i < type.vars.size(); ++i)
-            t.Add(IdKey(type.vars[i].memid), i);
-    });
+    const TlbLookupTable& table =
+        Filled(type.index->varsById, type.vars, [](const TlbVar& v) { return IdKey(v.memid); });
     return FirstFitting(table, IdKey(memid), type.vars,
                         [&](const TlbVar& v) { return v.memid == memid; });
 }
@@ -142,12 +148,8 @@ const TlbVar* FindVarById(const TlbTypeInfo& type, MEMBERID memid) {
 const TlbVar* FindVarByName(const TlbTypeInfo& type, LPCOLESTR name) {
     if (!name)
         return nullptr;
-    const TlbLookupTable& table = type.index->varsByName.Get([&](TlbLookupTable& t) {
-        t.Reserve(type.vars.size());
-        for (std::size_t i = 0; i < type.vars.size(); ++i)
-            if (type.vars[i].name)
-                t.Add(NameKey(type.vars[i].name), i);
-    });
+    const TlbLookupTable& table = Filled(type.index->varsByName, type.vars,
+                                         [](const TlbVar& v) { return NameKeyOf(v.name); });
     return FirstFitting(table, NameKey(name), type.vars,
                         [&](const TlbVar& v) { return SameNameIgnoringCase(v.name, name); });
 }

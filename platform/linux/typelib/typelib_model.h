@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
