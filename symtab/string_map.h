@@ -2,22 +2,22 @@
 // insertions: 17 buckets chosen by a multiplicative string hash, walked from first to last,
 // and within a bucket the most recently inserted key first. Overwriting a key keeps its place.
 // The symbol table and both component catalogues use it, so that the order of everything
-// written from them is the same from run to run. The entries and the index live in one
-// growing arena of the map (nothing is handed back before the map goes), so an insertion
-// costs no allocation of its own beyond a long key.
+// written from them is the same from run to run. The entries live in one growing arena of the
+// map (nothing is handed back before the map goes) and the index in one array that doubles as
+// it fills, so an insertion costs no allocation of its own beyond a long key.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <iterator>
 #include <list>
 #include <memory>
 #include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 #include <utility>
 
 namespace tarvik {
@@ -106,46 +106,45 @@ public:
 
     // The value under key, made (value-initialised, at the front of its bucket) when absent.
     V& operator[](const std::string& key) {
-        if (V* v = Find(key))
-            return *v;
         if (!m_state)
             m_state = std::make_unique<State>();
-        Bucket& b = m_state->buckets[StringMapBucket(key)];
+        State& state = *m_state;
+        const std::uint64_t hash = IndexHash(key);
+        if (Slot* slot = state.FindSlot(key, hash))
+            return slot->entry->second;
+        state.GrowFor(state.count + 1);
+        Bucket& b = state.buckets[StringMapBucket(key)];
         b.emplace_front(key, V{});
-        m_state->index.emplace(std::string_view(b.front().first), b.begin());
+        state.Place(Slot{hash, b.begin()});
+        ++state.count;
         return b.front().second;
     }
 
     V* Find(std::string_view key) {
-        if (!m_state)
-            return nullptr;
-        const auto it = m_state->index.find(key);
-        return it == m_state->index.end() ? nullptr : &it->second->second;
+        Slot* slot = m_state ? m_state->FindSlot(key, IndexHash(key)) : nullptr;
+        return slot ? &slot->entry->second : nullptr;
     }
     const V* Find(std::string_view key) const {
-        if (!m_state)
-            return nullptr;
-        const auto it = m_state->index.find(key);
-        return it == m_state->index.end() ? nullptr : &it->second->second;
+        const Slot* slot = m_state ? m_state->FindSlot(key, IndexHash(key)) : nullptr;
+        return slot ? &slot->entry->second : nullptr;
     }
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
 
     // Gives true when the key was present; its value is destroyed.
     bool Remove(std::string_view key) {
-        if (!m_state)
+        Slot* slot = m_state ? m_state->FindSlot(key, IndexHash(key)) : nullptr;
+        if (!slot)
             return false;
-        const auto it = m_state->index.find(key);
-        if (it == m_state->index.end())
-            return false;
-        const auto entry = it->second;
-        m_state->index.erase(it); // before the entry that holds its key
+        const auto entry = slot->entry;
+        m_state->Vacate(slot); // before the entry that holds its key
         m_state->buckets[StringMapBucket(key)].erase(entry);
+        --m_state->count;
         return true;
     }
 
     void Clear() { m_state.reset(); }
 
-    std::size_t size() const { return m_state ? m_state->index.size() : 0; }
+    std::size_t size() const { return m_state ? m_state->count : 0; }
     bool empty() const { return size() == 0; }
 
     iterator begin() {
@@ -159,29 +158,93 @@ public:
     const_iterator end() const { return const_iterator(); }
 
 private:
-    struct KeyHash {
-        std::size_t operator()(std::string_view key) const {
-            return std::hash<std::string_view>{}(key);
-        }
+    // Finds a key's entry without walking its bucket; the buckets alone give the order. Open
+    // addressing with linear probing over (hash, entry) slots, 0 marking a free one: one hash
+    // and a probe or two of one array per lookup. Removal moves the later slots of a run back,
+    // so a lookup never meets a hole. The keys are the entries' own (list nodes never move).
+    struct Slot {
+        std::uint64_t hash = 0;
+        typename Bucket::iterator entry{};
     };
 
-    // Finds a key's entry without walking its bucket; the buckets alone give the order. The
-    // keys are views of the entries' own keys (list nodes never move).
-    using Index = std::pmr::unordered_map<std::string_view, typename Bucket::iterator, KeyHash>;
+    // Eight bytes at a time; never 0.
+    static std::uint64_t IndexHash(std::string_view key) {
+        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+        std::uint64_t hash = key.size() * kMultiplier;
+        const char* at = key.data();
+        std::size_t left = key.size();
+        for (; left >= 8; at += 8, left -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 32;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, left);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 32;
+        }
+        return (hash ^ (hash >> 29)) | 1;
+    }
 
     // Made with the first entry. The arena is declared first, so that it goes last.
     struct State {
-        State() : buckets(MakeBuckets(&memory, std::make_index_sequence<kStringMapBuckets>{})),
-                  index(&memory) {}
+        State() : buckets(MakeBuckets(&memory, std::make_index_sequence<kStringMapBuckets>{})) {}
 
         template <std::size_t... I>
         static Buckets MakeBuckets(std::pmr::memory_resource* memory, std::index_sequence<I...>) {
             return Buckets{((void)I, Bucket(memory))...};
         }
 
+        Slot* FindSlot(std::string_view key, std::uint64_t hash) {
+            if (slots.empty())
+                return nullptr;
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t i = hash & mask; slots[i].hash != 0; i = (i + 1) & mask)
+                if (slots[i].hash == hash && slots[i].entry->first == key)
+                    return &slots[i];
+            return nullptr;
+        }
+
+        // At most three quarters of the slots are taken.
+        void GrowFor(std::size_t entries) {
+            if (entries * 4 <= slots.size() * 3)
+                return;
+            std::vector<Slot> old(std::max<std::size_t>(slots.size() * 2, 16));
+            old.swap(slots);
+            for (const Slot& slot : old)
+                if (slot.hash != 0)
+                    Place(slot);
+        }
+
+        void Place(const Slot& slot) {
+            const std::size_t mask = slots.size() - 1;
+            std::size_t i = slot.hash & mask;
+            while (slots[i].hash != 0)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+
+        void Vacate(Slot* slot) {
+            const std::size_t mask = slots.size() - 1;
+            auto hole = static_cast<std::size_t>(slot - slots.data());
+            for (std::size_t i = (hole + 1) & mask; slots[i].hash != 0; i = (i + 1) & mask) {
+                // A slot whose home lies cyclically after the hole, up to it, stays.
+                const std::size_t home = slots[i].hash & mask;
+                const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+                if (stays)
+                    continue;
+                slots[hole] = slots[i];
+                hole = i;
+            }
+            slots[hole] = Slot{};
+        }
+
         std::pmr::monotonic_buffer_resource memory;
         Buckets buckets;
-        Index index;
+        std::vector<Slot> slots; // a power of two of them, or none
+        std::size_t count = 0;
     };
 
     std::unique_ptr<State> m_state;

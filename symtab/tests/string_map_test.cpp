@@ -97,8 +97,16 @@ TEST(StringMap, AgreesWithAModelOfItsOrder) {
     std::vector<std::pair<std::string, int>> actual(map.begin(), map.end());
     EXPECT_EQ(actual, expected);
     EXPECT_EQ(map.size(), expected.size());
-    for (const auto& [key, value] : expected)
-        EXPECT_EQ(*map.Find(key), value);
+    for (int k = 0; k < 300; ++k) {
+        const std::string key = "k" + std::to_string(k);
+        const auto kept = std::find_if(expected.begin(), expected.end(),
+                                       [&](const auto& entry) { return entry.first == key; });
+        const int* found = map.Find(key);
+        ASSERT_EQ(found != nullptr, kept != expected.end()) << key;
+        if (found) {
+            EXPECT_EQ(*found, kept->second) << key;
+        }
+    }
 }
 
 } // namespace
