@@ -17,8 +17,8 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace tarvik {
 
@@ -232,7 +232,8 @@ private:
             for (std::size_t i = (hole + 1) & mask; slots[i].hash != 0; i = (i + 1) & mask) {
                 // A slot whose home lies cyclically after the hole, up to it, stays.
                 const std::size_t home = slots[i].hash & mask;
-                const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+                const bool stays =
+                    hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
                 if (stays)
                     continue;
                 slots[hole] = slots[i];
