@@ -424,14 +424,14 @@ private:
     void PlanProcedures() {
         const auto& functions = m_table.SortedByKey(SymbolKind::Function);
         m_plans.reserve(functions.size());
-        for (const auto& [key, node] : functions) {
-            const auto& function = static_cast<const CSymbolTableFunction&>(*node);
-            ProcedurePlan plan;
-            plan.use = Use(function);
-            if (plan.use.body)
-                plan.body = BodyKindOf(function);
-            m_plans.push_back(plan);
-        }
+        ForEachFetchedAhead<const CSymbolTableFunction>(
+            functions, [&](const CSymbolTableFunction& function) {
+                ProcedurePlan plan;
+                plan.use = Use(function);
+                if (plan.use.body)
+                    plan.body = BodyKindOf(function);
+                m_plans.push_back(plan);
+            });
     }
 
     ProcedureUse Use(const CSymbolTableFunction& function) const {
@@ -524,8 +524,16 @@ private:
 
     void NameProcedures() {
         const auto& functions = m_table.SortedByKey(SymbolKind::Function);
+        const auto functionAt = [&](std::size_t i) {
+            return static_cast<const CSymbolTableFunction*>(functions[i].second);
+        };
         for (std::size_t i = 0; i < functions.size(); ++i) {
-            const auto* function = static_cast<const CSymbolTableFunction*>(functions[i].second);
+            // The node, and then the name the pass reads first from it.
+            if (i + kFetchAhead < functions.size())
+                PrefetchObject(functionAt(i + kFetchAhead));
+            if (i + kFetchAhead / 2 < functions.size())
+                PrefetchObject(functionAt(i + kFetchAhead / 2)->m_procName.Get());
+            const auto* function = functionAt(i);
             const ProcedurePlan& plan = m_plans[i];
             const ProcedureUse& use = plan.use;
             if (!use.Any())

@@ -37,8 +37,7 @@ public:
 
     template <class Visit>
     void ForEach(Visit visit) const {
-        for (const CSymbolTable::SortedEntry& entry : m_entries)
-            visit(static_cast<Node&>(*entry.second));
+        ForEachFetchedAhead<Node>(m_entries, visit);
     }
     bool Any() const { return !m_entries.empty(); }
 
@@ -269,16 +268,16 @@ SupportUses NeededSupportModules(
     bool dllBstr = false;
     const bool guidConstants = !table.NodesOf(SymbolKind::CoClass).empty() ||
                                !table.NodesOf(SymbolKind::Interface).empty();
-    for (const CSymbolTableNode* node : table.NodesOf(SymbolKind::Function)) {
-        const auto* function = static_cast<const CSymbolTableFunction*>(node);
-        const FUNCKIND kind = function->m_funcDesc.funckind;
-        dispatchFunctions = dispatchFunctions || kind == FUNC_DISPATCH;
-        tableMethods = tableMethods || IsTableMethod(*function);
-        if (kind == FUNC_STATIC && needsProcedure(*function)) {
-            dllWrappers = true;
-            dllBstr = dllBstr || DllWrapperConvertsBstr(*function);
-        }
-    }
+    ForEachFetchedAhead<const CSymbolTableFunction>(
+        table.NodesOf(SymbolKind::Function), [&](const CSymbolTableFunction& function) {
+            const FUNCKIND kind = function.m_funcDesc.funckind;
+            dispatchFunctions = dispatchFunctions || kind == FUNC_DISPATCH;
+            tableMethods = tableMethods || IsTableMethod(function);
+            if (kind == FUNC_STATIC && needsProcedure(function)) {
+                dllWrappers = true;
+                dllBstr = dllBstr || DllWrapperConvertsBstr(function);
+            }
+        });
     SupportUses uses;
     uses.windowsTypes = dispatchFunctions || tableMethods || guidConstants || dllWrappers;
     uses.automation = dispatchFunctions;

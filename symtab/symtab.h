@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -170,6 +171,39 @@ public:
 private:
     std::vector<std::unique_ptr<VARIANT>> m_values;
 };
+
+// Asks the processor to bring an object that a walk will reach soon into its cache: a walk in
+// key order meets the nodes all over the heap, and would otherwise wait for each in turn.
+template <class T>
+inline void PrefetchObject(const T* object) {
+#if defined(__GNUC__)
+    const char* bytes = reinterpret_cast<const char*>(object);
+    for (std::size_t at = 0; at < sizeof(T); at += 64)
+        __builtin_prefetch(bytes + at);
+#else
+    (void)object;
+#endif
+}
+
+// How many nodes ahead of itself a walk fetches.
+inline constexpr std::size_t kFetchAhead = 8;
+
+// Walks nodes of kind Node (a table's SortedByKey or NodesOf list), fetching each a few steps
+// before visit(node) reaches it.
+template <class Node, class Entries, class Visit>
+void ForEachFetchedAhead(const Entries& entries, Visit visit) {
+    const auto nodeAt = [&](std::size_t i) {
+        if constexpr (std::is_pointer_v<typename Entries::value_type>)
+            return static_cast<Node*>(entries[i]);
+        else
+            return static_cast<Node*>(entries[i].second);
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + kFetchAhead < entries.size())
+            PrefetchObject(nodeAt(i + kFetchAhead));
+        visit(*nodeAt(i));
+    }
+}
 
 // Key of an interface or coclass: the GUID's 38-character registry form, narrow.
 std::string GuidKey(const GUID& guid);
