@@ -24,16 +24,17 @@ std::string ValueOr(const std::optional<std::string>& value, std::string fallbac
     return value ? *value : fallback;
 }
 
-// The symbol table of a run after which the process ends is not freed: the system takes the
-// memory back at once, while freeing the table's hundreds of thousands of blocks one by one
-// costs about a tenth of a large run. The table stays reachable, so leak checkers stay quiet.
-class LeftToExitWhenLast {
+// Leaves the symbol table of a run after which the process ends to the process's end, when
+// it goes out of scope: the system takes the memory back at once, while freeing the table's
+// hundreds of thousands of blocks one by one costs about a tenth of a large run. The table
+// stays reachable, so leak checkers stay quiet. Other runs free their table as usual.
+class TableLeftToExit {
 public:
-    LeftToExitWhenLast(std::unique_ptr<CSymbolTable>& table, bool last)
-        : m_table(table), m_last(last) {}
-    LeftToExitWhenLast(const LeftToExitWhenLast&) = delete;
-    LeftToExitWhenLast& operator=(const LeftToExitWhenLast&) = delete;
-    ~LeftToExitWhenLast() {
+    TableLeftToExit(std::unique_ptr<CSymbolTable>& table, bool processEnds)
+        : m_table(table), m_last(processEnds) {}
+    TableLeftToExit(const TableLeftToExit&) = delete;
+    TableLeftToExit& operator=(const TableLeftToExit&) = delete;
+    ~TableLeftToExit() {
         static auto* const kept = new std::vector<std::unique_ptr<CSymbolTable>>();
         if (m_last)
             kept->push_back(std::move(m_table));
@@ -149,7 +150,7 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
         return;
     }
     auto owned = std::make_unique<CSymbolTable>();
-    const LeftToExitWhenLast leaving(owned, m_runEndsProcess);
+    const TableLeftToExit leaving(owned, m_runEndsProcess);
     CSymbolTable& table = *owned;
     std::string header;
     if (!LoadTypeInformation(encapType, table, testFlag, header))

@@ -281,7 +281,6 @@ const std::vector<std::string>& HiddenNames() {
     return names;
 }
 
-
 // What a wrapper body calls or declares besides its arguments comes in a few sets.
 enum class BodyKind { None, Strings, Optional, StringsAndOptional, Dispatch };
 constexpr std::size_t kBodyKinds = 5;
