@@ -3,13 +3,13 @@
 #include "generator/fortran_text.h"
 #include "generator/module_generator.h"
 #include "generator/type_walk.h"
+#include "symtab/string_map.h"
 #include "symtab/type_desc.h"
 #include "typemap/fortran_type.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -126,7 +126,7 @@ private:
         std::uint32_t length = 0;
     };
 
-    // Puts the upper-case form of prefix + name + suffix into m_key; returns its hash (FNV-1a).
+    // Puts the upper-case form of prefix + name + suffix into m_key; returns its hash.
     std::size_t Fold(std::string_view prefix, std::string_view name,
                      std::string_view suffix) const {
         m_key.resize(prefix.size() + name.size() + suffix.size());
@@ -138,26 +138,8 @@ private:
         return HashFolded(m_key);
     }
 
-    // Eight bytes at a time: a scope hashes every name it is asked about, and the names of
-    // large libraries run to dozens of characters.
     static std::size_t HashFolded(std::string_view key) {
-        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-        std::uint64_t hash = key.size() * kMultiplier;
-        const char* at = key.data();
-        std::size_t left = key.size();
-        for (; left >= 8; at += 8, left -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, at, 8);
-            hash = (hash ^ word) * kMultiplier;
-            hash ^= hash >> 32;
-        }
-        if (left > 0) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, at, left);
-            hash = (hash ^ word) * kMultiplier;
-            hash ^= hash >> 32;
-        }
-        return static_cast<std::size_t>(hash ^ (hash >> 29));
+        return static_cast<std::size_t>(HashBytes(key));
     }
 
     // Whether the folded key is a form made from one of the stems (all forms are upper case).

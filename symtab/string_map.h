@@ -37,6 +37,28 @@ constexpr std::size_t StringMapBucket(std::string_view key) {
     return StringMapHash(key) % kStringMapBuckets;
 }
 
+// A hash of bytes for the program's own lookup tables, eight bytes at a time: its values are
+// never stored and order nothing that is written.
+inline std::uint64_t HashBytes(std::string_view bytes) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = bytes.size() * kMultiplier;
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    }
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, left);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    }
+    return hash ^ (hash >> 29);
+}
+
 template <class V>
 class CStringMap {
 public:
@@ -167,26 +189,7 @@ private:
         typename Bucket::iterator entry{};
     };
 
-    // Eight bytes at a time; never 0.
-    static std::uint64_t IndexHash(std::string_view key) {
-        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-        std::uint64_t hash = key.size() * kMultiplier;
-        const char* at = key.data();
-        std::size_t left = key.size();
-        for (; left >= 8; at += 8, left -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, at, 8);
-            hash = (hash ^ word) * kMultiplier;
-            hash ^= hash >> 32;
-        }
-        if (left > 0) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, at, left);
-            hash = (hash ^ word) * kMultiplier;
-            hash ^= hash >> 32;
-        }
-        return (hash ^ (hash >> 29)) | 1;
-    }
+    static std::uint64_t IndexHash(std::string_view key) { return HashBytes(key) | 1; }
 
     // Made with the first entry. The arena is declared first, so that it goes last.
     struct State {
