@@ -31,18 +31,18 @@ std::string ValueOr(const std::optional<std::string>& value, std::string fallbac
 class TableLeftToExit {
 public:
     TableLeftToExit(std::unique_ptr<CSymbolTable>& table, bool processEnds)
-        : m_table(table), m_last(processEnds) {}
+        : m_table(table), m_processEnds(processEnds) {}
     TableLeftToExit(const TableLeftToExit&) = delete;
     TableLeftToExit& operator=(const TableLeftToExit&) = delete;
     ~TableLeftToExit() {
         static auto* const kept = new std::vector<std::unique_ptr<CSymbolTable>>();
-        if (m_last)
+        if (m_processEnds)
             kept->push_back(std::move(m_table));
     }
 
 private:
     std::unique_ptr<CSymbolTable>& m_table;
-    bool m_last;
+    bool m_processEnds;
 };
 
 } // namespace

@@ -9,9 +9,8 @@
 #include "typemap/fortran_type.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
-#include <span>
+#include <vector>
 
 namespace tarvik {
 
@@ -78,10 +77,7 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
         procName.empty() ? std::string_view() : std::string_view(procName).substr(1);
     // The arguments in one block, made in place (an argument holds a VARIANT and is not moved).
     const std::size_t count = static_cast<std::size_t>(std::max<LONG>(function.m_paramCount, 0));
-    std::unique_ptr<std::optional<BodyArgument>[]> argumentBlock;
-    if (count != 0)
-        argumentBlock = std::make_unique<std::optional<BodyArgument>[]>(count);
-    const std::span<std::optional<BodyArgument>> args(argumentBlock.get(), count);
+    std::vector<std::optional<BodyArgument>> args(count);
     for (std::size_t i = 0; i < count; ++i)
         args[i].emplace(generator, function, static_cast<LONG>(i));
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace tarvik;
@@ -21,6 +22,14 @@ void ExpectWithin(const ContinuedLine& continued, std::size_t limit) {
     EXPECT_TRUE(continued.fits);
     for (const std::string& l : continued.lines)
         EXPECT_LE(l.size(), limit) << l;
+}
+
+// The line writer's output function for the tests: appends each line to the string context,
+// checking that a NUL follows it, as the writer promises.
+bool AppendCheckedLine(void* context, std::string_view text) {
+    EXPECT_EQ(text.data()[text.size()], '\0');
+    static_cast<std::string*>(context)->append(text);
+    return true;
 }
 
 // Joins lines continued at blanks back into one statement, as a compiler reads them.
@@ -164,13 +173,7 @@ TEST(LineContinuation, DirectiveThatCannotBeShortenedIsKeptAndReported) {
 
 TEST(LineContinuation, WriterContinuesCompleteLinesAcrossPieces) {
     std::string out;
-    CFreeFormLineWriter writer(
-        [](void* context, std::string_view text) {
-            EXPECT_EQ(text.data()[text.size()], '\0');
-            static_cast<std::string*>(context)->append(text);
-            return true;
-        },
-        &out);
+    CFreeFormLineWriter writer(&AppendCheckedLine, &out);
     const std::string header = "\t\t\tFUNCTION f(";
     ASSERT_TRUE(writer.Append(header));
     for (int i = 1; i <= 15; ++i)
@@ -193,13 +196,7 @@ TEST(LineContinuation, WriterGivesTheSameLinesFromTerminatedPiecesAndViews) {
                                              "\tlast\r"};
     const auto run = [&](bool terminated) {
         std::string out;
-        CFreeFormLineWriter writer(
-            [](void* context, std::string_view text) {
-                EXPECT_EQ(text.data()[text.size()], '\0');
-                static_cast<std::string*>(context)->append(text);
-                return true;
-            },
-            &out);
+        CFreeFormLineWriter writer(&AppendCheckedLine, &out);
         for (const std::string& piece : pieces)
             EXPECT_TRUE(terminated ? writer.Append(piece.c_str())
                                    : writer.Append(std::string_view(piece)));

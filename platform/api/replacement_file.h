@@ -42,9 +42,10 @@ public:
     int Create(const std::string& target);
     std::FILE* Stream() const { return m_stream; }
 
-    // Puts the written file on disk, closes the stream and replaces the target by it; 0, or
-    // the error number of the first failure (then the target is as it was). An earlierError
-    // only closes and removes the temporary file and is given back.
+    // Puts the written file (its stream flushed by the caller) on disk, closes the stream and
+    // replaces the target by it; 0, or the error number of the first failure (then the target
+    // is as it was). An earlierError only closes and removes the temporary file and is given
+    // back.
     int Replace(int earlierError);
 
     void Remove();

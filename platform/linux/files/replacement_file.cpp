@@ -210,8 +210,6 @@ int CReplacementFile::Create(const std::string& target) {
 
 int CReplacementFile::Replace(int earlierError) {
     int error = earlierError;
-    if (error == 0 && std::fflush(m_stream) != 0)
-        error = errno ? errno : EIO;
     if (error == 0 && fsync(m_descriptor) != 0)
         error = errno;
     if (std::fclose(m_stream) != 0 && error == 0)
