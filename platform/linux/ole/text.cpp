@@ -162,12 +162,12 @@ std::u16string DecodeFromCodeSet(const std::string& s, const std::string& codeSe
     return out;
 }
 
+// Without an early exit, so that the loop runs over whole vectors of characters.
 bool IsAscii(std::u16string_view s) {
-    for (char16_t c : s) {
-        if (c >= 0x80)
-            return false;
-    }
-    return true;
+    char16_t seen = 0;
+    for (char16_t c : s)
+        seen |= c;
+    return seen < 0x80;
 }
 
 bool IsAscii(std::string_view s) {
@@ -216,7 +216,18 @@ char* WideToAnsi(LPCOLESTR psz) {
 std::string ToAnsi(LPCOLESTR psz) {
     if (!psz)
         return {};
-    return NarrowOf(std::u16string_view(psz));
+    // Names are short and nearly always ASCII: their length and whether they are ASCII are
+    // found in one pass, and the narrowing copy knows its length.
+    char16_t seen = 0;
+    std::size_t length = 0;
+    for (; psz[length] != 0; ++length)
+        seen |= psz[length];
+    if (seen >= 0x80)
+        return NarrowOf(std::u16string_view(psz, length));
+    std::string narrow(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        narrow[i] = static_cast<char>(psz[i]);
+    return narrow;
 }
 
 std::u16string FromAnsi(const std::string& s) {
