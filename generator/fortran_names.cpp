@@ -603,20 +603,18 @@ std::size_t SlotOf(const CSymbolTableNode* node, std::size_t mask) {
 
 void CFortranNames::Reserve(std::size_t nodes) {
     m_entries.reserve(nodes);
+    m_entryNodes.reserve(nodes);
     std::size_t size = 16;
     while (size < nodes * 2)
         size *= 2;
     if (size <= m_slots.size())
         return;
-    std::vector<std::pair<const CSymbolTableNode*, std::uint32_t>> old(size);
-    old.swap(m_slots);
-    for (const auto& [node, entry] : old) {
-        if (entry == 0)
-            continue;
-        std::size_t i = SlotOf(node, size - 1);
-        while (m_slots[i].second != 0)
+    m_slots.assign(size, 0);
+    for (std::size_t entry = 0; entry < m_entryNodes.size(); ++entry) {
+        std::size_t i = SlotOf(m_entryNodes[entry], size - 1);
+        while (m_slots[i] != 0)
             i = (i + 1) & (size - 1);
-        m_slots[i] = {node, entry};
+        m_slots[i] = static_cast<std::uint32_t>(entry + 1);
     }
 }
 
@@ -625,11 +623,12 @@ CFortranNames::NodeNames& CFortranNames::Entry(const CSymbolTableNode& node) {
         Reserve(std::max<std::size_t>(m_entries.size() + 1, m_entries.size() * 2));
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = SlotOf(&node, mask);
-    for (; m_slots[i].second != 0; i = (i + 1) & mask)
-        if (m_slots[i].first == &node)
-            return m_entries[m_slots[i].second - 1];
+    for (; m_slots[i] != 0; i = (i + 1) & mask)
+        if (m_entryNodes[m_slots[i] - 1] == &node)
+            return m_entries[m_slots[i] - 1];
     m_entries.emplace_back();
-    m_slots[i] = {&node, static_cast<std::uint32_t>(m_entries.size())};
+    m_entryNodes.push_back(&node);
+    m_slots[i] = static_cast<std::uint32_t>(m_entries.size());
     m_lastNode = nullptr; // the entries may have moved
     m_lastNames = nullptr;
     return m_entries.back();
@@ -638,17 +637,22 @@ CFortranNames::NodeNames& CFortranNames::Entry(const CSymbolTableNode& node) {
 const CFortranNames::NodeNames* CFortranNames::Find(const CSymbolTableNode& node) const {
     if (m_lastNode == &node)
         return m_lastNames;
-    if (m_slots.empty())
-        return nullptr;
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = SlotOf(&node, mask); m_slots[i].second != 0; i = (i + 1) & mask) {
-        if (m_slots[i].first == &node) {
-            m_lastNode = &node;
-            m_lastNames = &m_entries[m_slots[i].second - 1];
-            return m_lastNames;
+    std::size_t entry = m_nextEntry;
+    if (entry >= m_entryNodes.size() || m_entryNodes[entry] != &node) {
+        if (m_slots.empty())
+            return nullptr;
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = SlotOf(&node, mask);
+        for (; m_slots[i] != 0 && m_entryNodes[m_slots[i] - 1] != &node; i = (i + 1) & mask) {
         }
+        if (m_slots[i] == 0)
+            return nullptr;
+        entry = m_slots[i] - 1;
     }
-    return nullptr;
+    m_lastNode = &node;
+    m_lastNames = &m_entries[entry];
+    m_nextEntry = entry + 1;
+    return m_lastNames;
 }
 
 const ChosenName* CFortranNames::Procedure(const CSymbolTableFunction& function) const {

@@ -96,14 +96,18 @@ private:
     void Reserve(std::size_t nodes);
 
     friend class CNamingPass;
-    // The entries, found through an open-addressed table on the nodes' addresses (an entry's
-    // index + 1; 0 is a free slot): the writer asks for the same few nodes many times over.
+    // The entries and their nodes, found through an open-addressed table on the nodes'
+    // addresses (an entry's index + 1; 0 is a free slot). The table holds indexes alone, so
+    // that it stays small enough for the processor's near caches.
     std::vector<NodeNames> m_entries;
-    std::vector<std::pair<const CSymbolTableNode*, std::uint32_t>> m_slots;
-    // The last node asked for, and its entry: a procedure's name and its arguments' names are
-    // asked for one after another.
+    std::vector<const CSymbolTableNode*> m_entryNodes;
+    std::vector<std::uint32_t> m_slots;
+    // The last node asked for and its entry (a procedure's name and then its arguments' names
+    // are asked for), and the entry after it: the writer walks the nodes in the order the pass
+    // named them, so the next question is mostly for that one.
     mutable const CSymbolTableNode* m_lastNode = nullptr;
     mutable const NodeNames* m_lastNames = nullptr;
+    mutable std::size_t m_nextEntry = 0;
     std::vector<std::pair<std::string, std::string>> m_renamedTypes;
     Counts m_counts;
 };
