@@ -126,21 +126,31 @@ public:
     CStringMap(CStringMap&& o) noexcept = default;
     CStringMap& operator=(CStringMap&& o) noexcept = default;
 
-    // The value under key, made (value-initialised, at the front of its bucket) when absent.
-    V& operator[](const std::string& key) {
+    // The entry under key, made (value-initialised, at the front of its bucket) when absent;
+    // for a key made here, also the bucket it went to.
+    struct Emplaced {
+        value_type& entry;
+        bool inserted;
+        std::size_t bucket; // when inserted
+    };
+    Emplaced TryEmplace(const std::string& key) {
         if (!m_state)
             m_state = std::make_unique<State>();
         State& state = *m_state;
         const std::uint64_t hash = IndexHash(key);
         if (Slot* slot = state.FindSlot(key, hash))
-            return slot->entry->second;
+            return {*slot->entry, false, 0};
         state.GrowFor(state.count + 1);
-        Bucket& b = state.buckets[StringMapBucket(key)];
+        const std::size_t bucket = StringMapBucket(key);
+        Bucket& b = state.buckets[bucket];
         b.emplace_front(key, V{});
         state.Place(Slot{hash, b.begin()});
         ++state.count;
-        return b.front().second;
+        return {b.front(), true, bucket};
     }
+
+    // The value under key, made (value-initialised, at the front of its bucket) when absent.
+    V& operator[](const std::string& key) { return TryEmplace(key).entry.second; }
 
     V* Find(std::string_view key) {
         Slot* slot = m_state ? m_state->FindSlot(key, IndexHash(key)) : nullptr;

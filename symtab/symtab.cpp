@@ -1,6 +1,11 @@
 #include "symtab/symtab.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace tarvik {
 
@@ -130,32 +135,127 @@ std::string GuidKey(const GUID& guid) {
 
 CSymbolTableNode* CSymbolTable::SetAt(const std::string& key,
                                       std::unique_ptr<CSymbolTableNode> node) {
-    auto& slot = m_map[key];
+    const auto placed = m_map.TryEmplace(key);
+    if (placed.inserted) {
+        m_entriesMade.push_back(&placed.entry);
+        m_entryBuckets.push_back(static_cast<std::uint8_t>(placed.bucket));
+    }
+    CSymbolTableSlot& slot = placed.entry.second;
     slot = std::move(node);
     m_kindsIndexed = false;
     return slot.get();
 }
 
+namespace {
+
+// Eight bytes as a number that orders as they do.
+std::uint64_t BigEndianWord(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+// Plain byte order, as string_view compares its characters (unsigned bytes), eight bytes at a
+// time: the keys of one interface's functions share long prefixes.
+bool KeyBefore(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= common; i += 8) {
+        const std::uint64_t x = BigEndianWord(a.data() + i);
+        const std::uint64_t y = BigEndianWord(b.data() + i);
+        if (x != y)
+            return x < y;
+    }
+    for (; i < common; ++i)
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+}
+
+} // namespace
+
+// What the kind lists are made from: each entry's kind and node, in the order the entries
+// were made, and how many nodes of each kind each bucket holds.
+struct CSymbolTable::EntryKinds {
+    static constexpr std::uint8_t kNoNode = 0xff;
+    std::vector<std::uint8_t> kinds;
+    std::vector<CSymbolTableNode*> nodes;
+    std::array<std::array<std::size_t, kStringMapBuckets>, kKinds> perBucket{};
+    std::size_t keyBytes = 0;
+};
+
+// Both lists come from the entries in the order they were made, which lie one after another
+// in the map's arena, instead of from a walk of the map, which jumps between its buckets.
 void CSymbolTable::IndexKinds() const {
     if (m_kindsIndexed)
         return;
+    EntryKinds entries = ReadEntryKinds();
+    FillMapOrder(entries);
+    FillSortedByKey(entries);
+    m_kindsIndexed = true;
+}
+
+CSymbolTable::EntryKinds CSymbolTable::ReadEntryKinds() const {
+    EntryKinds entries;
+    const std::size_t count = m_entriesMade.size();
+    entries.kinds.assign(count, EntryKinds::kNoNode);
+    entries.nodes.assign(count, nullptr);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kFetchAhead < count)
+            PrefetchObject(m_entriesMade[i + kFetchAhead]);
+        const Map::value_type& entry = *m_entriesMade[i];
+        if (!entry.second)
+            continue;
+        const auto kind = static_cast<std::uint8_t>(entry.second.Kind());
+        entries.kinds[i] = kind;
+        entries.nodes[i] = entry.second.get();
+        ++entries.perBucket[kind][m_entryBuckets[i]];
+        entries.keyBytes += entry.first.size();
+    }
+    return entries;
+}
+
+// The map's order is its buckets' in turn, each newest first: a pass from the newest entry to
+// the oldest puts each node at the next place of its bucket's run.
+void CSymbolTable::FillMapOrder(EntryKinds& entries) const {
+    for (std::size_t kind = 0; kind < kKinds; ++kind) {
+        std::size_t total = 0;
+        for (std::size_t& count : entries.perBucket[kind]) // becomes the run's first place
+            total += std::exchange(count, total);
+        m_inMapOrder[kind].resize(total);
+    }
+    for (std::size_t i = entries.kinds.size(); i-- > 0;) {
+        const std::uint8_t kind = entries.kinds[i];
+        if (kind != EntryKinds::kNoNode)
+            m_inMapOrder[kind][entries.perBucket[kind][m_entryBuckets[i]]++] = entries.nodes[i];
+    }
+}
+
+// The keys are copied next to each other first, so that the comparisons read one block of
+// memory.
+void CSymbolTable::FillSortedByKey(const EntryKinds& entries) const {
+    m_sortedKeys.clear();
+    m_sortedKeys.reserve(entries.keyBytes);
     for (std::size_t kind = 0; kind < kKinds; ++kind) {
         m_sortedByKey[kind].clear();
-        m_inMapOrder[kind].clear();
+        m_sortedByKey[kind].reserve(m_inMapOrder[kind].size());
     }
-    for (const auto& [key, node] : m_map) {
-        if (!node)
+    for (std::size_t i = 0; i < entries.kinds.size(); ++i) {
+        if (entries.kinds[i] == EntryKinds::kNoNode)
             continue;
-        const auto kind = static_cast<std::size_t>(node.Kind());
-        m_sortedByKey.at(kind).emplace_back(key, node.get());
-        m_inMapOrder.at(kind).push_back(node.get());
+        const std::string& key = m_entriesMade[i]->first;
+        const std::size_t at = m_sortedKeys.size();
+        m_sortedKeys.append(key);
+        m_sortedByKey[entries.kinds[i]].emplace_back(
+            std::string_view(m_sortedKeys).substr(at, key.size()), entries.nodes[i]);
     }
-    // Plain byte order: string_view compares its characters as unsigned bytes. Keys are
-    // unique, so the order is the keys' alone.
-    for (auto& entries : m_sortedByKey)
-        std::sort(entries.begin(), entries.end(),
-                  [](const SortedEntry& a, const SortedEntry& b) { return a.first < b.first; });
-    m_kindsIndexed = true;
+    // Keys are unique, so the order is the keys' alone.
+    for (auto& sorted : m_sortedByKey)
+        std::sort(sorted.begin(), sorted.end(), [](const SortedEntry& a, const SortedEntry& b) {
+            return KeyBefore(a.first, b.first);
+        });
 }
 
 const std::vector<CSymbolTable::SortedEntry>& CSymbolTable::SortedByKey(SymbolKind kind) const {

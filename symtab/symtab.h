@@ -13,6 +13,7 @@
 #include "symtab/type_desc.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -300,9 +301,17 @@ private:
     Map m_map;
     // Fills the lists of each kind, in key order and in map order, when the table changed.
     void IndexKinds() const;
+    struct EntryKinds;
+    EntryKinds ReadEntryKinds() const;
+    void FillMapOrder(EntryKinds& entries) const;
+    void FillSortedByKey(const EntryKinds& entries) const;
 
     static constexpr std::size_t kKinds = 5;
+    // The map's entries in the order they were made, and the bucket of each.
+    std::vector<const Map::value_type*> m_entriesMade;
+    std::vector<std::uint8_t> m_entryBuckets;
     mutable std::array<std::vector<SortedEntry>, kKinds> m_sortedByKey;
+    mutable std::string m_sortedKeys; // the bytes that m_sortedByKey's keys view
     mutable std::array<std::vector<CSymbolTableNode*>, kKinds> m_inMapOrder;
     mutable bool m_kindsIndexed = false;
     std::map<std::string, CSymbolTableNode*> m_pending;

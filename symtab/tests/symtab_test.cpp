@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -90,6 +92,60 @@ TEST(SymbolTable, SortedByKeyIsInByteOrderPerKindAndFollowsLaterChanges) {
     CSymbolTableRecord* replacement = table.Add("b", std::make_unique<CSymbolTableRecord>());
     EXPECT_EQ(keysOf(SymbolKind::CoClass), "B,_a,a,\xc4x,");
     EXPECT_EQ(table.SortedByKey(SymbolKind::Record)[0].second, replacement);
+}
+
+std::unique_ptr<CSymbolTableNode> NodeOfKind(int kind) {
+    switch (kind % 5) {
+    case 0: return std::make_unique<CSymbolTableFunction>();
+    case 1: return std::make_unique<CSymbolTableRecord>();
+    case 2: return std::make_unique<CSymbolTableInterface>();
+    case 3: return std::make_unique<CSymbolTableCoClass>();
+    default: return std::make_unique<CSymbolTableEnum>();
+    }
+}
+
+// The per-kind lists agree with the table's own enumeration and with a plain sort, for keys
+// that share long prefixes, end inside one another, hold bytes above 0x7f and NULs, and for
+// nodes replaced by ones of another kind after a first use.
+TEST(SymbolTable, KindListsFollowTheMapOrderAndTheKeysByteOrder) {
+    CSymbolTable table;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 400; ++i) {
+        std::string key = "DispHTMLElementCollection_";
+        key.resize(static_cast<std::size_t>(i % 37)); // some keys end inside others
+        key += std::to_string(i * 7919 % 1000);
+        if (i % 11 == 0)
+            key += '\xe9';
+        if (i % 13 == 0)
+            key += std::string(1, '\0') + "x";
+        keys.push_back(key);
+        table.Add(key, NodeOfKind(i));
+    }
+    const auto check = [&] {
+        for (int kind = 0; kind < 5; ++kind) {
+            std::vector<const CSymbolTableNode*> mapOrder;
+            std::vector<std::string> sorted;
+            for (const auto& [key, node] : table) {
+                if (node && node.Kind() == static_cast<SymbolKind>(kind)) {
+                    mapOrder.push_back(node.get());
+                    sorted.push_back(key);
+                }
+            }
+            std::sort(sorted.begin(), sorted.end());
+            const auto& nodes = table.NodesOf(static_cast<SymbolKind>(kind));
+            EXPECT_EQ(std::vector<const CSymbolTableNode*>(nodes.begin(), nodes.end()), mapOrder);
+            std::vector<std::string> keysInOrder;
+            for (const auto& [key, node] : table.SortedByKey(static_cast<SymbolKind>(kind))) {
+                keysInOrder.emplace_back(key);
+                EXPECT_EQ(node, table.Lookup(std::string(key)));
+            }
+            EXPECT_EQ(keysInOrder, sorted);
+        }
+    };
+    check();
+    for (int i = 0; i < 400; i += 3)
+        table.Add(keys[static_cast<std::size_t>(i)], NodeOfKind(i + 1));
+    check();
 }
 
 // Destroying these under the sanitizers shows that every owned chain, string and value is
