@@ -460,6 +460,8 @@ private:
     DescMap m_descs;
     std::mutex m_inheritedMutex;
     InheritedChain m_inherited;
+    std::mutex m_baseMutex;
+    ComPtr<TypeInfoObject> m_base; // made for this object alone, see BaseInterface
 };
 
 TypeInfoObject* AsOwnTypeInfo(ITypeInfo* info) {
@@ -619,10 +621,21 @@ std::optional<Layout> TypeInfoObject::WidenedLayout(int depth) {
 
 // ---- TypeInfoObject: functions and variables --------------------------------------------
 
+// The base found once is kept: every name, id and documentation look-up of an inherited member
+// passes through it. Within the depth limit, which is tested first, the base does not depend on
+// the depth; a failure is not kept. Each object keeps a new one for its base, so a chain of
+// bases that loops keeps at most one object per level of the limit.
 HRESULT TypeInfoObject::BaseInterface(ComPtr<TypeInfoObject>& out, int depth) {
     const INT base = Type().datatype1;
     if (!HasBase() || depth > kMaxChainDepth)
         return TYPE_E_ELEMENTNOTFOUND;
+    {
+        const std::lock_guard lock(m_baseMutex);
+        if (m_base) {
+            out = m_base;
+            return S_OK;
+        }
+    }
     ComPtr<ITypeInfo> info;
     const HRESULT hr = RefTypeInfo(static_cast<HREFTYPE>(base) | kInterfaceViewBit, info, depth);
     if (FAILED(hr))
@@ -630,7 +643,10 @@ HRESULT TypeInfoObject::BaseInterface(ComPtr<TypeInfoObject>& out, int depth) {
     TypeInfoObject* own = AsOwnTypeInfo(info.Get());
     if (!own)
         return TYPE_E_ELEMENTNOTFOUND;
-    out = ComPtr<TypeInfoObject>::Retain(own);
+    const std::lock_guard lock(m_baseMutex);
+    if (!m_base)
+        m_base = ComPtr<TypeInfoObject>::Retain(own);
+    out = m_base;
     return S_OK;
 }
 
@@ -678,7 +694,7 @@ HRESULT TypeInfoObject::ChainCount(UINT& count, int depth) {
 
 // Only the depth limit makes a walk from a greater depth fail where one from a smaller depth
 // succeeds, so a kept success serves every call from its depth or a smaller one. A failure is
-// not kept: the walk is repeated and fails alike, and a looping chain keeps no objects.
+// not kept: the walk is repeated and fails alike.
 HRESULT TypeInfoObject::InheritedFunctions(ComPtr<TypeInfoObject>& base, UINT& count, int depth) {
     {
         const std::lock_guard lock(m_inheritedMutex);
