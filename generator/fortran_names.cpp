@@ -330,21 +330,45 @@ public:
 private:
     // The first of the name and its alternative (each shortened so that the names made from
     // it by forms fit) whose forms are all free in scope; numbered forms of the name after them.
-    ChosenName Choose(const std::string& original, const std::string& plain,
+    // The plain name when it fits the limit and is free in every form, else a changed one.
+    ChosenName Choose(const std::string& original, std::string plain,
                       const std::optional<Form>& alternative, const Forms& forms,
                       const Scope& scope) {
+        const std::size_t limit = NameLimit(forms);
+        if (plain.size() <= limit && IsFree(plain, forms, scope))
+            return ChosenName{std::move(plain), {}};
+        return Rename(original, plain, limit, alternative, forms, scope);
+    }
+
+    // The same for a name that is its own plain form: a name that stays is moved, not copied.
+    ChosenName Choose(std::string name, const Forms& forms, const Scope& scope) {
+        const std::size_t limit = NameLimit(forms);
+        if (name.size() <= limit && IsFree(name, forms, scope))
+            return ChosenName{std::move(name), {}};
+        return Rename(name, name, limit, std::nullopt, forms, scope);
+    }
+
+    // The longest name that leaves room for every form's prefix and suffix.
+    static std::size_t NameLimit(const Forms& forms) {
         std::size_t extra = 0;
         for (const Form& form : forms)
             extra = std::max(extra, form.prefix.size() + form.suffix.size());
-        const std::size_t limit = kFortranNameLimit - std::min(extra, kFortranNameLimit - 16);
-        const auto isFree = [&](std::string_view name) {
-            for (const Form& form : forms)
-                if (scope.Has(form.prefix, name, form.suffix))
-                    return false;
-            return true;
-        };
-        if (plain.size() <= limit && isFree(plain))
-            return ChosenName{plain, {}};
+        return kFortranNameLimit - std::min(extra, kFortranNameLimit - 16);
+    }
+
+    static bool IsFree(std::string_view name, const Forms& forms, const Scope& scope) {
+        for (const Form& form : forms)
+            if (scope.Has(form.prefix, name, form.suffix))
+                return false;
+        return true;
+    }
+
+    // A plain name that is too long or taken: shortened, else the alternative form, else
+    // numbered.
+    ChosenName Rename(const std::string& original, const std::string& plain, std::size_t limit,
+                      const std::optional<Form>& alternative, const Forms& forms,
+                      const Scope& scope) {
+        const auto isFree = [&](std::string_view name) { return IsFree(name, forms, scope); };
         if (plain.size() > limit) {
             std::string shortened = ShortenedName(plain, limit);
             if (isFree(shortened)) {
@@ -473,11 +497,10 @@ private:
                 name = coclass->m_name.Get();
             else if (const auto* iface = node->As<CSymbolTableInterface>())
                 name = iface->m_name.Get();
-            const std::string original = ToAnsi(name);
+            std::string original = ToAnsi(name);
             if (original.empty())
                 continue;
-            ChosenName chosen = Choose(original, original, std::nullopt, Forms{{prefix, ""}},
-                                       m_module);
+            ChosenName chosen = Choose(std::move(original), Forms{{prefix, ""}}, m_module);
             m_module.Add(prefix, chosen.name, "");
             m_names.Entry(*node).own = std::move(chosen);
         }
@@ -526,9 +549,8 @@ private:
                 forms.Add({{"", "_PTR"}});
             if (use.dollarWrapper)
                 forms.Add({{"$", ""}});
-            const std::string original = ToAnsi(function->m_procName.Get());
             CFortranNames::NodeNames& names = m_names.Entry(*function);
-            names.own = Choose(original, original, std::nullopt, forms, m_module);
+            names.own = Choose(ToAnsi(function->m_procName.Get()), forms, m_module);
             Occupy(m_module, names.own.name, forms);
             NameArguments(*function, plan, forms, names);
         }

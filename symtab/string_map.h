@@ -17,6 +17,7 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -133,7 +134,9 @@ public:
         bool inserted;
         std::size_t bucket; // when inserted
     };
-    Emplaced TryEmplace(const std::string& key) {
+    template <class Key>
+        requires std::is_same_v<std::remove_cvref_t<Key>, std::string>
+    Emplaced TryEmplace(Key&& key) {
         if (!m_state)
             m_state = std::make_unique<State>();
         State& state = *m_state;
@@ -143,7 +146,7 @@ public:
         state.GrowFor(state.count + 1);
         const std::size_t bucket = StringMapBucket(key);
         Bucket& b = state.buckets[bucket];
-        b.emplace_front(key, V{});
+        b.emplace_front(std::forward<Key>(key), V{});
         state.Place(Slot{hash, b.begin()});
         ++state.count;
         return {b.front(), true, bucket};

@@ -133,9 +133,8 @@ std::string GuidKey(const GUID& guid) {
     return ToAnsi(text);
 }
 
-CSymbolTableNode* CSymbolTable::SetAt(const std::string& key,
-                                      std::unique_ptr<CSymbolTableNode> node) {
-    const auto placed = m_map.TryEmplace(key);
+CSymbolTableNode* CSymbolTable::SetAt(std::string key, std::unique_ptr<CSymbolTableNode> node) {
+    const auto placed = m_map.TryEmplace(std::move(key));
     if (placed.inserted) {
         m_entriesMade.push_back(&placed.entry);
         m_entryBuckets.push_back(static_cast<std::uint8_t>(placed.bucket));

@@ -252,11 +252,11 @@ public:
 
     // Stores node under key; a node already there is destroyed and replaced (its key keeps
     // its place in the enumeration order). Gives the stored node.
-    CSymbolTableNode* SetAt(const std::string& key, std::unique_ptr<CSymbolTableNode> node);
+    CSymbolTableNode* SetAt(std::string key, std::unique_ptr<CSymbolTableNode> node);
     template <class T>
-    T* Add(const std::string& key, std::unique_ptr<T> node) {
+    T* Add(std::string key, std::unique_ptr<T> node) {
         T* raw = node.get();
-        SetAt(key, std::move(node));
+        SetAt(std::move(key), std::move(node));
         return raw;
     }
 

@@ -286,10 +286,10 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
 
     std::string plain = NarrowName(storedName);
     const std::size_t plainLength = plain.size();
-    const std::string key = UniqueFunctionKey(table, std::move(plain));
+    std::string key = UniqueFunctionKey(table, std::move(plain));
     if (key.size() != plainLength) // a number was added
         fn->m_procName.Reset(SysAllocString(FromAnsi(key).c_str()));
-    table.Add(key, std::move(fn));
+    table.Add(std::move(key), std::move(fn));
     return result;
 }
 
