@@ -330,7 +330,6 @@ public:
 private:
     // The first of the name and its alternative (each shortened so that the names made from
     // it by forms fit) whose forms are all free in scope; numbered forms of the name after them.
-    // The plain name when it fits the limit and is free in every form, else a changed one.
     ChosenName Choose(const std::string& original, std::string plain,
                       const std::optional<Form>& alternative, const Forms& forms,
                       const Scope& scope) {
@@ -665,8 +664,8 @@ const CFortranNames::NodeNames* CFortranNames::Find(const CSymbolTableNode& node
             return nullptr;
         const std::size_t mask = m_slots.size() - 1;
         std::size_t i = SlotOf(&node, mask);
-        for (; m_slots[i] != 0 && m_entryNodes[m_slots[i] - 1] != &node; i = (i + 1) & mask) {
-        }
+        while (m_slots[i] != 0 && m_entryNodes[m_slots[i] - 1] != &node)
+            i = (i + 1) & mask;
         if (m_slots[i] == 0)
             return nullptr;
         entry = m_slots[i] - 1;
