@@ -639,14 +639,21 @@ void CFortranNames::Reserve(std::size_t nodes) {
     }
 }
 
+// The slot that holds the node's entry, or the free slot where the probe for it ended.
+std::size_t CFortranNames::SlotFor(const CSymbolTableNode& node) const {
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = SlotOf(&node, mask);
+    while (m_slots[i] != 0 && m_entryNodes[m_slots[i] - 1] != &node)
+        i = (i + 1) & mask;
+    return i;
+}
+
 CFortranNames::NodeNames& CFortranNames::Entry(const CSymbolTableNode& node) {
     if ((m_entries.size() + 1) * 2 > m_slots.size())
         Reserve(std::max<std::size_t>(m_entries.size() + 1, m_entries.size() * 2));
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = SlotOf(&node, mask);
-    for (; m_slots[i] != 0; i = (i + 1) & mask)
-        if (m_entryNodes[m_slots[i] - 1] == &node)
-            return m_entries[m_slots[i] - 1];
+    const std::size_t i = SlotFor(node);
+    if (m_slots[i] != 0)
+        return m_entries[m_slots[i] - 1];
     m_entries.emplace_back();
     m_entryNodes.push_back(&node);
     m_slots[i] = static_cast<std::uint32_t>(m_entries.size());
@@ -662,10 +669,7 @@ const CFortranNames::NodeNames* CFortranNames::Find(const CSymbolTableNode& node
     if (entry >= m_entryNodes.size() || m_entryNodes[entry] != &node) {
         if (m_slots.empty())
             return nullptr;
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t i = SlotOf(&node, mask);
-        while (m_slots[i] != 0 && m_entryNodes[m_slots[i] - 1] != &node)
-            i = (i + 1) & mask;
+        const std::size_t i = SlotFor(node);
         if (m_slots[i] == 0)
             return nullptr;
         entry = m_slots[i] - 1;

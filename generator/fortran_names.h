@@ -93,6 +93,7 @@ private:
     const NodeNames* Find(const CSymbolTableNode& node) const;
     // The node's entry, made empty when it has none.
     NodeNames& Entry(const CSymbolTableNode& node);
+    std::size_t SlotFor(const CSymbolTableNode& node) const;
     void Reserve(std::size_t nodes);
 
     friend class CNamingPass;

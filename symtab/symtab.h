@@ -310,6 +310,7 @@ private:
     // The map's entries in the order they were made, and the bucket of each.
     std::vector<const Map::value_type*> m_entriesMade;
     std::vector<std::uint8_t> m_entryBuckets;
+    static_assert(kStringMapBuckets <= 256, "a bucket's number is kept in a byte");
     mutable std::array<std::vector<SortedEntry>, kKinds> m_sortedByKey;
     mutable std::string m_sortedKeys; // the bytes that m_sortedByKey's keys view
     mutable std::array<std::vector<CSymbolTableNode*>, kKinds> m_inMapOrder;
