@@ -23,7 +23,7 @@ private:
 
 void CTarvikApp::ChooseOutputAndGenerate(std::string& outputPath) {
     const std::string moduleName = Lookup(kModName).value_or("");
-    dialog::FileDialogRequest request;
+    SaveFileRequest request;
     request.defaultExtension = kFortranExtension;
     request.fileName =
         (moduleName.empty() ? std::string("*") : moduleName) + "." + kFortranExtension;

@@ -56,9 +56,18 @@ bool CWizardInterface::RunWizard(CTarvikApp& app) {
     return true;
 }
 
-std::optional<std::string> CWizardInterface::ChooseSaveFile(const FileDialogRequest& request) {
+std::optional<std::string> CWizardInterface::ChooseSaveFile(const SaveFileRequest& request) {
     CDialogBackend* backend = Backend();
-    return backend ? backend->SaveFileDialog(request) : std::nullopt;
+    if (!backend)
+        return std::nullopt;
+    FileDialogRequest dialogRequest;
+    dialogRequest.title = request.title;
+    dialogRequest.filter = request.filter;
+    dialogRequest.defaultExtension = request.defaultExtension;
+    dialogRequest.fileName = request.fileName;
+    dialogRequest.overwritePrompt = request.overwritePrompt;
+    dialogRequest.hideReadOnly = request.hideReadOnly;
+    return backend->SaveFileDialog(dialogRequest);
 }
 
 void CWizardInterface::BeginWaitCursor() {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/user_interface.h"
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <functional>
 #include <memory>
@@ -24,7 +24,7 @@ public:
     void ShowInformation(const std::string& text) override;
     void ShowHelp(const std::string& text) override;
     bool RunWizard(CTarvikApp& app) override;
-    std::optional<std::string> ChooseSaveFile(const dialog::FileDialogRequest& request) override;
+    std::optional<std::string> ChooseSaveFile(const SaveFileRequest& request) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
 

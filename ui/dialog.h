@@ -1,13 +1,13 @@
 // Modal dialog pages built from dialog templates, independent of any window system.
 //
 // A CDialog holds the state of its controls (texts, checks, items, selections, enabling,
-// focus) while it runs modally; a CDialogBackend renders it (see platform/dialog/qt/) and turns
+// focus) while it runs modally; a CDialogBackend renders it (see ui/qt/) and turns
 // what the user does into the User* calls, which change the state as the controls would and
 // then run the page's handlers. Pages are written against this header alone, so a scripted
 // backend can drive them without a display.
 #pragma once
 
-#include "platform/dialog/dialog_template.h"
+#include "resources/dialog_template.h"
 
 #include <any>
 #include <functional>
@@ -155,7 +155,7 @@ void DDX_Control(CDataExchange& dx, int id, CControlRef& control);
 enum class MessageBoxIcon { None, Information };
 
 // The open- and save-file dialogs. The filter is "description|pattern|...||" (see
-// platform/dialog_filter.h).
+// ui/dialog_filter.h).
 struct FileDialogRequest {
     std::string title;
     std::string filter;
