@@ -1,3 +1,5 @@
+// Failures: a failed exchange or a user action a control cannot take gives false, a cancelled
+// file dialog nothing, no display a null backend; misuse throws std::logic_error/out_of_range.
 // Modal dialog pages built from dialog templates, independent of any window system.
 //
 // A CDialog holds the state of its controls (texts, checks, items, selections, enabling,
