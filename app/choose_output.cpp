@@ -23,7 +23,7 @@ private:
 
 void CTarvikApp::ChooseOutputAndGenerate(std::string& outputPath) {
     const std::string moduleName = Lookup(kModName).value_or("");
-    SaveFileRequest request;
+    dialog::FileDialogRequest request;
     request.defaultExtension = kFortranExtension;
     request.fileName =
         (moduleName.empty() ? std::string("*") : moduleName) + "." + kFortranExtension;

@@ -2,6 +2,8 @@
 // standard error, the help text and the banner to standard output.
 #pragma once
 
+#include "platform/api/file_dialog.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -9,17 +11,6 @@
 namespace tarvik {
 
 class CTarvikApp;
-
-// What the save-file dialog of the output file is asked to show. The filter is
-// "description|pattern|...||".
-struct SaveFileRequest {
-    std::string title;
-    std::string filter;
-    std::string defaultExtension; // without the dot; added to a name typed without one
-    std::string fileName;         // proposed name; may be empty
-    bool overwritePrompt = false;
-    bool hideReadOnly = false;
-};
 
 class CUserInterface {
 public:
@@ -35,7 +26,7 @@ public:
     // when it cannot.
     virtual bool RunWizard(CTarvikApp&) { return false; }
     // The save-file dialog: a full path, or nothing when cancelled or not available.
-    virtual std::optional<std::string> ChooseSaveFile(const SaveFileRequest&) {
+    virtual std::optional<std::string> ChooseSaveFile(const dialog::FileDialogRequest&) {
         return std::nullopt;
     }
     virtual void BeginWaitCursor() {}

@@ -9,6 +9,7 @@
 // backend can drive them without a display.
 #pragma once
 
+#include "platform/api/file_dialog.h"
 #include "resources/dialog_template.h"
 
 #include <any>
@@ -155,18 +156,6 @@ void DDX_Text(CDataExchange& dx, int id, std::string& value);
 void DDX_Control(CDataExchange& dx, int id, CControlRef& control);
 
 enum class MessageBoxIcon { None, Information };
-
-// The open- and save-file dialogs. The filter is "description|pattern|...||" (see
-// ui/dialog_filter.h).
-struct FileDialogRequest {
-    std::string title;
-    std::string filter;
-    std::string defaultExtension; // without the dot; added to a name typed without one
-    std::string fileName;         // proposed name; may be empty
-    bool fileMustExist = false;
-    bool overwritePrompt = false;
-    bool hideReadOnly = false;
-};
 
 // What a rendering shows of one modal run of a dialog. Created when the run starts, after
 // the controls exist and before the initialisation handler, destroyed after the destroy

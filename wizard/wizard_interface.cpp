@@ -56,18 +56,9 @@ bool CWizardInterface::RunWizard(CTarvikApp& app) {
     return true;
 }
 
-std::optional<std::string> CWizardInterface::ChooseSaveFile(const SaveFileRequest& request) {
+std::optional<std::string> CWizardInterface::ChooseSaveFile(const FileDialogRequest& request) {
     CDialogBackend* backend = Backend();
-    if (!backend)
-        return std::nullopt;
-    FileDialogRequest dialogRequest;
-    dialogRequest.title = request.title;
-    dialogRequest.filter = request.filter;
-    dialogRequest.defaultExtension = request.defaultExtension;
-    dialogRequest.fileName = request.fileName;
-    dialogRequest.overwritePrompt = request.overwritePrompt;
-    dialogRequest.hideReadOnly = request.hideReadOnly;
-    return backend->SaveFileDialog(dialogRequest);
+    return backend ? backend->SaveFileDialog(request) : std::nullopt;
 }
 
 void CWizardInterface::BeginWaitCursor() {

@@ -26,7 +26,7 @@ public:
     void ShowInformation(const std::string& text) override;
     void ShowHelp(const std::string& text) override;
     bool RunWizard(CTarvikApp& app) override;
-    std::optional<std::string> ChooseSaveFile(const SaveFileRequest& request) override;
+    std::optional<std::string> ChooseSaveFile(const dialog::FileDialogRequest& request) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
 
