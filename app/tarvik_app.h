@@ -1,3 +1,5 @@
+// Failures: each is shown once through CUserInterface as a string-table message and
+// recorded as the exit status (exit_status.h); InitInstance turns what is thrown into status 6.
 // The application object: the settings dictionary that every choice ends up in, the two
 // component catalogues, the type-information reader, and the generation driver.
 #pragma once

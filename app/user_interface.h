@@ -2,7 +2,7 @@
 // standard error, the help text and the banner to standard output.
 #pragma once
 
-#include "platform/dialog/dialog.h"
+#include "platform/api/file_dialog.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,3 +1,5 @@
+// Failures: a writer throws GenerationError; GenerateModule catches it and gives 0 (1 when
+// whole); the driver (module_file.h) gives a ModuleFileStatus.
 // The module generator: turns a filled symbol table into one Fortran source file, through the
 // template writer (the emitter) and a dialect (generator/dialect.h), which gives the texts;
 // the Fortran 90 dialect of generator/f90/ unless another is passed in. A writer that cannot

@@ -2,7 +2,7 @@
 // template and control ids.
 #pragma once
 
-#include "platform/dialog/dialog_template.h"
+#include "resources/dialog_template.h"
 
 namespace tarvik {
 

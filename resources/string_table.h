@@ -1,3 +1,5 @@
+// Failures: an unknown string id gives the empty text; an unknown dialog id throws
+// std::out_of_range (dialogs.h).
 // The program's string table: every message and fixed text shown to the user, by number.
 #pragma once
 

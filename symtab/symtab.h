@@ -1,3 +1,5 @@
+// Failures: lookups give false; a copied default value gives the platform's HRESULT; only
+// running out of memory throws (std::bad_alloc).
 // The in-memory model of the type information of one generation run: a map from key to node,
 // owning every node. Nodes keep their own copies of everything the type information handed
 // out (strings, values, resolved type descriptions; see symtab/type_desc.h), so that the

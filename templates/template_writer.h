@@ -1,3 +1,5 @@
+// Failures: template operations give the result codes 0 to 9 (template_expand.h); the
+// emission helpers turn a non-zero code into a thrown GenerationError.
 // Template objects, the writer that expands them and hands the text line by line to a sink,
 // and the emission protocol that every writer of generated text follows.
 //

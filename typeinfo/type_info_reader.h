@@ -1,3 +1,5 @@
+// Failures: operations give a ReaderError; the damage and missing imports of the last read
+// are asked for afterwards (LoadDamage, MissingImports, UnreadableTypes).
 // The type-information source: loads a type library file or asks an Automation object for
 // its type information, and turns what it finds into symbol-table nodes; also lists the
 // components of a library. No operation keeps state between calls.

@@ -1,3 +1,4 @@
+// Failures: none; what the mapping cannot express becomes a pointer-sized integer.
 // How one COM type is written in Fortran: the type text together with what the emitters need
 // to pass, declare and comment the item. The constructor does the whole mapping from a
 // resolved ELEMDESC (symtab/type_desc.h) and never fails: what cannot be expressed becomes a

@@ -1,7 +1,7 @@
 // The About box and the dialog that shows the command-line help.
 #pragma once
 
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <string>
 

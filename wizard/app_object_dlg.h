@@ -1,7 +1,7 @@
 // The second page for an Automation object: the parts of its ProgID.
 #pragma once
 
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Messages of the wizard's pages: a message box with an OK button and the program's title.
 #pragma once
 
-#include "platform/dialog/dialog.h"
 #include "resources/string_table.h"
+#include "ui/dialog.h"
 
 #include <string>
 

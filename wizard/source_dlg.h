@@ -2,7 +2,7 @@
 // choice; "Next" records them and opens the second page.
 #pragma once
 
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <cstdint>
 #include <string>

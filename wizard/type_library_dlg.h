@@ -3,7 +3,7 @@
 // "Generate".
 #pragma once
 
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,5 @@
+// Failures: a page tells of what it refuses or cannot list in its own message box
+// (page_message.h); what fails in a generation is left for the driver (CTarvikApp) to report.
 // The user interface of a run that may show dialogs: the wizard when started without
 // arguments, the help dialog for the help option when there is no terminal but a display.
 // Everything else goes to the terminal interface, as in a command-line run. The dialog
@@ -5,7 +7,7 @@
 #pragma once
 
 #include "app/user_interface.h"
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <functional>
 #include <memory>

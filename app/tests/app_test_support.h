@@ -5,7 +5,7 @@
 #include "app/command_line_info.h"
 #include "app/tarvik_app.h"
 #include "app/user_interface.h"
-#include "platform/linux/typelib/msft_layout.h"
+#include "format/msft_layout.h"
 #include "testing/files.h"
 #include "testing/wine_prefix.h"
 

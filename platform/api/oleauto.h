@@ -1,12 +1,14 @@
+// Failures: the Windows-shaped calls give what Windows gives (HRESULT; the Reg* calls a LONG
+// error code); Tarvik's own helpers give nothing (std::nullopt, false, null, "") or a status.
 // The COM and OLE Automation services Tarvik calls, shaped like the Windows API so that
 // the rest of the program reads the same on both platforms. On Linux every service is
 // implemented in platform/linux/; the records keep the published Windows field names and types.
-// On Windows the system's own declarations take their place (platform/windows/windows_api.h);
+// On Windows the system's own declarations take their place (platform/api/windows_headers.h);
 // what follows the #endif is Tarvik's own, on both.
 #pragma once
 
 #ifdef _WIN32
-#include "platform/windows/windows_api.h"
+#include "platform/api/windows_headers.h"
 #else
 
 #include <cstddef>

@@ -7,7 +7,30 @@
 #include <functional>
 
 #ifdef _WIN32
-#include "platform/windows/windows_services.h"
+#include "platform/api/windows_headers.h"
+
+namespace tarvik::windows {
+
+// While an instance lives, a fault (access violation or the like) raised inside the
+// system's type-library services (oleaut32.dll) runs `report` and ends the process with
+// `status`, in place of a crash of the whole program. Instances nest; the innermost wins.
+class CServiceFaultGuard {
+public:
+    CServiceFaultGuard(std::function<void()> report, int status);
+    CServiceFaultGuard(const CServiceFaultGuard&) = delete;
+    CServiceFaultGuard& operator=(const CServiceFaultGuard&) = delete;
+    ~CServiceFaultGuard();
+
+private:
+    std::function<void()> m_report;
+    int m_status;
+    CServiceFaultGuard* m_outer;
+    void* m_handler;
+
+    friend LONG CALLBACK ServiceFaultHandler(EXCEPTION_POINTERS* info);
+};
+
+} // namespace tarvik::windows
 
 using ServiceFaultGuard = tarvik::windows::CServiceFaultGuard;
 #else

@@ -1,6 +1,6 @@
 // The folder of the running executable.
 #include "platform/api/executable_path.h"
-#include "platform/windows/windows_api.h"
+#include "platform/api/windows_headers.h"
 
 #include <vector>
 

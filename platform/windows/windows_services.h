@@ -1,9 +1,11 @@
 // Tarvik's own helpers over the real Windows services: what the portable layer offers
 // beyond the Windows API itself (text conversion, object creation with a time limit, the
-// executable's folder, a guard against faults inside the type-library services).
+// executable's folder; the guard against faults inside the type-library services is
+// declared with its portable form in platform/api/service_fault_guard.h).
 #pragma once
 
-#include "platform/windows/windows_api.h"
+#include "platform/api/service_fault_guard.h"
+#include "platform/api/windows_headers.h"
 
 #include <chrono>
 #include <filesystem>
@@ -26,24 +28,5 @@ HRESULT CreateInstanceWithTimeLimit(REFCLSID clsid, IUnknown* outer, DWORD conte
 // exact form for becomes '?' (no look-alike substitutes).
 std::string NarrowAnsi(const wchar_t* text, std::size_t length);
 std::wstring WideFromAnsi(const std::string& text);
-
-// While an instance lives, a fault (access violation or the like) raised inside the
-// system's type-library services (oleaut32.dll) runs `report` and ends the process with
-// `status`, in place of a crash of the whole program. Instances nest; the innermost wins.
-class CServiceFaultGuard {
-public:
-    CServiceFaultGuard(std::function<void()> report, int status);
-    CServiceFaultGuard(const CServiceFaultGuard&) = delete;
-    CServiceFaultGuard& operator=(const CServiceFaultGuard&) = delete;
-    ~CServiceFaultGuard();
-
-private:
-    std::function<void()> m_report;
-    int m_status;
-    CServiceFaultGuard* m_outer;
-    void* m_handler;
-
-    friend LONG CALLBACK ServiceFaultHandler(EXCEPTION_POINTERS* info);
-};
 
 } // namespace tarvik::windows

@@ -5,8 +5,8 @@
 
 #include "app/tarvik_app.h"
 #include "app/tests/app_test_support.h"
-#include "platform/dialog/tests/scripted_backend.h"
 #include "testing/wine_prefix.h"
+#include "ui/tests/scripted_backend.h"
 #include "wizard/wizard_interface.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Finding the bytes of a TYPELIB resource in a PE32 or PE32+ image.
 #pragma once
 
-#include "platform/linux/typelib/byte_reader.h"
+#include "format/byte_reader.h"
 
 #include <optional>
 

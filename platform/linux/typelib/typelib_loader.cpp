@@ -1,7 +1,7 @@
 // LoadTypeLib: the path text (with an optional "\N" resource number), the file read once
 // into memory, the TYPELIB resource of a PE image or the whole file, then the decoder.
 #include "platform/api/typelib_loader.h"
-#include "platform/linux/typelib/msft_layout.h"
+#include "format/msft_layout.h"
 #include "platform/linux/typelib/pe_resources.h"
 #include "platform/linux/typelib/typelib_objects.h"
 

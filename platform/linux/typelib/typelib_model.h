@@ -3,7 +3,7 @@
 // the file bytes (names and texts view the library's own copy of its name and string tables).
 #pragma once
 
-#include "platform/linux/typelib/byte_reader.h"
+#include "format/byte_reader.h"
 #include "platform/api/oleauto.h"
 #include "platform/api/typelib_loader.h"
 

@@ -2,9 +2,9 @@
 // file is checked against the segment it points into; type descriptions that loop back on
 // themselves, or nest deeper than any real declaration, are refused. A refusal tells the
 // structure being read, its type and member, and its offset in the file.
-#include "platform/linux/typelib/typelib_model.h"
-#include "platform/linux/typelib/msft_layout.h"
+#include "format/msft_layout.h"
 #include "platform/api/comptr.h"
+#include "platform/linux/typelib/typelib_model.h"
 
 #include <array>
 #include <set>

@@ -3,10 +3,10 @@
 // and one whole wizard run driven through the widgets, compared with the command line.
 #include "app/tarvik_app.h"
 #include "app/tests/app_test_support.h"
-#include "platform/dialog/qt/qt_dialog_backend.h"
 #include "resources/dialogs.h"
 #include "testing/files.h"
 #include "testing/wine_prefix.h"
+#include "ui/qt/qt_dialog_backend.h"
 #include "wizard/about_dlg.h"
 #include "wizard/app_object_dlg.h"
 #include "wizard/source_dlg.h"

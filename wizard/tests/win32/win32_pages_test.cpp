@@ -1,11 +1,11 @@
-// Every wizard page rendered natively on Windows (platform/dialog/win32): the window's title,
+// Every wizard page rendered natively on Windows (ui/win32): the window's title,
 // every control of the template as a window of the system's class with its text, the About
 // item in the system menu, and a screenshot of each page (PNG, in TARVIK_SCREENSHOT_DIR).
 // Needs a display: under Wine, an X server (scripts/checks/windows runs it under Xvfb).
 #include "app/tarvik_app.h"
-#include "platform/dialog/win32/win32_dialog_backend.h"
-#include "platform/windows/windows_api.h"
+#include "platform/api/windows_headers.h"
 #include "resources/dialogs.h"
+#include "ui/win32/win32_dialog_backend.h"
 #include "wizard/about_dlg.h"
 #include "wizard/app_object_dlg.h"
 #include "wizard/source_dlg.h"

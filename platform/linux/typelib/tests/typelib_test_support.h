@@ -2,10 +2,10 @@
 // locating records in MSFT bytes for patching, and a walk over everything the API shows.
 #pragma once
 
+#include "format/msft_layout.h"
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
 #include "platform/api/typelib_loader.h"
-#include "platform/linux/typelib/msft_layout.h"
 #include "testing/files.h"
 #include "testing/stdole.h"
 #include "testing/temp_folder.h"

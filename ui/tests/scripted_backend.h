@@ -3,7 +3,7 @@
 // recorded and answered from queues.
 #pragma once
 
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <deque>
 #include <functional>

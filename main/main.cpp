@@ -6,11 +6,11 @@
 #ifdef TARVIK_HAVE_WIZARD
 #include "wizard/wizard_interface.h"
 #ifdef _WIN32
-#include "platform/dialog/win32/win32_dialog_backend.h"
+#include "ui/win32/win32_dialog_backend.h"
 
 #include <io.h>
 #else
-#include "platform/dialog/qt/qt_backend_module.h"
+#include "ui/qt/qt_backend_module.h"
 
 #include <unistd.h>
 #endif

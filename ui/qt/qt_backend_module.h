@@ -2,7 +2,7 @@
 // show a window: a command-line run then never maps or starts Qt's libraries.
 #pragma once
 
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "platform/dialog/qt/display_probe.h"
 #include "testing/temp_folder.h"
+#include "ui/qt/display_probe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dialog/qt/display_probe.h"
+#include "ui/qt/display_probe.h"
 
 #include <cstddef>
 #include <cstring>

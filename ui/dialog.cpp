@@ -1,4 +1,4 @@
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <algorithm>
 #include <cctype>

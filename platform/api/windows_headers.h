@@ -27,3 +27,7 @@
 #undef CreateFont
 #undef interface
 #undef small
+// The dialog templates (resources/dialog_template.h) declare the standard button ids as
+// constants of the same values, whichever header comes first.
+#undef IDOK
+#undef IDCANCEL

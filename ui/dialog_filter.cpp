@@ -1,4 +1,4 @@
-#include "platform/dialog/dialog_filter.h"
+#include "ui/dialog_filter.h"
 
 namespace tarvik::dialog {
 

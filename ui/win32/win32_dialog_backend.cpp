@@ -1,13 +1,13 @@
-#include "platform/dialog/win32/win32_dialog_backend.h"
+#include "ui/win32/win32_dialog_backend.h"
 
-#include "platform/dialog/dialog_filter.h"
+#include "ui/dialog_filter.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 #include <commdlg.h>
-#include "platform/windows/windows_api.h"
+#include "platform/api/windows_headers.h"
 
 #include <cstring>
 #include <exception>

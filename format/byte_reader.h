@@ -1,3 +1,4 @@
+// Failures: a read that does not fit gives nothing (std::nullopt); nothing in format/ throws.
 // A bounds-checked little-endian view over untrusted bytes: every read says whether it fit.
 #pragma once
 

@@ -1,7 +1,7 @@
-#include "platform/dialog/qt/qt_dialog_backend.h"
+#include "ui/qt/qt_dialog_backend.h"
 
-#include "platform/dialog/dialog_filter.h"
-#include "platform/dialog/qt/display_probe.h"
+#include "ui/dialog_filter.h"
+#include "ui/qt/display_probe.h"
 
 #include <QAbstractButton>
 #include <QApplication>

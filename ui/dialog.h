@@ -1,13 +1,16 @@
+// Failures: a failed exchange or a user action a control cannot take gives false, a cancelled
+// file dialog nothing, no display a null backend; misuse throws std::logic_error/out_of_range.
 // Modal dialog pages built from dialog templates, independent of any window system.
 //
 // A CDialog holds the state of its controls (texts, checks, items, selections, enabling,
-// focus) while it runs modally; a CDialogBackend renders it (see platform/dialog/qt/) and turns
+// focus) while it runs modally; a CDialogBackend renders it (see ui/qt/) and turns
 // what the user does into the User* calls, which change the state as the controls would and
 // then run the page's handlers. Pages are written against this header alone, so a scripted
 // backend can drive them without a display.
 #pragma once
 
-#include "platform/dialog/dialog_template.h"
+#include "platform/api/file_dialog.h"
+#include "resources/dialog_template.h"
 
 #include <any>
 #include <functional>
@@ -153,18 +156,6 @@ void DDX_Text(CDataExchange& dx, int id, std::string& value);
 void DDX_Control(CDataExchange& dx, int id, CControlRef& control);
 
 enum class MessageBoxIcon { None, Information };
-
-// The open- and save-file dialogs. The filter is "description|pattern|...||" (see
-// platform/dialog_filter.h).
-struct FileDialogRequest {
-    std::string title;
-    std::string filter;
-    std::string defaultExtension; // without the dot; added to a name typed without one
-    std::string fileName;         // proposed name; may be empty
-    bool fileMustExist = false;
-    bool overwritePrompt = false;
-    bool hideReadOnly = false;
-};
 
 // What a rendering shows of one modal run of a dialog. Created when the run starts, after
 // the controls exist and before the initialisation handler, destroyed after the destroy

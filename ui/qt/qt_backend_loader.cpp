@@ -1,5 +1,5 @@
 // Finding and loading the Qt rendering's module; built into the program, without Qt.
-#include "platform/dialog/qt/qt_backend_module.h"
+#include "ui/qt/qt_backend_module.h"
 
 #include <cstdio>
 #include <dlfcn.h>

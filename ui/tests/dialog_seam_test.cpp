@@ -1,8 +1,8 @@
 // The dialog seam itself: automatic radio groups, sorted boxes, the combo box's selection
 // and edit field, user input on disabled controls, data exchange, and file filters.
-#include "platform/dialog/dialog.h"
-#include "platform/dialog/dialog_filter.h"
-#include "platform/dialog/tests/scripted_backend.h"
+#include "ui/dialog.h"
+#include "ui/dialog_filter.h"
+#include "ui/tests/scripted_backend.h"
 
 #include <gtest/gtest.h>
 

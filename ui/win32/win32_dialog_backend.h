@@ -4,7 +4,7 @@
 // wait cursor and the icon are the system's own. Windows headers stay inside the library.
 #pragma once
 
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-// The Qt 6 Widgets rendering of the dialog seam (platform/dialog/dialog.h): pages laid out from
+// The Qt 6 Widgets rendering of the dialog seam (ui/dialog.h): pages laid out from
 // their templates, message boxes, the file dialogs, the wait cursor and the icon. Qt
 // headers stay inside the library.
 #pragma once
 
-#include "platform/dialog/dialog.h"
+#include "ui/dialog.h"
 
 #include <memory>
 
