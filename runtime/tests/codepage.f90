@@ -1,9 +1,10 @@
 ! Text beyond Latin-1 through the support library's conversions, in the code page that
 ! COMSetCodePage chooses: the ANSI page by default, then UTF-8 for BSTRs and VARIANTs both ways
-! (a cut inside a character of two, three and four bytes included), a Scripting.Dictionary key
-! and item and a FileSystemObject file name and line through the modules that Tarvik wrote with
-! /FORTRAN:2003 from scrrun.dll, another page by number, pages the system refuses, and the ANSI
-! page again. The UTF-16 side is read and made by the system's own calls (codepage_c.c).
+! (cuts inside characters of two, three and four bytes and a stray byte included), a
+! Scripting.Dictionary key and item and a FileSystemObject file name and line through the
+! modules that Tarvik wrote with /FORTRAN:2003 from scrrun.dll, another page by number, pages
+! the system refuses, and the ANSI page again. The UTF-16 side is read and made by the
+! system's own calls (codepage_c.c).
 PROGRAM CODEPAGE
     USE, INTRINSIC :: ISO_C_BINDING
     USE KFWINTY
@@ -130,6 +131,12 @@ PROGRAM CODEPAGE
     CALL CheckText('utf-8: a BSTR round trip keeps the bytes', text, utf8)
     CALL SysFreeString(bstr)
 
+    ! A byte that begins no UTF-8 character becomes U+FFFD.
+    bstr = ConvertStringToBSTR('a' // CHAR(255) // 'b')
+    count = rt_c_bstr_units(bstr, units, SIZE(units, KIND=C_INT32_T))
+    CALL CheckUnits('utf-8: a stray byte becomes U+FFFD', units, count, [97, 65533, 98])
+    CALL SysFreeString(bstr)
+
     v = VariantFromString(utf8)
     count = rt_c_variant_units(v, units, SIZE(units, KIND=C_INT32_T))
     CALL CheckUnits('utf-8: VariantFromString holds the UTF-16 units', units, count, kUnits)
@@ -150,6 +157,11 @@ PROGRAM CODEPAGE
     bstr = rt_c_bstr_from_units(kCyrillicUnits, SIZE(kCyrillicUnits, KIND=C_INT32_T))
     length = ConvertBSTRToString(bstr, text)
     CALL CheckText('cp1251: ConvertBSTRToString gives the page''s bytes', text, TextOf(kCyrillicBytes))
+    CALL SysFreeString(bstr)
+    bstr = rt_c_bstr_from_units(kUnits(kGreekUnits(1):kGreekUnits(2)), 5_C_INT32_T)
+    length = ConvertBSTRToString(bstr, text)
+    CALL CheckText('cp1251: Greek, which the page lacks, comes back as its default character', &
+                   text, '?????')
     CALL SysFreeString(bstr)
     CALL COMSetCodePage(12345, hr)
     CALL Check('a page the system lacks gives E_INVALIDARG and keeps the page', &
