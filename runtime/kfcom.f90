@@ -171,10 +171,10 @@ CONTAINS
         count = kf_com_release(obj)
     END FUNCTION COMReleaseObject
 
-    ! Chooses the code page of every later conversion between Fortran text and UTF-16, for
-    ! the whole process: CP_ACP, CP_UTF8 or any page number the system converts with. status
-    ! is S_OK, or E_INVALIDARG for a page the system does not convert with (the page in use
-    ! then stays).
+    ! Chooses the code page of every later conversion between Fortran text and UTF-16, one
+    ! for the whole process and all its threads: CP_ACP, CP_UTF8 or any page number the system
+    ! converts with. status is S_OK, or E_INVALIDARG for a page the system does not convert
+    ! with (the page in use then stays).
     SUBROUTINE COMSetCodePage(page, status)
         INTEGER(C_INT32_T), INTENT(IN) :: page
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: status
