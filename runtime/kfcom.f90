@@ -1,6 +1,6 @@
 ! KFCOM: COM from Fortran. Initialisation, object creation, QueryInterface and reference counts
-! over object handles (INTEGER(C_INTPTR_T): the interface pointer's address), and conversion
-! between Fortran strings and BSTRs.
+! over object handles (INTEGER(C_INTPTR_T): the interface pointer's address), conversion
+! between Fortran strings and BSTRs, and the code page of every such conversion.
 MODULE KFCOM
     USE, INTRINSIC :: ISO_C_BINDING
     USE KFWINTY, ONLY: GUID
@@ -10,6 +10,11 @@ MODULE KFCOM
     PUBLIC :: COMInitialize, COMUninitialize, COMCreateObjectByGUID, COMCreateObjectByProgID
     PUBLIC :: COMGetActiveObjectByProgID, COMQueryInterface, COMAddRefObject, COMReleaseObject
     PUBLIC :: ConvertStringToBSTR, ConvertBSTRToString, SysFreeString
+    PUBLIC :: COMSetCodePage, COMGetCodePage, CP_ACP, CP_UTF8
+
+    ! Code pages of the conversions between Fortran text and UTF-16: the system's ANSI page
+    ! (the default) and UTF-8. Any other page the system converts with may be set by number.
+    INTEGER(C_INT32_T), PARAMETER :: CP_ACP = 0, CP_UTF8 = 65001
 
     INTERFACE
         FUNCTION kf_com_initialize() RESULT(hr) BIND(C, NAME='kf_com_initialize')
@@ -84,6 +89,17 @@ MODULE KFCOM
             INTEGER(C_INT32_T) :: needed
         END FUNCTION kf_bstr_to_string
 
+        FUNCTION kf_set_code_page(page) RESULT(hr) BIND(C, NAME='kf_set_code_page')
+            IMPORT :: C_INT32_T
+            INTEGER(C_INT32_T), VALUE :: page
+            INTEGER(C_INT32_T) :: hr
+        END FUNCTION kf_set_code_page
+
+        FUNCTION kf_get_code_page() RESULT(page) BIND(C, NAME='kf_get_code_page')
+            IMPORT :: C_INT32_T
+            INTEGER(C_INT32_T) :: page
+        END FUNCTION kf_get_code_page
+
         SUBROUTINE kf_bstr_free(bstr) BIND(C, NAME='kf_bstr_free')
             IMPORT :: C_INTPTR_T
             INTEGER(C_INTPTR_T), VALUE :: bstr
@@ -155,17 +171,36 @@ CONTAINS
         count = kf_com_release(obj)
     END FUNCTION COMReleaseObject
 
-    ! A new BSTR holding string without its trailing blanks (ANSI code page to UTF-16); the
-    ! caller frees it with SysFreeString. 0 when out of memory.
+    ! Chooses the code page of every later conversion between Fortran text and UTF-16, one
+    ! for the whole process and all its threads: CP_ACP, CP_UTF8 or any page number the system
+    ! converts with. status is S_OK, or E_INVALIDARG for a page the system does not convert
+    ! with (the page in use then stays).
+    SUBROUTINE COMSetCodePage(page, status)
+        INTEGER(C_INT32_T), INTENT(IN) :: page
+        INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: status
+        INTEGER(C_INT32_T) :: hr
+        hr = kf_set_code_page(page)
+        IF (PRESENT(status)) status = hr
+    END SUBROUTINE COMSetCodePage
+
+    ! The code page of the conversions, as COMSetCodePage last set it (CP_ACP until then).
+    FUNCTION COMGetCodePage() RESULT(page)
+        INTEGER(C_INT32_T) :: page
+        page = kf_get_code_page()
+    END FUNCTION COMGetCodePage
+
+    ! A new BSTR holding string without its trailing blanks (from the code page of
+    ! COMSetCodePage to UTF-16); the caller frees it with SysFreeString. 0 when out of memory.
     FUNCTION ConvertStringToBSTR(string) RESULT(bstr)
         CHARACTER(LEN=*), INTENT(IN) :: string
         INTEGER(C_INTPTR_T) :: bstr
         bstr = kf_bstr_from_string(string, LEN(string, C_INT32_T))
     END FUNCTION ConvertStringToBSTR
 
-    ! Copies the text of bstr into string, blank-padded or cut to LEN(string); gives the
-    ! length of the whole text in characters of string's kind (more than LEN(string) when it
-    ! was cut). A null BSTR is the empty text. bstr is not freed.
+    ! Copies the text of bstr into string in the code page of COMSetCodePage, blank-padded, or
+    ! cut after the last whole character that fits; gives the length of the whole text in
+    ! bytes (more than LEN(string) when it was cut). A null BSTR is the empty text. bstr is
+    ! not freed.
     FUNCTION ConvertBSTRToString(bstr, string) RESULT(length)
         INTEGER(C_INTPTR_T), INTENT(IN) :: bstr
         CHARACTER(LEN=*), INTENT(OUT) :: string

@@ -1,34 +1,81 @@
 /* The C side of KFCOM: initialisation, object creation, reference counts and BSTRs. */
 #include "kfrt.h"
 
+/* The code page of every conversion between Fortran text and UTF-16, one for the whole
+   process. Each conversion reads it once, so that a change made by another thread meanwhile
+   never splits one conversion between two pages. */
+static volatile LONG g_codePage = CP_ACP;
+
+static UINT CodePage(void)
+{
+    return (UINT)InterlockedCompareExchange(&g_codePage, 0, 0);
+}
+
+/* A page the system converts with in both directions (the pseudo pages CP_ACP and CP_OEMCP
+   included), tried on one character rather than looked up, since that is what counts. */
+static int ConvertsWith(UINT page)
+{
+    WCHAR wide;
+    char narrow[8];
+    return MultiByteToWideChar(page, 0, "a", 1, &wide, 1) == 1 &&
+           WideCharToMultiByte(page, 0, L"a", 1, narrow, (int)sizeof(narrow), NULL, NULL) > 0;
+}
+
+int32_t kf_set_code_page(int32_t page)
+{
+    if (page < 0 || !ConvertsWith((UINT)page))
+        return E_INVALIDARG;
+    InterlockedExchange(&g_codePage, (LONG)page);
+    return S_OK;
+}
+
+int32_t kf_get_code_page(void)
+{
+    return (int32_t)CodePage();
+}
+
 BSTR KfBstrFromChars(const char* text, int length)
 {
+    UINT page = CodePage();
     while (length > 0 && text[length - 1] == ' ')
         --length;
-    int wide = length > 0 ? MultiByteToWideChar(CP_ACP, 0, text, length, NULL, 0) : 0;
+    int wide = length > 0 ? MultiByteToWideChar(page, 0, text, length, NULL, 0) : 0;
     BSTR result = SysAllocStringLen(NULL, (UINT)wide);
     if (result != NULL && wide > 0)
-        MultiByteToWideChar(CP_ACP, 0, text, length, result, wide);
+        MultiByteToWideChar(page, 0, text, length, result, wide);
     return result;
+}
+
+/* How many UTF-16 units from the start of text make whole characters whose narrow form fits
+   in limit bytes, so that a cut never ends inside a character (a surrogate pair or a
+   character of several bytes). Each character is measured alone, which for a page that shifts
+   between states can only overestimate its share. */
+static int UnitsThatFit(UINT page, const WCHAR* text, int wideLength, int limit)
+{
+    int units = 0;
+    int bytes = 0;
+    while (units < wideLength) {
+        int step = IS_HIGH_SURROGATE(text[units]) && units + 1 < wideLength &&
+                   IS_LOW_SURROGATE(text[units + 1]) ? 2 : 1;
+        int size = WideCharToMultiByte(page, 0, text + units, step, NULL, 0, NULL, NULL);
+        if (size <= 0 || bytes + size > limit)
+            break;
+        bytes += size;
+        units += step;
+    }
+    return units;
 }
 
 int KfCharsFromWide(const WCHAR* text, int wideLength, char* out, int outLength)
 {
+    UINT page = CodePage();
     int written = 0;
     int needed = 0;
     if (text != NULL && wideLength > 0) {
-        needed = WideCharToMultiByte(CP_ACP, 0, text, wideLength, NULL, 0, NULL, NULL);
-        if (needed <= outLength) {
-            written = WideCharToMultiByte(CP_ACP, 0, text, wideLength, out, outLength, NULL, NULL);
-        } else {
-            char* whole = (char*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)needed);
-            if (whole != NULL) {
-                WideCharToMultiByte(CP_ACP, 0, text, wideLength, whole, needed, NULL, NULL);
-                memcpy(out, whole, (size_t)outLength);
-                HeapFree(GetProcessHeap(), 0, whole);
-                written = outLength;
-            }
-        }
+        needed = WideCharToMultiByte(page, 0, text, wideLength, NULL, 0, NULL, NULL);
+        int units = needed <= outLength ? wideLength : UnitsThatFit(page, text, wideLength, outLength);
+        if (units > 0)
+            written = WideCharToMultiByte(page, 0, text, units, out, outLength, NULL, NULL);
     }
     if (written < outLength)
         memset(out + written, ' ', (size_t)(outLength - written));

@@ -27,6 +27,8 @@ install(FILES
     ${tarvik_runtime_dir}/tests/kernel32.idl
     ${tarvik_runtime_dir}/tests/fso.f90
     ${tarvik_runtime_dir}/tests/dictionary.f90
+    ${tarvik_runtime_dir}/tests/codepage.f90
+    ${tarvik_runtime_dir}/tests/codepage_c.c
     ${tarvik_runtime_dir}/tests/xml.f90
     ${tarvik_runtime_dir}/tests/shell.f90
     ${tarvik_runtime_dir}/tests/regexp.f90
