@@ -1,7 +1,8 @@
 # Included by Tarvik's own build: builds the Fortran support library for 64-bit and 32-bit
 # Windows with the mingw-w64 compilers (each an external project, since each needs its own
-# toolchain), and installs the sources with their build files in share/tarvik/runtime and each
-# target's static library and module files in lib/tarvik/runtime/<target triplet>.
+# toolchain), and installs the sources with their build files in share/tarvik/runtime, each
+# target's static library and module files in lib/tarvik/runtime/<target triplet>, and the
+# CMake package TarvikRuntime in lib/cmake/TarvikRuntime.
 option(TARVIK_RUNTIME "Build and install the Fortran support library (needs mingw-w64 gfortran)" ON)
 
 set(tarvik_runtime_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -19,6 +20,25 @@ install(FILES
     ${tarvik_runtime_dir}/cmake/mingw-x86_64.cmake
     ${tarvik_runtime_dir}/cmake/mingw-i686.cmake
     DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik/runtime/cmake)
+
+# The CMake package of the installed library: find_package(TarvikRuntime) from a project built
+# with a mingw-w64 toolchain and CMAKE_PREFIX_PATH naming the installation.
+include(CMakePackageConfigHelpers)
+set(tarvik_package_dir lib/cmake/TarvikRuntime)
+set(TARVIK_RUNTIME_ROOT lib/tarvik/runtime)
+set(TARVIK_PROGRAM ${CMAKE_INSTALL_BINDIR}/tarvik)
+configure_package_config_file(${tarvik_runtime_dir}/cmake/TarvikRuntimeConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/runtime/TarvikRuntimeConfig.cmake
+    INSTALL_DESTINATION ${tarvik_package_dir}
+    PATH_VARS TARVIK_RUNTIME_ROOT TARVIK_PROGRAM)
+# One package for both targets, chosen by the project that finds it, hence no pointer size.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/runtime/TarvikRuntimeConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
+install(FILES
+    ${CMAKE_BINARY_DIR}/runtime/TarvikRuntimeConfig.cmake
+    ${CMAKE_BINARY_DIR}/runtime/TarvikRuntimeConfigVersion.cmake
+    ${tarvik_runtime_dir}/cmake/TarvikRuntimeFunctions.cmake
+    DESTINATION ${tarvik_package_dir})
 install(FILES
     ${tarvik_runtime_dir}/tests/rtcheck.f90
     ${tarvik_runtime_dir}/tests/layout_c.c
