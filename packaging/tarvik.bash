@@ -4,7 +4,7 @@
 
 # The options as the help lists them; a trailing ":" takes a value.
 _tarvik_options=(/KIND: /FORTRAN: /MODULE: /SOURCE: /COMPONENTS: /CLSID /PROGID /VERSION:
-                 /LCID: /TEST /WHAT '/?' --help --version)
+                 /LCID: /TEST /WHAT '/?' /HELP --help --version)
 # The newer options of the platform's own kind; -o and --output take the next argument
 # (or, as --output=FILE, the value after "=").
 _tarvik_newer_options=(-o --output --output= --list -q -v)

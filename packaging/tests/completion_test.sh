@@ -51,6 +51,8 @@ offers 'tarvik --output=w' 'wanted.txt'
 offers 'tarvik libs/' 'libs/shapes.tlb'
 offers 'tarvik /KIND:AUTO li' 'libs/'
 offers 'tarvik /T' '/TEST'
+offers 'tarvik /W' '/WHAT'
+offers 'tarvik /HE' '/HELP'
 offers "tarvik $work/libs/s" "$work/libs/shapes.tlb"
 # Without ":" among the word breaks the whole word is replaced.
 COMP_WORDBREAKS=$' \t\n"\'><;|&('
