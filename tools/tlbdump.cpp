@@ -1,6 +1,7 @@
 // tlbdump [-32] FILE[\N]: loads a type library with the platform layer's reader and
 // prints everything its ITypeLib and ITypeInfo objects show, one fact per line.
-// Exit status: 0 loaded, 2 load failed (the dump says why), 1 usage or output error.
+// Exit status: 0 loaded (or --help shown), 2 load failed (the dump says why), 1 usage or
+// output error. A development tool: it is not installed with the program.
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
 #include "platform/api/registry_typelib.h"
@@ -15,10 +16,22 @@ using namespace tarvik;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: tlbdump [-32] FILE[\\N]\n"
+    "Loads the type library FILE (or resource N of a .dll, .ocx or .exe) and prints what its\n"
+    "ITypeLib and ITypeInfo objects show, one fact per line.\n"
+    "  -32     in the view of a 32-bit process (pointers of 4 bytes)\n"
+    "  --help  show this help\n"
+    "Exit status: 0 loaded, 1 usage or output error, 2 the load failed (the dump says why).\n";
+
 struct Options {
     bool process32 = false;
     const char* path = nullptr;
 };
+
+bool IsHelpRequest(int argc, char** argv) {
+    return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
 
 bool ParseOptions(int argc, char** argv, Options& options) {
     int a = 1;
@@ -35,9 +48,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (IsHelpRequest(argc, argv))
+        return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? tlbdump::kExitLoaded
+                                                                          : tlbdump::kExitUsage;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fputs("usage: tlbdump [-32] FILE[\\N]\n", stderr);
+        std::fputs(kUsage, stderr);
         return tlbdump::kExitUsage;
     }
     // Imports resolve as in a client process: through the registry, then by file name.

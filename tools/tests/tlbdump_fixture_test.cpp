@@ -109,6 +109,9 @@ ProgramRun RunTlbdump(const std::string& args) {
 TEST(TlbdumpProgram, ExitStatusesAndOutputMatchTheInProcessDump) {
     EXPECT_EQ(RunTlbdump("").status, kExitUsage);
     EXPECT_EQ(RunTlbdump("a.tlb b.tlb").status, kExitUsage);
+    ProgramRun help = RunTlbdump("--help");
+    EXPECT_EQ(help.status, kExitLoaded);
+    EXPECT_EQ(help.out.rfind("usage: tlbdump [-32] FILE[\\N]\n", 0), 0u);
     ProgramRun missing = RunTlbdump("/nonexistent/x.tlb");
     EXPECT_EQ(missing.status, kExitLoadFailed);
     EXPECT_EQ(missing.out.rfind("tlbdump 1\nload FAILED(", 0), 0u);
