@@ -115,7 +115,8 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
     app.SetAt(kEncapType, encapType);
     app.SetAt(kModName, m_module);
     app.SetAt(kGenProcs, "TRUE");
-    app.SetAt(kFortran, m_fortran == 2003 ? kFortran2003 : kFortran90);
+    if (!m_fortran.empty())
+        app.SetAt(kFortran, m_fortran);
 
     const std::string typedName = m_typeInfoName;
     if (m_progIdFlag) {
@@ -174,7 +175,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
 
     // The wizard refuses a module name that Fortran does not accept; so does the command
     // line, for the name given or the one taken from the output file.
-    const std::string moduleName = m_module.empty() ? FileBaseName(outputPath) : m_module;
+    const std::string moduleName = ModuleNameFor(m_module, FileBaseName(outputPath));
     if (!m_errorFlag && app.CheckModuleName(moduleName) != 0)
         RecordError(IDS_INVALID_MODULE_NAME, moduleName);
 }
@@ -189,25 +190,14 @@ void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std:
 void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const std::string& path,
                                                        std::int32_t loadKind) {
     app.SetAt(kFilName, path);
-    const OleString widePath = FromAnsi(ResolveWindowsPath(path));
-    ComPtr<ITypeLib> typeLib;
-    const ServiceFaultGuard guard(
-        [&] {
-            app.ReportFailure(path + ReaderMessageText(ReaderError::NotATypeLibrary), kExitSource);
-        },
-        kExitSource);
-    const ReaderError result =
-        app.m_reader.ListComponents(widePath.c_str(), static_cast<TYPEKIND>(loadKind), typeLib,
-                                    app.m_components, app.m_coclasses);
-    if (result != ReaderError::None) {
-        if (result == ReaderError::NotATypeLibrary)
-            RecordFileError(ReaderMessageId(result), path, app.m_reader.LoadDamage());
+    const ReadResult result = app.ListLibraryComponents(path, static_cast<TYPEKIND>(loadKind));
+    if (!result.Succeeded()) {
+        if (result.error == ReaderError::NotATypeLibrary)
+            RecordFileError(ReaderMessageId(result.error), path, result.damage);
         else
-            RecordError(ReaderMessageId(result), path);
+            RecordError(ReaderMessageId(result.error), path);
         return;
     }
-    app.m_listedTypeLib = std::move(typeLib);
-    app.m_listedTypeLibPath = path;
     if (!m_components.empty())
         ApplyComponentFile(app);
 }

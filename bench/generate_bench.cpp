@@ -71,13 +71,13 @@ struct Catalogues {
 bool List(const OleString& path, TYPEKIND kind, Catalogues& catalogues) {
     ComPtr<ITypeLib> lib;
     return CTypeInfoReader().ListComponents(path.c_str(), kind, lib, catalogues.components,
-                                            catalogues.coclasses) == ReaderError::None;
+                                            catalogues.coclasses).error == ReaderError::None;
 }
 
 bool Read(const OleString& path, TYPEKIND kind, const Catalogues& catalogues,
           CSymbolTable& table) {
     return CTypeInfoReader().ReadTypeLibFile(path.c_str(), table, kind, catalogues.components,
-                                             catalogues.coclasses) == ReaderError::None;
+                                             catalogues.coclasses).error == ReaderError::None;
 }
 
 void Generate(const CSymbolTable& table, CountingSink& sink) {

@@ -103,7 +103,7 @@ protected:
     }
     ReaderError Read(const OLECHAR* version) {
         return CTypeInfoReader().ReadAutomationObject(OLESTR("Draw"), OLESTR("Canvas"), version, m_table,
-                                                      Services::Get());
+                                                      Services::Get()).error;
     }
 
     ComPtr<ITypeLib> m_lib;
@@ -158,7 +158,7 @@ TEST_F(AutomationObject, FailuresGiveTheirMessages) {
 
     const OleString tooLong(300, u'A');
     EXPECT_EQ(CTypeInfoReader().ReadAutomationObject(tooLong.c_str(), OLESTR("B"), OLESTR(""), m_table,
-                                                     Services::Get()),
+                                                     Services::Get()).error,
               ReaderError::ObjectNotRegistered);
     EXPECT_TRUE(m_table.IsEmpty());
 }
@@ -192,7 +192,7 @@ TEST_F(AutomationObject, AsksTheLocalesInTurn) {
 }
 
 TEST_F(AutomationObject, DispatchObjectWithoutNameUsesTheTypeName) {
-    EXPECT_EQ(CTypeInfoReader().ReadDispatchObject(&m_object, nullptr, m_table), ReaderError::None);
+    EXPECT_EQ(CTypeInfoReader().ReadDispatchObject(&m_object, nullptr, m_table).error, ReaderError::None);
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "IShape_Draw"), nullptr);
 }
 

@@ -39,9 +39,9 @@ struct LoadedFixture {
         const OleString path = FixturePath(arch, name);
         ComPtr<ITypeLib> lib;
         listResult = reader.ListComponents(path.c_str(), loadKind, lib, catalogues.components,
-                                           catalogues.coclasses);
+                                           catalogues.coclasses).error;
         readResult = reader.ReadTypeLibFile(path.c_str(), table, loadKind, catalogues.components,
-                                            catalogues.coclasses);
+                                            catalogues.coclasses).error;
     }
     Catalogues catalogues;
     CSymbolTable table;

@@ -74,7 +74,7 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
         ComponentCatalogue coclasses;
         ComPtr<ITypeLib> lib;
         const ReaderError listed =
-            reader.ListComponents(wide.c_str(), kind, lib, components, coclasses);
+            reader.ListComponents(wide.c_str(), kind, lib, components, coclasses).error;
         if (listed == ReaderError::NotATypeLibrary) {
             if (loaded) {
                 std::printf("FAIL %s: kind %d: no longer loads\n", path.string().c_str(), kind);
@@ -93,7 +93,7 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
         lib.Reset();
         CSymbolTable table;
         const ReaderError read =
-            reader.ReadTypeLibFile(wide.c_str(), table, kind, components, coclasses);
+            reader.ReadTypeLibFile(wide.c_str(), table, kind, components, coclasses).error;
         if (read != ReaderError::None) {
             std::printf("FAIL %s: kind %d: ReadTypeLibFile gives %s\n", path.string().c_str(), kind,
                         std::string(ReaderErrorName(read)).c_str());
