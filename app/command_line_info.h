@@ -91,7 +91,7 @@ private:
     void ApplyComponentFile(CTarvikApp& app);
     bool ReadComponentFile(std::vector<std::string>& lines);
     void WarnOfUnmatchedLines(CTarvikApp& app, const std::vector<std::string>& lines) const;
-    std::string ClassTypeLibPath(const std::string& typedName);
+    std::string ClassTypeLibPath(const CTarvikApp& app, const std::string& typedName);
 };
 
 } // namespace tarvik

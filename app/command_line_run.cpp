@@ -67,8 +67,8 @@ std::string_view WithoutResourceNumber(std::string_view name) {
 }
 
 // A name the registry does not know, with the reason when there is no registry to ask.
-std::string WithPrefixNote(const std::string& name) {
-    const std::string prefix = WinePrefixPath();
+std::string WithPrefixNote(const std::string& name, const RunEnvironment& environment) {
+    const std::string& prefix = environment.winePrefix;
     struct stat st {};
     if (!prefix.empty() && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return name;
@@ -79,14 +79,15 @@ std::string WithPrefixNote(const std::string& name) {
 } // namespace
 
 // The server or type library path that the class key names; "" when there is none.
-std::string CTarvikCommandLineInfo::ClassTypeLibPath(const std::string& typedName) {
+std::string CTarvikCommandLineInfo::ClassTypeLibPath(const CTarvikApp& app,
+                                                     const std::string& typedName) {
     UniqueHKey clsidKey;
     UniqueHKey classKey;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_QUERY_VALUE, clsidKey.Put()) !=
             ERROR_SUCCESS ||
         RegOpenKeyEx(clsidKey.Get(), m_typeInfoName.c_str(), 0, KEY_QUERY_VALUE, classKey.Put()) !=
             ERROR_SUCCESS) {
-        RecordError(IDS_CLASS_NOT_REGISTERED, WithPrefixNote(typedName));
+        RecordError(IDS_CLASS_NOT_REGISTERED, WithPrefixNote(typedName, app.Environment()));
         return {};
     }
     if (const auto libraryId = ReadDefaultValue(classKey.Get(), "TYPELIB"))
@@ -123,12 +124,12 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         CLSID clsid{};
         const OleString progId = FromAnsi(m_typeInfoName);
         if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid))) {
-            RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName));
+            RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName, app.Environment()));
             return;
         }
         UniqueTaskMem text;
         if (FAILED(StringFromCLSID(clsid, text.PutString()))) {
-            RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName));
+            RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName, app.Environment()));
             return;
         }
         m_typeInfoName = ToAnsi(text.As<OLECHAR>());
@@ -146,7 +147,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
             RecordError(IDS_INVALID_CLSID, m_typeInfoName);
             return;
         }
-        const std::string path = ClassTypeLibPath(typedName);
+        const std::string path = ClassTypeLibPath(app, typedName);
         if (!m_errorFlag) {
             if (path.empty()) {
                 RecordError(IDS_TYPELIB_NOT_REGISTERED, typedName);
@@ -166,7 +167,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         outputPath = FileBaseName(WithoutResourceNumber(m_typeInfoName)) + ".f90";
 
     if (!m_errorFlag) {
-        std::vector<std::string> inputs = RegistryInputFiles();
+        std::vector<std::string> inputs = RegistryInputFiles(app.Environment());
         inputs.push_back(ResolveWindowsPath(std::string(WithoutResourceNumber(m_typeInfoName))));
         inputs.push_back(m_components);
         if (!InputNamedByOutput(outputPath, inputs).empty())

@@ -5,6 +5,7 @@
 #include "app/exit_status.h"
 #include "app/user_interface.h"
 #include "generator/module_file.h"
+#include "platform/api/run_environment.h"
 #include "typeinfo/component_catalogue.h"
 #include "typeinfo/type_info_reader.h"
 
@@ -44,7 +45,10 @@ std::optional<OutputDialect> DialectNamed(std::string_view value);
 
 class CTarvikApp {
 public:
-    explicit CTarvikApp(CUserInterface& ui);
+    // environment: the run's settings from the process's environment (main gives the platform
+    // session's; by default the newest session's).
+    explicit CTarvikApp(CUserInterface& ui,
+                        const RunEnvironment& environment = CurrentRunEnvironment());
     CTarvikApp(const CTarvikApp&) = delete;
     CTarvikApp& operator=(const CTarvikApp&) = delete;
     virtual ~CTarvikApp();
@@ -83,6 +87,7 @@ public:
     // Shows a message and records the exit code of the failure it reports.
     void ReportFailure(const std::string& text, ExitStatus status);
     CUserInterface& UserInterface() { return m_ui; }
+    const RunEnvironment& Environment() const { return m_environment; }
 
     std::map<std::string, std::string> m_dictionary;
     ComponentCatalogue m_components;
@@ -104,6 +109,7 @@ private:
     void ReportUnreadableTypes(const std::string& path, const std::vector<UnreadableType>& types);
 
     CUserInterface& m_ui;
+    RunEnvironment m_environment;
     std::string m_notSpecified;
     int m_exitCode = kExitSuccess;
     bool m_runEndsProcess = false; // a command-line run: the process ends after Generate

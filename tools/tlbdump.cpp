@@ -4,6 +4,7 @@
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
 #include "platform/api/registry_typelib.h"
+#include "platform/api/run_environment.h"
 #include "platform/api/typelib_loader.h"
 #include "tools/typelib_dump.h"
 
@@ -35,6 +36,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The registry and the Wine paths of the environment, as the program has them.
+    const CPlatformSession platform(ReadRunEnvironment());
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs("usage: tlbdump [-32] FILE[\\N]\n", stderr);
