@@ -1,10 +1,9 @@
-// Failures: each read (ReadTypeLibFile, ReadTypeLib, ReadAutomationObject, ReadDispatchObject,
-// ListComponents) gives a [[nodiscard]] ReadResult with the reason and what it met on the way;
-// the steps it is built of give ReaderError::None or the reason (typeinfo/reader_error.h).
+// Failures: each Read* and ListComponents gives a ReadResult; the steps inside, a ReaderError.
 //
 // The type-information source: loads a type library file or asks an Automation object for
 // its type information, and turns what it finds into symbol-table nodes; also lists the
-// components of a library. No operation keeps state between calls.
+// components of a library. No operation keeps state between calls: what a read meets on the
+// way (unreadable types, missing imports, where a library is damaged) is in its ReadResult.
 #pragma once
 
 #include "platform/api/comptr.h"
