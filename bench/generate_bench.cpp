@@ -81,7 +81,7 @@ bool Read(const OleString& path, TYPEKIND kind, const Catalogues& catalogues,
 }
 
 void Generate(const CSymbolTable& table, CountingSink& sink) {
-    tarvik::CModuleGenerator generator;
+    tarvik::CModuleGenerator generator(tarvik::Fortran90());
     generator.SetFixedDate(true);
     generator.SetSysKind(table.GetSysKind());
     generator.SetOutput(&CountingSink::Take, &sink);
