@@ -124,12 +124,14 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         CLSID clsid{};
         const OleString progId = FromAnsi(m_typeInfoName);
         if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid))) {
-            RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName, app.Environment()));
+            RecordError(IDS_PROGID_NOT_REGISTERED,
+                        WithPrefixNote(m_typeInfoName, app.Environment()));
             return;
         }
         UniqueTaskMem text;
         if (FAILED(StringFromCLSID(clsid, text.PutString()))) {
-            RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName, app.Environment()));
+            RecordError(IDS_PROGID_NOT_REGISTERED,
+                        WithPrefixNote(m_typeInfoName, app.Environment()));
             return;
         }
         m_typeInfoName = ToAnsi(text.As<OLECHAR>());

@@ -85,8 +85,7 @@ std::optional<ModuleFileRequest> CTarvikApp::ReadRequest(const std::string& outp
         request.objectApplication = appName;
         request.objectName = ValueOr(Lookup(kObjName));
         request.objectVersion = ValueOr(Lookup(kObjVersion));
-        request.library =
-            appName + "." + request.objectName + "." + request.objectVersion;
+        request.library = appName + "." + request.objectName + "." + request.objectVersion;
         request.kind = HeaderSubject::AutomationObject;
         request.libraryShown = request.library;
     } else {
@@ -163,10 +162,9 @@ bool CTarvikApp::LoadTypeInformation(const ModuleFileRequest& request, CSymbolTa
             : m_reader.ReadTypeLibFile(widePath.c_str(), table, loadKind, m_components,
                                        m_coclasses);
     if (!result.Succeeded()) {
-        const std::string reason =
-            result.error == ReaderError::NotATypeLibrary
-                ? TypeLibFileReason(ResolveWindowsPath(path), result.damage)
-                : std::string();
+        const std::string reason = result.error == ReaderError::NotATypeLibrary
+                                       ? TypeLibFileReason(ResolveWindowsPath(path), result.damage)
+                                       : std::string();
         ReportFailure(path + ReaderMessageText(result.error) + reason, kExitSource);
         return false;
     }

@@ -46,10 +46,10 @@ ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable&
     sinkBuffer.Attach(file);
     generator.SetOutput(FileSink, file);
     errno = 0;
-    const int passed = generator.GenerateModule(
-        request.moduleName, request.fileBaseName,
-        dialect.HeaderLines(request.kind, request.libraryShown), table,
-        request.generateProcedures ? 1 : 0);
+    const int passed =
+        generator.GenerateModule(request.moduleName, request.fileBaseName,
+                                 dialect.HeaderLines(request.kind, request.libraryShown), table,
+                                 request.generateProcedures ? 1 : 0);
     const int writeError = std::ferror(file) ? (errno ? errno : EIO) : 0;
     if (const int error = output.Commit(writeError); error != 0)
         return {ModuleFileStatus::NotWritten, error, output.ReplacesTarget()};

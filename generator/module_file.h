@@ -31,9 +31,9 @@ struct ModuleFileRequest {
     std::string libraryShown;
     OutputDialect dialect = OutputDialect::Fortran90;
     std::string outputPath;
-    std::string fileBaseName; // the output file's name without folder and extension
-    std::string moduleName;   // TVMODNAME, else fileBaseName (ModuleNameFor)
-    bool fixedDate = false;   // test mode: the date line reads "xx/xx/xx"
+    std::string fileBaseName;        // the output file's name without folder and extension
+    std::string moduleName;          // TVMODNAME, else fileBaseName (ModuleNameFor)
+    bool fixedDate = false;          // test mode: the date line reads "xx/xx/xx"
     bool generateProcedures = false; // module procedures for DLL routines that take strings
 };
 

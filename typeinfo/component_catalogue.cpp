@@ -29,9 +29,9 @@ int RemoveComponent(ComponentCatalogue& catalogue, const std::string& key) {
     return catalogue.Remove(key) ? 1 : 0;
 }
 
-void KeepComponents(ComponentCatalogue& catalogue,
-                    const std::function<bool(const std::string& key, const ComponentEntry& entry)>&
-                        keep) {
+void KeepComponents(
+    ComponentCatalogue& catalogue,
+    const std::function<bool(const std::string& key, const ComponentEntry& entry)>& keep) {
     std::vector<std::string> dropped;
     for (const auto& [key, entry] : catalogue)
         if (!keep(key, *entry))

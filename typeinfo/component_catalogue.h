@@ -34,9 +34,9 @@ using ComponentCatalogue = CStringMap<std::unique_ptr<ComponentEntry>>;
 int RemoveComponent(ComponentCatalogue& catalogue, const std::string& key);
 // Removes (and frees) every entry for which keep gives false; the choice of components that
 // the command line's component file and the wizard's component list make.
-void KeepComponents(ComponentCatalogue& catalogue,
-                    const std::function<bool(const std::string& key, const ComponentEntry& entry)>&
-                        keep);
+void KeepComponents(
+    ComponentCatalogue& catalogue,
+    const std::function<bool(const std::string& key, const ComponentEntry& entry)>& keep);
 // Frees every entry and empties the catalogue.
 void ClearComponents(ComponentCatalogue& catalogue);
 // A new heap copy of text, or null for null.

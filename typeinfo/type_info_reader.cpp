@@ -53,7 +53,8 @@ ReadResult CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table,
 
 ReaderError CTypeInfoReader::LoadTypeLibFile(LPCOLESTR path, ComPtr<ITypeLib>& library,
                                              ReadResult& result) {
-    if (!path || FAILED(LoadTypeLibWithOptions(path, m_loadOptions, library.Put(), &result.damage)) ||
+    if (!path ||
+        FAILED(LoadTypeLibWithOptions(path, m_loadOptions, library.Put(), &result.damage)) ||
         !library)
         return ReaderError::NotATypeLibrary;
     return ReaderError::None;

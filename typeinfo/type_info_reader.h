@@ -78,8 +78,7 @@ public:
 
     // Loads the library at path and collects what the two catalogues name. Fails only with
     // NotATypeLibrary, when the file cannot be loaded (with the damage, when it was placed).
-    [[nodiscard]] ReadResult ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table,
-                                             TYPEKIND loadKind,
+    [[nodiscard]] ReadResult ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table, TYPEKIND loadKind,
                                              const ComponentCatalogue& components,
                                              const ComponentCatalogue& coclasses);
     // The same for a library already loaded from path.

@@ -233,10 +233,9 @@ void CTypeLibraryDlg::KeepSelectedComponents() {
             selectedKeys.insert(*key);
     if (selectedKeys.empty())
         return;
-    KeepComponents(m_app.m_components,
-                   [&](const std::string& key, const ComponentEntry&) {
-                       return selectedKeys.contains(key);
-                   });
+    KeepComponents(m_app.m_components, [&](const std::string& key, const ComponentEntry&) {
+        return selectedKeys.contains(key);
+    });
 }
 
 void CTypeLibraryDlg::OnDestroy() {

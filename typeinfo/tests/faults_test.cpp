@@ -272,7 +272,8 @@ TEST(DamagedLibraries, ListAndReadWithoutFault) {
             Catalogues c;
             ComPtr<ITypeLib> lib;
             CTypeInfoReader reader(test::StdoleLoadOptions());
-            seen.insert(reader.ListComponents(path.c_str(), kind, lib, c.components, c.coclasses).error);
+            seen.insert(
+                reader.ListComponents(path.c_str(), kind, lib, c.components, c.coclasses).error);
             CSymbolTable table;
             seen.insert(
                 reader.ReadTypeLibFile(path.c_str(), table, kind, c.components, c.coclasses).error);

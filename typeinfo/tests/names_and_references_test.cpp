@@ -140,7 +140,8 @@ TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
     ComPtr<ITypeLib> listed;
     CTypeInfoReader reader(m_options);
     EXPECT_EQ(
-        reader.ListComponents(path.c_str(), TKIND_INTERFACE, listed, c.components, c.coclasses).error,
+        reader.ListComponents(path.c_str(), TKIND_INTERFACE, listed, c.components, c.coclasses)
+            .error,
         ReaderError::None);
     CSymbolTable read;
     const ReadResult first =

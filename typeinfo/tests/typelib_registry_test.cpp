@@ -196,7 +196,9 @@ protected:
     }
 
     ReaderError Read(const OLECHAR* object, const OLECHAR* version, CSymbolTable& table) {
-        return CTypeInfoReader().ReadAutomationObject(OLESTR("Tarvik"), object, version, table).error;
+        return CTypeInfoReader()
+            .ReadAutomationObject(OLESTR("Tarvik"), object, version, table)
+            .error;
     }
 
     static bool HasFunctionEndingWith(const CSymbolTable& table, const std::string& suffix) {

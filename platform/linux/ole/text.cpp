@@ -61,8 +61,8 @@ bool IsUtf8Name(std::string_view name) {
 // The C/POSIX locale and locales that cannot be loaded count as UTF-8.
 std::string LocaleCodeSet() {
     const std::string& name = CurrentRunEnvironment().ctypeLocale;
-    locale_t loc = newlocale(LC_CTYPE_MASK, name.empty() ? "C" : name.c_str(),
-                             static_cast<locale_t>(0));
+    locale_t loc =
+        newlocale(LC_CTYPE_MASK, name.empty() ? "C" : name.c_str(), static_cast<locale_t>(0));
     if (loc == static_cast<locale_t>(0))
         return "UTF-8";
     std::string codeSet = nl_langinfo_l(CODESET, loc);

@@ -1,8 +1,8 @@
 // The registry calls over the in-memory tree of the run's platform session, and the loading of
 // that tree from the run's Wine prefix and .reg files (TARVIK_REGFILES).
 #include "platform/api/registry.h"
-#include "platform/linux/registry/registry_store.h"
 #include "platform/api/run_environment.h"
+#include "platform/linux/registry/registry_store.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -120,7 +120,8 @@ TEST(RunEnvironment, ReadsEachVariableOnce) {
 TEST(RunEnvironment, WithoutAPrefixTheRegistryIsTheRegFilesAlone) {
     const tarvik::test::TempFolder folder("tarvik-noprefix");
     RunEnvironment environment;
-    environment.regFiles = {folder.Write("classes.reg", "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Only]\r\n@=\"here\"\r\n")};
+    environment.regFiles = {
+        folder.Write("classes.reg", "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Only]\r\n@=\"here\"\r\n")};
     const CPlatformSession session(environment);
     char value[16] = {};
     LONG size = sizeof value;
