@@ -1,5 +1,6 @@
 #include "app/command_line_info.h"
 
+#include "app/tarvik_app.h"
 #include "app/text_util.h"
 #include "app/user_interface.h"
 #include "resources/string_table.h"
@@ -112,10 +113,8 @@ void CTarvikCommandLineInfo::ParseOption(std::string_view text) {
         else
             RecordError(IDS_BAD_KIND_VALUE);
     } else if (EqualsNoCase(name, "FORTRAN")) {
-        if (hasValue && value == "90")
-            m_fortran = 90;
-        else if (hasValue && value == "2003")
-            m_fortran = 2003;
+        if (hasValue && DialectNamed(value))
+            m_fortran = std::string(value);
         else
             RecordError(IDS_BAD_FORTRAN_VALUE);
     } else if (EqualsNoCase(name, "COMPONENTS")) {

@@ -70,6 +70,7 @@ public:
     std::string m_module;
     std::string m_source;
     std::string m_components;
+    std::string m_fortran; // the /FORTRAN value as given; empty when the option was not
     std::string m_messageInsert;
     std::string m_messageNote; // follows the message: why a file could not be read
     std::uint32_t m_lcid = 0;
@@ -83,7 +84,6 @@ public:
     std::int32_t m_whatFlag = 0;
     std::int32_t m_testFlag = 0;
     std::int32_t m_kind = kKindCom;
-    std::int32_t m_fortran = 90; // 90 or 2003
     std::vector<ComponentFilterEntry> m_componentFilter;
 
 private:
@@ -91,7 +91,7 @@ private:
     void ApplyComponentFile(CTarvikApp& app);
     bool ReadComponentFile(std::vector<std::string>& lines);
     void WarnOfUnmatchedLines(CTarvikApp& app, const std::vector<std::string>& lines) const;
-    std::string ClassTypeLibPath(const std::string& typedName);
+    std::string ClassTypeLibPath(const CTarvikApp& app, const std::string& typedName);
 };
 
 } // namespace tarvik

@@ -67,8 +67,8 @@ std::string_view WithoutResourceNumber(std::string_view name) {
 }
 
 // A name the registry does not know, with the reason when there is no registry to ask.
-std::string WithPrefixNote(const std::string& name) {
-    const std::string prefix = WinePrefixPath();
+std::string WithPrefixNote(const std::string& name, const RunEnvironment& environment) {
+    const std::string& prefix = environment.winePrefix;
     struct stat st {};
     if (!prefix.empty() && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return name;
@@ -79,14 +79,15 @@ std::string WithPrefixNote(const std::string& name) {
 } // namespace
 
 // The server or type library path that the class key names; "" when there is none.
-std::string CTarvikCommandLineInfo::ClassTypeLibPath(const std::string& typedName) {
+std::string CTarvikCommandLineInfo::ClassTypeLibPath(const CTarvikApp& app,
+                                                     const std::string& typedName) {
     UniqueHKey clsidKey;
     UniqueHKey classKey;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_QUERY_VALUE, clsidKey.Put()) !=
             ERROR_SUCCESS ||
         RegOpenKeyEx(clsidKey.Get(), m_typeInfoName.c_str(), 0, KEY_QUERY_VALUE, classKey.Put()) !=
             ERROR_SUCCESS) {
-        RecordError(IDS_CLASS_NOT_REGISTERED, WithPrefixNote(typedName));
+        RecordError(IDS_CLASS_NOT_REGISTERED, WithPrefixNote(typedName, app.Environment()));
         return {};
     }
     if (const auto libraryId = ReadDefaultValue(classKey.Get(), "TYPELIB"))
@@ -115,19 +116,22 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
     app.SetAt(kEncapType, encapType);
     app.SetAt(kModName, m_module);
     app.SetAt(kGenProcs, "TRUE");
-    app.SetAt(kFortran, m_fortran == 2003 ? kFortran2003 : kFortran90);
+    if (!m_fortran.empty())
+        app.SetAt(kFortran, m_fortran);
 
     const std::string typedName = m_typeInfoName;
     if (m_progIdFlag) {
         CLSID clsid{};
         const OleString progId = FromAnsi(m_typeInfoName);
         if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid))) {
-            RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName));
+            RecordError(IDS_PROGID_NOT_REGISTERED,
+                        WithPrefixNote(m_typeInfoName, app.Environment()));
             return;
         }
         UniqueTaskMem text;
         if (FAILED(StringFromCLSID(clsid, text.PutString()))) {
-            RecordError(IDS_PROGID_NOT_REGISTERED, WithPrefixNote(m_typeInfoName));
+            RecordError(IDS_PROGID_NOT_REGISTERED,
+                        WithPrefixNote(m_typeInfoName, app.Environment()));
             return;
         }
         m_typeInfoName = ToAnsi(text.As<OLECHAR>());
@@ -145,7 +149,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
             RecordError(IDS_INVALID_CLSID, m_typeInfoName);
             return;
         }
-        const std::string path = ClassTypeLibPath(typedName);
+        const std::string path = ClassTypeLibPath(app, typedName);
         if (!m_errorFlag) {
             if (path.empty()) {
                 RecordError(IDS_TYPELIB_NOT_REGISTERED, typedName);
@@ -165,7 +169,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         outputPath = FileBaseName(WithoutResourceNumber(m_typeInfoName)) + ".f90";
 
     if (!m_errorFlag) {
-        std::vector<std::string> inputs = RegistryInputFiles();
+        std::vector<std::string> inputs = RegistryInputFiles(app.Environment());
         inputs.push_back(ResolveWindowsPath(std::string(WithoutResourceNumber(m_typeInfoName))));
         inputs.push_back(m_components);
         if (!InputNamedByOutput(outputPath, inputs).empty())
@@ -174,7 +178,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
 
     // The wizard refuses a module name that Fortran does not accept; so does the command
     // line, for the name given or the one taken from the output file.
-    const std::string moduleName = m_module.empty() ? FileBaseName(outputPath) : m_module;
+    const std::string moduleName = ModuleNameFor(m_module, FileBaseName(outputPath));
     if (!m_errorFlag && app.CheckModuleName(moduleName) != 0)
         RecordError(IDS_INVALID_MODULE_NAME, moduleName);
 }
@@ -189,25 +193,14 @@ void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std:
 void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const std::string& path,
                                                        std::int32_t loadKind) {
     app.SetAt(kFilName, path);
-    const OleString widePath = FromAnsi(ResolveWindowsPath(path));
-    ComPtr<ITypeLib> typeLib;
-    const ServiceFaultGuard guard(
-        [&] {
-            app.ReportFailure(path + ReaderMessageText(ReaderError::NotATypeLibrary), kExitSource);
-        },
-        kExitSource);
-    const ReaderError result =
-        app.m_reader.ListComponents(widePath.c_str(), static_cast<TYPEKIND>(loadKind), typeLib,
-                                    app.m_components, app.m_coclasses);
-    if (result != ReaderError::None) {
-        if (result == ReaderError::NotATypeLibrary)
-            RecordFileError(ReaderMessageId(result), path, app.m_reader.LoadDamage());
+    const ReadResult result = app.ListLibraryComponents(path, static_cast<TYPEKIND>(loadKind));
+    if (!result.Succeeded()) {
+        if (result.error == ReaderError::NotATypeLibrary)
+            RecordFileError(ReaderMessageId(result.error), path, result.damage);
         else
-            RecordError(ReaderMessageId(result), path);
+            RecordError(ReaderMessageId(result.error), path);
         return;
     }
-    app.m_listedTypeLib = std::move(typeLib);
-    app.m_listedTypeLibPath = path;
     if (!m_components.empty())
         ApplyComponentFile(app);
 }

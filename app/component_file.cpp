@@ -130,13 +130,10 @@ void CTarvikCommandLineInfo::ApplyComponentFile(CTarvikApp& app) {
     for (const std::string& line : lines)
         m_componentFilter.push_back(ParseComponentLine(line));
 
-    std::vector<std::string> unlisted;
-    for (const auto& [key, entry] : app.m_components)
-        if (!IsComponentListed(*entry))
-            unlisted.push_back(key);
     WarnOfUnmatchedLines(app, lines);
-    for (const std::string& key : unlisted)
-        RemoveComponent(app.m_components, key);
+    KeepComponents(app.m_components, [&](const std::string&, const ComponentEntry& entry) {
+        return IsComponentListed(entry);
+    });
     m_componentFilter.clear();
 }
 

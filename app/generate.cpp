@@ -5,8 +5,6 @@
 #include "app/input_files.h"
 #include "app/reader_messages.h"
 #include "app/text_util.h"
-#include "generator/f2003/fortran2003_dialect.h"
-#include "generator/f90/fortran90_dialect.h"
 #include "generator/module_file.h"
 #include "platform/api/service_fault_guard.h"
 #include "platform/api/winpath.h"
@@ -45,87 +43,141 @@ private:
     bool m_processEnds;
 };
 
-} // namespace
-
-// The language of the generated text, from TVFORTRAN: Fortran 90 unless it says 2003.
-const Dialect& CTarvikApp::OutputDialect() const {
-    return Lookup(kFortran) == std::optional<std::string>(kFortran2003) ? Fortran2003()
-                                                                        : Fortran90();
+// The load kind that the kind of module asks for.
+TYPEKIND LoadKindOf(HeaderSubject kind) {
+    switch (kind) {
+    case HeaderSubject::AutomationObject:
+    case HeaderSubject::AutomationInterfaces:
+        return TKIND_DISPATCH;
+    case HeaderSubject::ComInterfaces:
+        return TKIND_INTERFACE;
+    case HeaderSubject::DllRoutines:
+        break;
+    }
+    return TKIND_MODULE;
 }
 
-// Loads the type information that the dictionary names into table and gives the header
-// text for it; false after a failure has been shown.
-bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable& table,
-                                     int testFlag, std::string& header) {
+} // namespace
+
+std::optional<OutputDialect> DialectNamed(std::string_view value) {
+    if (value == kFortran90)
+        return OutputDialect::Fortran90;
+    if (value == kFortran2003)
+        return OutputDialect::Fortran2003;
+    return std::nullopt;
+}
+
+OutputDialect CTarvikApp::DialectSetting() const {
+    const std::optional<std::string> value = Lookup(kFortran);
+    return (value ? DialectNamed(*value) : std::nullopt).value_or(OutputDialect::Fortran90);
+}
+
+std::optional<ModuleFileRequest> CTarvikApp::ReadRequest(const std::string& outputPath,
+                                                         int testFlag) {
+    ModuleFileRequest request;
+    const std::string encapType = ValueOr(Lookup(kEncapType));
     if (encapType == kEncapAppObj) {
         const std::string appName = ValueOr(Lookup(kAppName));
         if (appName == m_notSpecified) {
             ReportFailure(LoadStringResource(IDS_NO_APPLICATION_NAME), kExitSource);
-            return false;
+            return std::nullopt;
         }
-        const std::string objName = ValueOr(Lookup(kObjName));
-        const std::string version = ValueOr(Lookup(kObjVersion));
-        const ReaderError result = m_reader.ReadAutomationObject(
-            FromAnsi(appName).c_str(), FromAnsi(objName).c_str(), FromAnsi(version).c_str(), table);
-        const std::string object = appName + "." + objName + "." + version;
-        if (result != ReaderError::None) {
-            std::string where;
-            if (result == ReaderError::UnreadableMember && !m_reader.UnreadableTypes().empty()) {
-                const auto& unreadable = m_reader.UnreadableTypes().front();
-                where = FormatMessageText(LoadStringResource(IDS_TYPE_UNREADABLE_NOTE),
-                                          {std::to_string(unreadable.m_member), unreadable.m_type});
-            }
-            ReportFailure(object + ": " + ReaderMessageText(result) + where, kExitSource);
-            return false;
+        request.objectApplication = appName;
+        request.objectName = ValueOr(Lookup(kObjName));
+        request.objectVersion = ValueOr(Lookup(kObjVersion));
+        request.library = appName + "." + request.objectName + "." + request.objectVersion;
+        request.kind = HeaderSubject::AutomationObject;
+        request.libraryShown = request.library;
+    } else {
+        request.library = ValueOr(Lookup(kFilName));
+        if (request.library == m_notSpecified) {
+            ReportFailure(LoadStringResource(IDS_NO_TYPEINFO_FILE), kExitSource);
+            return std::nullopt;
         }
-        header = OutputDialect().HeaderLines(tarvik::HeaderSubject::AutomationObject, object);
-        return true;
+        if (encapType == kEncapTlbDisp)
+            request.kind = HeaderSubject::AutomationInterfaces;
+        else if (encapType == kEncapTlbCom)
+            request.kind = HeaderSubject::ComInterfaces;
+        else
+            request.kind = HeaderSubject::DllRoutines;
+        request.libraryShown = testFlag ? FileNameOnly(request.library) : request.library;
     }
+    request.dialect = DialectSetting();
+    request.outputPath = outputPath;
+    request.fileBaseName = FileBaseName(outputPath);
+    request.moduleName = ModuleNameFor(ValueOr(Lookup(kModName)), request.fileBaseName);
+    request.fixedDate = testFlag != 0;
+    request.generateProcedures = Lookup(kGenProcs).has_value();
+    return request;
+}
 
-    const std::string path = ValueOr(Lookup(kFilName));
-    if (path == m_notSpecified) {
-        ReportFailure(LoadStringResource(IDS_NO_TYPEINFO_FILE), kExitSource);
+ReadResult CTarvikApp::ListLibraryComponents(const std::string& path, TYPEKIND loadKind) {
+    ClearComponents(m_components);
+    ClearComponents(m_coclasses);
+    m_listedTypeLib.Reset();
+    const OleString widePath = FromAnsi(ResolveWindowsPath(path));
+    const ServiceFaultGuard guard(
+        [&] { ReportFailure(path + ReaderMessageText(ReaderError::NotATypeLibrary), kExitSource); },
+        kExitSource);
+    ComPtr<ITypeLib> typeLib;
+    ReadResult result =
+        m_reader.ListComponents(widePath.c_str(), loadKind, typeLib, m_components, m_coclasses);
+    if (result.Succeeded()) {
+        m_listedTypeLib = std::move(typeLib);
+        m_listedTypeLibPath = path;
+    }
+    return result;
+}
+
+// Loads the type information that the request names into table; false after a failure has
+// been shown.
+bool CTarvikApp::LoadTypeInformation(const ModuleFileRequest& request, CSymbolTable& table) {
+    if (request.kind == HeaderSubject::AutomationObject) {
+        const ReadResult result = m_reader.ReadAutomationObject(
+            FromAnsi(request.objectApplication).c_str(), FromAnsi(request.objectName).c_str(),
+            FromAnsi(request.objectVersion).c_str(), table);
+        if (result.Succeeded())
+            return true;
+        std::string where;
+        if (result.error == ReaderError::UnreadableMember && !result.unreadable.empty()) {
+            const UnreadableType& unreadable = result.unreadable.front();
+            where = FormatMessageText(LoadStringResource(IDS_TYPE_UNREADABLE_NOTE),
+                                      {std::to_string(unreadable.m_member), unreadable.m_type});
+        }
+        ReportFailure(request.library + ": " + ReaderMessageText(result.error) + where,
+                      kExitSource);
         return false;
     }
-    const std::string displayName = testFlag ? FileNameOnly(path) : path;
-    TYPEKIND loadKind = TKIND_MODULE;
-    auto subject = tarvik::HeaderSubject::DllRoutines;
-    if (encapType == kEncapTlbDisp) {
-        loadKind = TKIND_DISPATCH;
-        subject = tarvik::HeaderSubject::AutomationInterfaces;
-    } else if (encapType == kEncapTlbCom) {
-        loadKind = TKIND_INTERFACE;
-        subject = tarvik::HeaderSubject::ComInterfaces;
-    }
-    header = OutputDialect().HeaderLines(subject, displayName);
 
+    const std::string& path = request.library;
+    const TYPEKIND loadKind = LoadKindOf(request.kind);
     const OleString widePath = FromAnsi(ResolveWindowsPath(path));
     ComPtr<ITypeLib> listed = std::move(m_listedTypeLib);
     const ServiceFaultGuard guard(
         [&] { ReportFailure(path + ReaderMessageText(ReaderError::NotATypeLibrary), kExitSource); },
         kExitSource);
-    const ReaderError result =
+    const ReadResult result =
         listed && m_listedTypeLibPath == path
             ? m_reader.ReadTypeLib(listed.Get(), table, loadKind, m_components, m_coclasses)
             : m_reader.ReadTypeLibFile(widePath.c_str(), table, loadKind, m_components,
                                        m_coclasses);
-    if (result != ReaderError::None) {
-        const std::string reason =
-            result == ReaderError::NotATypeLibrary
-                ? TypeLibFileReason(ResolveWindowsPath(path), m_reader.LoadDamage())
-                : std::string();
-        ReportFailure(path + ReaderMessageText(result) + reason, kExitSource);
+    if (!result.Succeeded()) {
+        const std::string reason = result.error == ReaderError::NotATypeLibrary
+                                       ? TypeLibFileReason(ResolveWindowsPath(path), result.damage)
+                                       : std::string();
+        ReportFailure(path + ReaderMessageText(result.error) + reason, kExitSource);
         return false;
     }
-    ReportMissingImports();
-    ReportUnreadableTypes(path);
+    ReportMissingImports(result.missingImports);
+    ReportUnreadableTypes(path, result.unreadable);
     return true;
 }
 
 // A type that could be read only in part is told, with the member where reading stopped; the
 // module is written with what could be read.
-void CTarvikApp::ReportUnreadableTypes(const std::string& path) {
-    for (const CTypeInfoReader::UnreadableType& type : m_reader.UnreadableTypes())
+void CTarvikApp::ReportUnreadableTypes(const std::string& path,
+                                       const std::vector<UnreadableType>& types) {
+    for (const UnreadableType& type : types)
         UserInterface().ShowMessage(FormatMessageText(
             LoadStringResource(IDS_TYPE_UNREADABLE),
             {path, std::to_string(type.m_member), type.m_type}));
@@ -133,8 +185,8 @@ void CTarvikApp::ReportUnreadableTypes(const std::string& path) {
 
 // The run goes on without an imported library that could not be loaded; each one is told
 // once, with the library that imports it and the references left without their type.
-void CTarvikApp::ReportMissingImports() {
-    for (const CTypeInfoReader::MissingImport& missing : m_reader.MissingImports())
+void CTarvikApp::ReportMissingImports(const std::vector<MissingImport>& imports) {
+    for (const MissingImport& missing : imports)
         UserInterface().ShowMessage(
             FormatMessageText(LoadStringResource(IDS_IMPORTED_LIBRARY_MISSING),
                               {missing.m_library, missing.m_importedBy,
@@ -142,7 +194,6 @@ void CTarvikApp::ReportMissingImports() {
 }
 
 void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
-    const std::string encapType = ValueOr(Lookup(kEncapType));
     if (const auto library = Lookup(kFilName);
         library && !InputNamedByOutput(outputPath, {ResolveWindowsPath(*library)}).empty()) {
         ReportFailure(FormatMessageText(LoadStringResource(IDS_OUTPUT_IS_INPUT), {outputPath}),
@@ -152,19 +203,11 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     auto owned = std::make_unique<CSymbolTable>();
     const TableLeftToExit leaving(owned, m_runEndsProcess);
     CSymbolTable& table = *owned;
-    std::string header;
-    if (!LoadTypeInformation(encapType, table, testFlag, header))
+    const std::optional<ModuleFileRequest> request = ReadRequest(outputPath, testFlag);
+    if (!request || !LoadTypeInformation(*request, table))
         return;
 
-    tarvik::ModuleFileRequest request;
-    request.outputPath = outputPath;
-    request.fileBaseName = FileBaseName(outputPath);
-    request.moduleName = ValueOr(Lookup(kModName));
-    request.headerText = std::move(header);
-    request.fixedDate = testFlag != 0;
-    request.generateProcedures = Lookup(kGenProcs).has_value();
-    request.dialect = &OutputDialect();
-    const tarvik::ModuleFileResult result = tarvik::WriteModuleFile(request, table);
+    const ModuleFileResult result = WriteModuleFile(*request, table);
     switch (result.status) {
     case tarvik::ModuleFileStatus::Written:
         break;

@@ -2,37 +2,19 @@
 
 #include "app/reader_messages.h"
 #include "platform/api/file_identity.h"
+#include "platform/api/run_environment.h"
 #include "platform/api/typelib_loader.h"
 #include "resources/string_table.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <string_view>
 #include <sys/stat.h>
 
 namespace tarvik {
 
-std::string WinePrefixPath() {
-    if (const char* wine = std::getenv("WINEPREFIX"); wine && *wine)
-        return wine;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.wine";
-    return {};
-}
-
-std::vector<std::string> RegistryInputFiles() {
-    std::vector<std::string> files;
-    if (const char* setting = std::getenv("TARVIK_REGFILES")) {
-        std::string_view rest(setting);
-        for (std::size_t colon; !rest.empty(); rest.remove_prefix(colon + 1)) {
-            colon = rest.find(':');
-            if (!rest.substr(0, colon).empty())
-                files.emplace_back(rest.substr(0, colon));
-            if (colon == std::string_view::npos)
-                break;
-        }
-    }
-    if (const std::string prefix = WinePrefixPath(); !prefix.empty())
+std::vector<std::string> RegistryInputFiles(const RunEnvironment& environment) {
+    std::vector<std::string> files = environment.regFiles;
+    if (const std::string& prefix = environment.winePrefix; !prefix.empty())
         for (const char* name : {"/system.reg", "/user.reg", "/userdef.reg"})
             files.push_back(prefix + name);
     return files;

@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
+struct RunEnvironment;
 struct TypeLibDamage;
 
 namespace tarvik {
 
-// The Wine prefix the registry reads: $WINEPREFIX, else ~/.wine; empty when neither is set.
-std::string WinePrefixPath();
-
 // The .reg files the registry reads: those of TARVIK_REGFILES and the Wine prefix's.
-std::vector<std::string> RegistryInputFiles();
+std::vector<std::string> RegistryInputFiles(const RunEnvironment& environment);
 
 // The first of inputs that is the file output names (the same file once links are followed, so
 // hard and symbolic links count); empty when none is, or output is not there.

@@ -5,11 +5,9 @@
 #include "platform/api/registry_typelib.h"
 #include "resources/string_table.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
-#include <string_view>
 
 #ifndef TARVIK_VERSION
 #define TARVIK_VERSION "0.0.0"
@@ -35,10 +33,9 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 // The reader's options for the run: imports and Windows paths through the registry; with
 // TARVIK_POINTER_SIZE=4 the 32-bit process's view, so that a run compares with a 32-bit
 // Windows build (whose view is always its own process's).
-TypeLibLoadOptions ProgramLoadOptions() {
+TypeLibLoadOptions ProgramLoadOptions(const RunEnvironment& environment) {
     TypeLibLoadOptions options = RegistryTypeLibLoadOptions();
-    const char* pointerSize = std::getenv("TARVIK_POINTER_SIZE");
-    if (pointerSize && std::string_view(pointerSize) == "4")
+    if (environment.pointerSize == 4)
         options.pointerSize = 4;
     return options;
 }
@@ -100,7 +97,8 @@ ExitStatus ExitStatusOfMessage(std::uint32_t messageId) {
     }
 }
 
-CTarvikApp::CTarvikApp(CUserInterface& ui) : m_reader(ProgramLoadOptions()), m_ui(ui) {}
+CTarvikApp::CTarvikApp(CUserInterface& ui, const RunEnvironment& environment)
+    : m_reader(ProgramLoadOptions(environment)), m_ui(ui), m_environment(environment) {}
 
 CTarvikApp::~CTarvikApp() {
     ClearComponents(m_components);

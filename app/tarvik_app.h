@@ -6,17 +6,20 @@
 
 #include "app/exit_status.h"
 #include "app/user_interface.h"
+#include "generator/module_file.h"
+#include "platform/api/run_environment.h"
 #include "typeinfo/component_catalogue.h"
 #include "typeinfo/type_info_reader.h"
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarvik {
 
 class CTarvikCommandLineInfo;
-class Dialect;
 
 // Dictionary keys.
 inline constexpr char kEncapType[] = "TVENCAPTYPE";
@@ -39,9 +42,15 @@ inline constexpr char kEncapDll[] = "DLL";
 inline constexpr char kFortran90[] = "90";
 inline constexpr char kFortran2003[] = "2003";
 
+// The dialect a TVFORTRAN value names (compared exactly); nothing for any other text.
+std::optional<OutputDialect> DialectNamed(std::string_view value);
+
 class CTarvikApp {
 public:
-    explicit CTarvikApp(CUserInterface& ui);
+    // environment: the run's settings from the process's environment (main gives the platform
+    // session's; by default the newest session's).
+    explicit CTarvikApp(CUserInterface& ui,
+                        const RunEnvironment& environment = CurrentRunEnvironment());
     CTarvikApp(const CTarvikApp&) = delete;
     CTarvikApp& operator=(const CTarvikApp&) = delete;
     virtual ~CTarvikApp();
@@ -69,10 +78,18 @@ public:
     void SetAt(const std::string& key, std::string value);
     void RemoveKey(const std::string& key);
     const std::string& NotSpecifiedMarker() const { return m_notSpecified; }
+    // The dialect TVFORTRAN chooses: Fortran 90 when it is absent or names none.
+    OutputDialect DialectSetting() const;
+
+    // The one listing of a type library's components, for the command line and the wizard:
+    // empties the two catalogues, lists the library at path (as the user gave it) into them
+    // and keeps the library for the generation that follows.
+    [[nodiscard]] ReadResult ListLibraryComponents(const std::string& path, TYPEKIND loadKind);
 
     // Shows a message and records the exit code of the failure it reports.
     void ReportFailure(const std::string& text, ExitStatus status);
     CUserInterface& UserInterface() { return m_ui; }
+    const RunEnvironment& Environment() const { return m_environment; }
 
     std::map<std::string, std::string> m_dictionary;
     ComponentCatalogue m_components;
@@ -87,13 +104,14 @@ private:
     void ShowHelpText();
     void ShowBanner();
     void RunCommandLineGeneration(CTarvikCommandLineInfo& info);
-    bool LoadTypeInformation(const std::string& encapType, CSymbolTable& table, int testFlag,
-                             std::string& header);
-    void ReportMissingImports();
-    void ReportUnreadableTypes(const std::string& path);
-    const Dialect& OutputDialect() const;
+    // The run the dictionary asks for, or nothing after a failure has been shown.
+    std::optional<ModuleFileRequest> ReadRequest(const std::string& outputPath, int testFlag);
+    bool LoadTypeInformation(const ModuleFileRequest& request, CSymbolTable& table);
+    void ReportMissingImports(const std::vector<MissingImport>& imports);
+    void ReportUnreadableTypes(const std::string& path, const std::vector<UnreadableType>& types);
 
     CUserInterface& m_ui;
+    RunEnvironment m_environment;
     std::string m_notSpecified;
     int m_exitCode = kExitSuccess;
     bool m_runEndsProcess = false; // a command-line run: the process ends after Generate

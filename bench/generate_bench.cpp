@@ -70,18 +70,21 @@ struct Catalogues {
 
 bool List(const OleString& path, TYPEKIND kind, Catalogues& catalogues) {
     ComPtr<ITypeLib> lib;
-    return CTypeInfoReader().ListComponents(path.c_str(), kind, lib, catalogues.components,
-                                            catalogues.coclasses) == ReaderError::None;
+    return CTypeInfoReader()
+               .ListComponents(path.c_str(), kind, lib, catalogues.components, catalogues.coclasses)
+               .error == ReaderError::None;
 }
 
 bool Read(const OleString& path, TYPEKIND kind, const Catalogues& catalogues,
           CSymbolTable& table) {
-    return CTypeInfoReader().ReadTypeLibFile(path.c_str(), table, kind, catalogues.components,
-                                             catalogues.coclasses) == ReaderError::None;
+    return CTypeInfoReader()
+               .ReadTypeLibFile(path.c_str(), table, kind, catalogues.components,
+                                catalogues.coclasses)
+               .error == ReaderError::None;
 }
 
 void Generate(const CSymbolTable& table, CountingSink& sink) {
-    tarvik::CModuleGenerator generator;
+    tarvik::CModuleGenerator generator(tarvik::Fortran90());
     generator.SetFixedDate(true);
     generator.SetSysKind(table.GetSysKind());
     generator.SetOutput(&CountingSink::Take, &sink);

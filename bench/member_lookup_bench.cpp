@@ -8,6 +8,7 @@
 #include "app/user_interface.h"
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
+#include "platform/api/run_environment.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,9 +119,10 @@ void CommandLineRun(benchmark::State& state) {
         return;
     const std::vector<const char*> args{"tarvik", "/TEST", kKinds[state.range(2)],
                                         "/SOURCE:/dev/null", "/MODULE:synthetic", path.c_str()};
+    const CPlatformSession platform(ReadRunEnvironment()); // as the program's main has it
     for (auto _ : state) {
         QuietInterface ui;
-        CTarvikApp app(ui);
+        CTarvikApp app(ui, platform.Environment());
         app.InitInstance(static_cast<int>(args.size()), args.data());
         if (app.ExitCode() != kExitSuccess) {
             state.SkipWithError("the run failed");

@@ -1,12 +1,14 @@
 #include "fuzz/fuzz_support.h"
 
 #include "app/text_util.h"
+#include "platform/api/run_environment.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #ifndef TARVIK_FIXTURE_DIR
 #define TARVIK_FIXTURE_DIR "fixtures"
@@ -77,6 +79,13 @@ void MakeFixturePrefix(const ScratchFolder& folder) {
     std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:", ec);
     setenv("WINEPREFIX", prefix.c_str(), 1);
     unsetenv("TARVIK_REGFILES");
+    StartPlatformSession();
+}
+
+void StartPlatformSession() {
+    static std::optional<CPlatformSession> session;
+    session.reset();
+    session.emplace(ReadRunEnvironment());
 }
 
 bool Verbose() {

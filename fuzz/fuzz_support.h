@@ -40,8 +40,12 @@ std::string FixtureLibrary();
 // A Wine prefix below the folder: C: holds the fixture library as C:\srv\shapes.tlb, and
 // its system.reg (fuzz/seeds/registry/fixture-system.reg) registers it: the library, its
 // classes and ProgIDs. WINEPREFIX names the prefix and TARVIK_REGFILES is cleared, so that
-// no registry outside the folder is read.
+// no registry outside the folder is read, and the platform session starts again.
 void MakeFixturePrefix(const ScratchFolder& folder);
+
+// Starts the target's platform session (anew) from the environment as it now is: the registry
+// is loaded again on its next use.
+void StartPlatformSession();
 
 // Whether TARVIK_FUZZ_VERBOSE is set: program runs then print their arguments, exit status
 // and messages on standard error, for looking at what a seed or a finding does.

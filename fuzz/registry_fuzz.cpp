@@ -33,7 +33,7 @@ public:
     }
     // The registry of the last input is let go before its files change under it.
     void Load(std::string_view bytes) {
-        ReloadRegistry();
+        StartPlatformSession();
         m_folder.Write("prefix/system.reg", bytes);
         m_folder.Write("input.reg", bytes);
     }

@@ -21,9 +21,10 @@
 //                        failure throws GenerationError (templates/template_writer.h).
 //
 // A new dialect is a folder beside generator/f90/ with a class derived from Dialect and a
-// function that gives its one instance; the driver (ModuleFileRequest::dialect in
-// generator/module_file.h) and CModuleGenerator's constructor take it. The Fortran 90 dialect
-// of generator/f90/ is the default; generator/tests/dialect_test.cpp has a small second one.
+// function that gives its one instance; the driver (WriteModuleFile in generator/module_file.h)
+// picks it by the request's OutputDialect and gives it to CModuleGenerator's constructor. The
+// Fortran 90 dialect of generator/f90/ is the default; generator/tests/dialect_test.cpp has a
+// small second one.
 #pragma once
 
 #include "symtab/symtab.h"

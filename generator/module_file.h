@@ -9,15 +9,36 @@
 
 namespace tarvik {
 
-struct ModuleFileRequest {
-    std::string outputPath;
-    std::string fileBaseName;         // the output file's name without folder and extension
-    std::string moduleName;           // empty: fileBaseName
-    std::string headerText;           // the lines under the file-name line (HeaderLines)
-    bool fixedDate = false;           // test mode: the date line reads "xx/xx/xx"
-    bool generateProcedures = false;  // module procedures for DLL routines that take strings
-    const Dialect* dialect = nullptr; // null: the Fortran 90 dialect
+// The language of the generated text; the driver picks the generator for it.
+enum class OutputDialect {
+    Fortran90,   // the specified text: KFCOM, KFAUTO and the "!KVR$" directives
+    Fortran2003, // standard Fortran through ISO_C_BINDING
 };
+
+// One generation, read once from the settings dictionary by CTarvikApp::Generate. The reader
+// uses library, kind and the component catalogues (held by the application object, beside
+// this request); WriteModuleFile uses the rest.
+struct ModuleFileRequest {
+    // What is read: the type library's path as the user gave it, or the Automation object as
+    // "application.object.version".
+    std::string library;
+    // An Automation object: the three names library is made of.
+    std::string objectApplication;
+    std::string objectName;
+    std::string objectVersion;
+    HeaderSubject kind = HeaderSubject::DllRoutines;
+    // The library as the header names it: its file name alone in test mode.
+    std::string libraryShown;
+    OutputDialect dialect = OutputDialect::Fortran90;
+    std::string outputPath;
+    std::string fileBaseName;        // the output file's name without folder and extension
+    std::string moduleName;          // TVMODNAME, else fileBaseName (ModuleNameFor)
+    bool fixedDate = false;          // test mode: the date line reads "xx/xx/xx"
+    bool generateProcedures = false; // module procedures for DLL routines that take strings
+};
+
+// The module's name: the name given, or the output file's base name when none was.
+std::string ModuleNameFor(const std::string& given, const std::string& fileBaseName);
 
 enum class ModuleFileStatus {
     Written,    // the whole module
@@ -32,8 +53,12 @@ struct ModuleFileResult {
     bool earlierFileKept = false; // NotWritten: the target was left as it was
 };
 
-// Writes the module of table to request.outputPath. A regular file is replaced only by a
-// whole module or one that ends with the failure note; a failure leaves it as it was.
+// Writes the module of table to request.outputPath in the request's dialect. A regular file is
+// replaced only by a whole module or one that ends with the failure note; a failure leaves it
+// as it was.
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table);
+// The same with the dialect given (tests and new dialects); request.dialect is not looked at.
+ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,
+                                 const Dialect& dialect);
 
 } // namespace tarvik

@@ -58,7 +58,7 @@ struct SupportUses {
 
 class CModuleGenerator : public CTemplateWriter {
 public:
-    explicit CModuleGenerator(const Dialect& dialect = Fortran90()) : m_dialect(&dialect) {}
+    explicit CModuleGenerator(const Dialect& dialect) : m_dialect(&dialect) {}
     ~CModuleGenerator() override = default;
 
     const Dialect& GetDialect() const { return *m_dialect; }

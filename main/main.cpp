@@ -1,5 +1,6 @@
 // The tarvik executable: one run of the application object.
 #include "app/tarvik_app.h"
+#include "platform/api/run_environment.h"
 
 #include <cstdio>
 
@@ -19,6 +20,9 @@
 using namespace tarvik;
 
 int main(int argc, char** argv) {
+    // The environment is read here, once; the session gives the platform its part of it and
+    // holds the run's registry.
+    const CPlatformSession platform(ReadRunEnvironment());
     CTerminalInterface terminal(stdout, stderr);
 #ifdef TARVIK_HAVE_WIZARD
 #ifdef _WIN32
@@ -29,7 +33,7 @@ int main(int argc, char** argv) {
 #else
     CUserInterface& ui = terminal;
 #endif
-    CTarvikApp app(ui);
+    CTarvikApp app(ui, platform.Environment());
     app.InitInstance(argc, argv);
     if (app.ExitCode() == kExitSuccess && terminal.WriteFailed())
         return kExitOutput;

@@ -1,6 +1,7 @@
 #include "testing/wine_prefix.h"
 
 #include "platform/api/registry.h"
+#include "testing/environment.h"
 
 #include <filesystem>
 
@@ -13,22 +14,21 @@ const char kWineHeader[] =
 
 } // namespace
 
-TempPrefix::TempPrefix()
-    : m_root("tarvik-registry"), m_prefixEnv("WINEPREFIX", Prefix().c_str()),
-      m_regFilesEnv("TARVIK_REGFILES", nullptr) {
+TempPrefix::TempPrefix() : m_root("tarvik-registry"), m_environment(CurrentRunEnvironment()) {
+    m_environment.winePrefix = Prefix();
+    m_environment.regFiles.clear();
     std::filesystem::create_directories(Prefix() + "/drive_c");
     std::filesystem::create_directories(Prefix() + "/dosdevices");
 #ifndef _WIN32 // the Windows build reads the system's registry and paths, not a prefix's
     std::filesystem::create_directory_symlink("../drive_c", Prefix() + "/dosdevices/c:");
 #endif
-    ReloadRegistry();
+    Reload();
 }
 
-// The registry is loaded again while the environment still names the removed prefix, so
-// that nothing of this test's registry stays loaded after it.
+// The session and its registry end before the prefix's files go.
 TempPrefix::~TempPrefix() {
+    m_session.reset();
     m_root.Remove();
-    ReloadRegistry();
 }
 
 void TempPrefix::WriteSystemReg(const std::string& sections) {
@@ -48,12 +48,26 @@ std::string TempPrefix::MakeDriveFile(const std::string& relative, const std::st
 }
 
 void TempPrefix::SetRegFiles(const std::string& list) {
-    SetOrUnsetEnv("TARVIK_REGFILES", list.c_str());
-    ReloadRegistry();
+    m_environment.regFiles = SplitPathList(list);
+    Reload();
+}
+
+void TempPrefix::SetWinePrefix(const std::string& prefix) {
+    m_environment.winePrefix = prefix;
+    Reload();
+}
+
+void TempPrefix::ExportToChild() const {
+    std::string regFiles;
+    for (const std::string& file : m_environment.regFiles)
+        regFiles += (regFiles.empty() ? "" : ":") + file;
+    SetOrUnsetEnv("WINEPREFIX", m_environment.winePrefix.c_str());
+    SetOrUnsetEnv("TARVIK_REGFILES", regFiles.empty() ? nullptr : regFiles.c_str());
 }
 
 void TempPrefix::Reload() {
-    ReloadRegistry();
+    m_session.reset();
+    m_session.emplace(m_environment);
 }
 
 std::optional<std::string> DefaultValue(const char* path) {

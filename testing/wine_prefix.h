@@ -1,8 +1,9 @@
 // A throw-away Wine prefix for the tests that read the registry: registry files written by
-// the test, files below drive_c, and the environment pointed at them for the test's duration.
+// the test, files below drive_c, and a platform session whose environment names them for the
+// test's duration (the rest of the environment is the enclosing session's).
 #pragma once
 
-#include "testing/environment.h"
+#include "platform/api/run_environment.h"
 #include "testing/temp_folder.h"
 
 #include <optional>
@@ -28,14 +29,21 @@ public:
     std::string WriteFile(const std::string& relative, const std::string& bytes);
     // Creates a file below drive_c and gives its path on this system.
     std::string MakeDriveFile(const std::string& relative, const std::string& bytes = "x");
-    // Names the .reg files read beside the prefix's own, and loads the registry again.
+    // Names the .reg files read beside the prefix's own (':'-separated), and loads the
+    // registry again.
     void SetRegFiles(const std::string& list);
     void Reload();
+    // Points the run at another prefix (which need not exist), and loads the registry again.
+    void SetWinePrefix(const std::string& prefix);
+    const RunEnvironment& Environment() const { return m_environment; }
+    // Names the prefix and the .reg files in this process's environment, for a program that
+    // the test starts (called in the child, before it runs the program).
+    void ExportToChild() const;
 
 private:
     TempFolder m_root;
-    ScopedEnv m_prefixEnv;
-    ScopedEnv m_regFilesEnv;
+    RunEnvironment m_environment;
+    std::optional<CPlatformSession> m_session;
 };
 
 // The default value of the key at path below the classes root, or nothing.

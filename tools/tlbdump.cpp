@@ -5,6 +5,7 @@
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
 #include "platform/api/registry_typelib.h"
+#include "platform/api/run_environment.h"
 #include "platform/api/typelib_loader.h"
 #include "tools/typelib_dump.h"
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     if (IsHelpRequest(argc, argv))
         return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? tlbdump::kExitLoaded
                                                                           : tlbdump::kExitUsage;
+    // The registry and the Wine paths of the environment, as the program has them.
+    const CPlatformSession platform(ReadRunEnvironment());
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs(kUsage, stderr);

@@ -233,9 +233,11 @@ ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInf
 }
 
 void CTypeInfoReader::NoteUnreadableType(ITypeInfo* typeInfo, UINT member) {
+    if (!m_notes)
+        return;
     UniqueBstr name;
     typeInfo->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr);
-    m_unreadableTypes.push_back({ToAnsi(name ? name.Get() : OLESTR("")), member});
+    m_notes->unreadable.push_back({ToAnsi(name ? name.Get() : OLESTR("")), member});
 }
 
 ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo,

@@ -5,6 +5,7 @@
 #include "typeinfo/type_info_reader.h"
 
 #include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -28,6 +29,17 @@ int RemoveComponent(ComponentCatalogue& catalogue, const std::string& key) {
     return catalogue.Remove(key) ? 1 : 0;
 }
 
+void KeepComponents(
+    ComponentCatalogue& catalogue,
+    const std::function<bool(const std::string& key, const ComponentEntry& entry)>& keep) {
+    std::vector<std::string> dropped;
+    for (const auto& [key, entry] : catalogue)
+        if (!keep(key, *entry))
+            dropped.push_back(key);
+    for (const std::string& key : dropped)
+        catalogue.Remove(key);
+}
+
 void ClearComponents(ComponentCatalogue& catalogue) {
     catalogue.Clear();
 }
@@ -41,15 +53,25 @@ WideStringCopy CopyWideString(LPCOLESTR text) {
     return copy;
 }
 
-ReaderError CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
-                                            ComPtr<ITypeLib>& typeLib,
-                                            ComponentCatalogue& components,
-                                            ComponentCatalogue& coclasses) {
+ReadResult CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
+                                           ComPtr<ITypeLib>& typeLib,
+                                           ComponentCatalogue& components,
+                                           ComponentCatalogue& coclasses) {
     typeLib.Reset();
+    ReadResult result;
+    const NotesScope notes(*this, result);
     ComPtr<ITypeLib> library;
-    if (const ReaderError error = LoadTypeLibFile(path, library); error != ReaderError::None)
-        return error;
+    result.error = LoadTypeLibFile(path, library, result);
+    if (!result.Succeeded())
+        return result;
+    result.error = ListLibrary(library.Get(), loadKind, components, coclasses);
+    typeLib = std::move(library);
+    return result;
+}
 
+ReaderError CTypeInfoReader::ListLibrary(ITypeLib* library, TYPEKIND loadKind,
+                                         ComponentCatalogue& components,
+                                         ComponentCatalogue& coclasses) {
     ReaderError result = ReaderError::None;
     const UINT count = library->GetTypeInfoCount();
     for (UINT i = 0; i < count; ++i) {
@@ -79,8 +101,6 @@ ReaderError CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
         if (listed >= 0)
             AddComponent(components, *attr, typeInfo.Get(), i, static_cast<UINT>(listed), OLESTR(""), 0);
     }
-
-    typeLib = std::move(library);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/api/oleauto.h"
 #include "symtab/string_map.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,11 @@ using ComponentCatalogue = CStringMap<std::unique_ptr<ComponentEntry>>;
 
 // Gives 1 when key was present and its entry was freed and removed, 0 otherwise.
 int RemoveComponent(ComponentCatalogue& catalogue, const std::string& key);
+// Removes (and frees) every entry for which keep gives false; the choice of components that
+// the command line's component file and the wizard's component list make.
+void KeepComponents(
+    ComponentCatalogue& catalogue,
+    const std::function<bool(const std::string& key, const ComponentEntry& entry)>& keep);
 // Frees every entry and empties the catalogue.
 void ClearComponents(ComponentCatalogue& catalogue);
 // A new heap copy of text, or null for null.

@@ -72,6 +72,8 @@ void CopyConstantDesc(VARDESC& slot, const VARDESC& source) {
 } // namespace
 
 void CTypeInfoReader::NoteMissingImport(ITypeInfo* context, HREFTYPE href) {
+    if (!m_notes)
+        return;
     const std::string library = MissingImportOfReference(context, href);
     if (library.empty())
         return;
@@ -83,13 +85,13 @@ void CTypeInfoReader::NoteMissingImport(ITypeInfo* context, HREFTYPE href) {
         SUCCEEDED(containing->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr,
                                                nullptr)))
         importedBy = ToAnsi(name.Get());
-    for (MissingImport& known : m_missingImports) {
+    for (MissingImport& known : m_notes->missingImports) {
         if (known.m_library == library && known.m_importedBy == importedBy) {
             ++known.m_references;
             return;
         }
     }
-    m_missingImports.push_back({library, importedBy, 1});
+    m_notes->missingImports.push_back({library, importedBy, 1});
 }
 
 void CTypeInfoReader::NoteMissingImplementedType(ITypeInfo* typeInfo, UINT index) {

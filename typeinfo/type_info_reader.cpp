@@ -4,6 +4,7 @@
 #include "typeinfo/desc_guards.h"
 
 #include <string>
+#include <utility>
 
 namespace tarvik {
 
@@ -38,45 +39,64 @@ void RecordSysKind(ITypeInfo* typeInfo, CSymbolTable& table) {
 
 } // namespace
 
-ReaderError CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table, TYPEKIND loadKind,
-                                             const ComponentCatalogue& components,
-                                             const ComponentCatalogue& coclasses) {
+ReadResult CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table, TYPEKIND loadKind,
+                                            const ComponentCatalogue& components,
+                                            const ComponentCatalogue& coclasses) {
+    ReadResult result;
+    const NotesScope notes(*this, result);
     ComPtr<ITypeLib> typeLib;
-    if (const ReaderError error = LoadTypeLibFile(path, typeLib); error != ReaderError::None)
-        return error;
-    return ReadTypeLib(typeLib.Get(), table, loadKind, components, coclasses);
+    result.error = LoadTypeLibFile(path, typeLib, result);
+    if (result.Succeeded())
+        result.error = CollectLibrary(typeLib.Get(), table, loadKind, components, coclasses);
+    return result;
 }
 
-ReaderError CTypeInfoReader::LoadTypeLibFile(LPCOLESTR path, ComPtr<ITypeLib>& library) {
-    m_loadDamage.reset();
-    if (!path || FAILED(LoadTypeLibWithOptions(path, m_loadOptions, library.Put(), &m_loadDamage)) ||
+ReaderError CTypeInfoReader::LoadTypeLibFile(LPCOLESTR path, ComPtr<ITypeLib>& library,
+                                             ReadResult& result) {
+    if (!path ||
+        FAILED(LoadTypeLibWithOptions(path, m_loadOptions, library.Put(), &result.damage)) ||
         !library)
         return ReaderError::NotATypeLibrary;
     return ReaderError::None;
 }
 
-ReaderError CTypeInfoReader::ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table, TYPEKIND loadKind,
-                                         const ComponentCatalogue& components,
-                                         const ComponentCatalogue& coclasses) {
+ReadResult CTypeInfoReader::ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table, TYPEKIND loadKind,
+                                        const ComponentCatalogue& components,
+                                        const ComponentCatalogue& coclasses) {
+    ReadResult result;
+    const NotesScope notes(*this, result);
+    result.error = CollectLibrary(typeLib, table, loadKind, components, coclasses);
+    return result;
+}
+
+ReaderError CTypeInfoReader::CollectLibrary(ITypeLib* typeLib, CSymbolTable& table,
+                                            TYPEKIND loadKind, const ComponentCatalogue& components,
+                                            const ComponentCatalogue& coclasses) {
     if (!typeLib)
         return ReaderError::NotATypeLibrary;
-    m_missingImports.clear();
-    m_unreadableTypes.clear();
     RecordSysKind(typeLib, table);
-    // What collection meets on the way is not reported: the library counts as loaded.
+    // What collection meets on the way is not a failure: the library counts as loaded.
     CollectComponents(typeLib, table, loadKind, components, coclasses);
     return ReaderError::None;
 }
 
-ReaderError CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
-                                                  LPCOLESTR version, CSymbolTable& table) {
+ReadResult CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
+                                                 LPCOLESTR version, CSymbolTable& table) {
     return ReadAutomationObject(appName, objName, version, table, ObjectServices{});
 }
 
-ReaderError CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
-                                                  LPCOLESTR version, CSymbolTable& table,
-                                                  const ObjectServices& services) {
-    m_unreadableTypes.clear();
+ReadResult CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
+                                                 LPCOLESTR version, CSymbolTable& table,
+                                                 const ObjectServices& services) {
+    ReadResult result;
+    const NotesScope notes(*this, result);
+    result.error = CollectAutomationObject(appName, objName, version, table, services);
+    return result;
+}
+
+ReaderError CTypeInfoReader::CollectAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
+                                                     LPCOLESTR version, CSymbolTable& table,
+                                                     const ObjectServices& services) {
     const OleString progId = ComposeProgId(appName, objName, version);
     // A ProgID that does not fit the buffer cannot be registered either.
     CLSID clsid{};
@@ -97,11 +117,29 @@ ReaderError CTypeInfoReader::ReadAutomationObject(LPCOLESTR appName, LPCOLESTR o
     if (FAILED(hr) || !dispatch)
         return ReaderError::NoIDispatch;
 
-    return ReadDispatchObject(dispatch.Get(), progId.c_str(), table);
+    return CollectDispatchObject(dispatch.Get(), progId.c_str(), table);
 }
 
-ReaderError CTypeInfoReader::ReadDispatchObject(IDispatch* dispatch, LPCOLESTR name,
-                                                CSymbolTable& table) {
+ReadResult CTypeInfoReader::ReadDispatchObject(IDispatch* dispatch, LPCOLESTR name,
+                                               CSymbolTable& table) {
+    ReadResult result;
+    const NotesScope notes(*this, result);
+    result.error = CollectDispatchObject(dispatch, name, table);
+    return result;
+}
+
+ReadResult CTypeInfoReader::ReadType(ITypeInfo* typeInfo, TYPEKIND loadKind, CSymbolTable& table) {
+    ReadResult result;
+    const NotesScope notes(*this, result);
+    UniqueDesc<TYPEATTR> attr;
+    result.error = GetTypeAttr(typeInfo, attr)
+                       ? CollectType(OLESTR(""), typeInfo, *attr, 0, loadKind, table)
+                       : ReaderError::UnreadableMember;
+    return result;
+}
+
+ReaderError CTypeInfoReader::CollectDispatchObject(IDispatch* dispatch, LPCOLESTR name,
+                                                   CSymbolTable& table) {
     ComPtr<ITypeInfo> typeInfo;
     if (const ReaderError r = GetDispatchTypeInfo(dispatch, typeInfo); r != ReaderError::None)
         return r;

@@ -1,10 +1,9 @@
-// Failures: operations give a ReaderError; the damage and missing imports of the last read
-// are asked for afterwards (LoadDamage, MissingImports, UnreadableTypes).
+// Failures: each Read* and ListComponents gives a ReadResult; the steps inside, a ReaderError.
+//
 // The type-information source: loads a type library file or asks an Automation object for
 // its type information, and turns what it finds into symbol-table nodes; also lists the
-// components of a library. No operation keeps state between calls.
-//
-// Operations that can fail give ReaderError::None or the reason (typeinfo/reader_error.h).
+// components of a library. No operation keeps state between calls: what a read meets on the
+// way (unreadable types, missing imports, where a library is damaged) is in its ReadResult.
 #pragma once
 
 #include "platform/api/comptr.h"
@@ -14,11 +13,39 @@
 #include "typeinfo/component_catalogue.h"
 #include "typeinfo/reader_error.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace tarvik {
+
+// An imported library that could not be loaded during a read, the library that imports it,
+// and how many references to its types were left without their type.
+struct MissingImport {
+    std::string m_library;
+    std::string m_importedBy;
+    int m_references = 0;
+};
+
+// A type whose members could not all be read during a read (damage that shows only when the
+// type is read, or a base type in a library that could not be loaded): its name and the index
+// of the first member that could not be read. The members from there on were left out.
+struct UnreadableType {
+    std::string m_type;
+    UINT m_member = 0;
+};
+
+// What one read gives: the reason it failed (None when it did not), and what it met on the way.
+struct ReadResult {
+    ReaderError error = ReaderError::None;
+    std::vector<UnreadableType> unreadable;
+    std::vector<MissingImport> missingImports;
+    // NotATypeLibrary: where the library was found damaged, when the loader could place it.
+    std::optional<TypeLibDamage> damage;
+
+    bool Succeeded() const { return error == ReaderError::None; }
+};
 
 // Class lookup and object creation for the Automation path; the default is the platform's
 // CLSIDFromProgID and CoCreateInstance. Tests pass stand-ins.
@@ -50,22 +77,25 @@ public:
     // ---- Sources ----
 
     // Loads the library at path and collects what the two catalogues name. Fails only with
-    // NotATypeLibrary, when the file cannot be loaded (LoadDamage then says where a damaged
-    // library failed).
-    ReaderError ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table, TYPEKIND loadKind,
-                                const ComponentCatalogue& components,
-                                const ComponentCatalogue& coclasses);
+    // NotATypeLibrary, when the file cannot be loaded (with the damage, when it was placed).
+    [[nodiscard]] ReadResult ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table, TYPEKIND loadKind,
+                                             const ComponentCatalogue& components,
+                                             const ComponentCatalogue& coclasses);
     // The same for a library already loaded from path.
-    ReaderError ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table, TYPEKIND loadKind,
-                            const ComponentCatalogue& components,
-                            const ComponentCatalogue& coclasses);
+    [[nodiscard]] ReadResult ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table, TYPEKIND loadKind,
+                                         const ComponentCatalogue& components,
+                                         const ComponentCatalogue& coclasses);
     // Creates appName.objName[.version] and collects its type information (load kind 4).
-    ReaderError ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName, LPCOLESTR version,
-                                     CSymbolTable& table);
-    ReaderError ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName, LPCOLESTR version,
-                                     CSymbolTable& table, const ObjectServices& services);
+    [[nodiscard]] ReadResult ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
+                                                  LPCOLESTR version, CSymbolTable& table);
+    [[nodiscard]] ReadResult ReadAutomationObject(LPCOLESTR appName, LPCOLESTR objName,
+                                                  LPCOLESTR version, CSymbolTable& table,
+                                                  const ObjectServices& services);
     // name null: the type's own name.
-    ReaderError ReadDispatchObject(IDispatch* dispatch, LPCOLESTR name, CSymbolTable& table);
+    [[nodiscard]] ReadResult ReadDispatchObject(IDispatch* dispatch, LPCOLESTR name,
+                                                CSymbolTable& table);
+    // Collects one type as a library read collects each catalogued one.
+    [[nodiscard]] ReadResult ReadType(ITypeInfo* typeInfo, TYPEKIND loadKind, CSymbolTable& table);
     ReaderError GetDispatchTypeInfo(IDispatch* dispatch, ComPtr<ITypeInfo>& typeInfo);
     ReaderError CollectObjectType(ITypeInfo* typeInfo, LPCOLESTR name, TYPEKIND loadKind,
                                   CSymbolTable& table);
@@ -104,47 +134,47 @@ public:
 
     // ---- Component catalogue ----
 
-    // Adds to the catalogues (callers clear them first). On success hands out the library;
-    // after NotATypeLibrary, LoadDamage says where a damaged library failed.
-    ReaderError ListComponents(LPCOLESTR path, TYPEKIND loadKind, ComPtr<ITypeLib>& typeLib,
-                               ComponentCatalogue& components, ComponentCatalogue& coclasses);
+    // Adds to the catalogues (callers clear them first). On success hands out the library.
+    [[nodiscard]] ReadResult ListComponents(LPCOLESTR path, TYPEKIND loadKind,
+                                            ComPtr<ITypeLib>& typeLib,
+                                            ComponentCatalogue& components,
+                                            ComponentCatalogue& coclasses);
     ReaderError ListCoClassInterfaces(LPCOLESTR progId, ITypeInfo* coclass, const TYPEATTR& attr,
                                       TYPEKIND loadKind, ComponentCatalogue& components);
     // Gives 1 when an entry was added, 0 when the type was left out or already catalogued.
     int AddComponent(ComponentCatalogue& catalogue, const TYPEATTR& attr, ITypeInfo* typeInfo,
                      UINT index, UINT typeKind, LPCOLESTR progId, UINT implFlags);
 
-    // An imported library that could not be loaded during the last read, the library that
-    // imports it, and how many references to its types were left without their type.
-    struct MissingImport {
-        std::string m_library;
-        std::string m_importedBy;
-        int m_references = 0;
-    };
-    const std::vector<MissingImport>& MissingImports() const { return m_missingImports; }
-
-    // A type whose members could not all be read during the last read (damage that shows only
-    // when the type is read, or a base type in a library that could not be loaded): its name
-    // and the index of the first member that could not be read. The members from there on
-    // were left out.
-    struct UnreadableType {
-        std::string m_type;
-        UINT m_member = 0;
-    };
-    const std::vector<UnreadableType>& UnreadableTypes() const { return m_unreadableTypes; }
-
-    // Where the library of the last failed load was found damaged; nothing when that load
-    // did not fail for damage the reader can place.
-    const std::optional<TypeLibDamage>& LoadDamage() const { return m_loadDamage; }
-
 private:
-    TypeLibLoadOptions m_loadOptions;
-    std::vector<MissingImport> m_missingImports;
-    std::optional<TypeLibDamage> m_loadDamage;
-    std::vector<UnreadableType> m_unreadableTypes;
+    // Points the reader's notes at one read's result for the read's duration.
+    class NotesScope {
+    public:
+        NotesScope(CTypeInfoReader& reader, ReadResult& result)
+            : m_reader(reader), m_outer(std::exchange(reader.m_notes, &result)) {}
+        NotesScope(const NotesScope&) = delete;
+        NotesScope& operator=(const NotesScope&) = delete;
+        ~NotesScope() { m_reader.m_notes = m_outer; }
 
-    // LoadTypeLibWithOptions, keeping where a damaged library failed.
-    ReaderError LoadTypeLibFile(LPCOLESTR path, ComPtr<ITypeLib>& library);
+    private:
+        CTypeInfoReader& m_reader;
+        ReadResult* m_outer;
+    };
+
+    TypeLibLoadOptions m_loadOptions;
+    // The result of the read under way, where its steps note what they meet; null between
+    // reads, so that nothing is kept from one read to the next.
+    ReadResult* m_notes = nullptr;
+
+    // LoadTypeLibWithOptions, keeping where a damaged library failed in result.
+    ReaderError LoadTypeLibFile(LPCOLESTR path, ComPtr<ITypeLib>& library, ReadResult& result);
+    ReaderError CollectLibrary(ITypeLib* typeLib, CSymbolTable& table, TYPEKIND loadKind,
+                               const ComponentCatalogue& components,
+                               const ComponentCatalogue& coclasses);
+    ReaderError CollectDispatchObject(IDispatch* dispatch, LPCOLESTR name, CSymbolTable& table);
+    ReaderError CollectAutomationObject(LPCOLESTR appName, LPCOLESTR objName, LPCOLESTR version,
+                                        CSymbolTable& table, const ObjectServices& services);
+    ReaderError ListLibrary(ITypeLib* library, TYPEKIND loadKind, ComponentCatalogue& components,
+                            ComponentCatalogue& coclasses);
 
     // Counts a reference of context that failed because its library could not be loaded.
     void NoteMissingImport(ITypeInfo* context, HREFTYPE href);

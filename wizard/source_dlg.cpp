@@ -62,7 +62,7 @@ bool CSourceDlg::OnInitDialog() {
     CheckRadioButton(IDC_AUTOMATION_OBJECT, IDC_TLB_DLL, IDC_AUTOMATION_OBJECT);
     m_genProcsCheck->SetCheck(1);
     m_genProcsCheck->EnableWindow(false);
-    m_fortran2003Check->SetCheck(m_app.Lookup(kFortran) == std::optional<std::string>(kFortran2003));
+    m_fortran2003Check->SetCheck(m_app.DialectSetting() == OutputDialect::Fortran2003);
     return true;
 }
 

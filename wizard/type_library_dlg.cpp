@@ -20,10 +20,6 @@ namespace {
 // Subkey names of Typelib are read into a buffer of this many characters.
 constexpr DWORD kTypeLibKeyChars = 257;
 
-OleString WidePath(const std::string& path) {
-    return FromAnsi(ResolveWindowsPath(path));
-}
-
 } // namespace
 
 std::string ComponentKindName(unsigned typeKind) {
@@ -175,20 +171,14 @@ void CTypeLibraryDlg::OnShow() {
     if (m_fileName.empty())
         return;
     CutToSelectedPath();
-    const OleString path = WidePath(m_fileName);
-    ClearComponents(m_app.m_components);
-    ClearComponents(m_app.m_coclasses);
     m_loadKind = GetLoadKind();
-    ComPtr<ITypeLib> library;
-    const ReaderError result =
-        m_app.m_reader.ListComponents(path.c_str(), static_cast<TYPEKIND>(m_loadKind), library,
-                                      m_app.m_components, m_app.m_coclasses);
-    if (result != ReaderError::None) {
-        ShowPageMessage(*this, m_fileName + ReaderMessageText(result));
+    const ReadResult result =
+        m_app.ListLibraryComponents(m_fileName, static_cast<TYPEKIND>(m_loadKind));
+    if (!result.Succeeded()) {
+        ShowPageMessage(*this, m_fileName + ReaderMessageText(result.error));
         return;
     }
     FillComponentList();
-    library.Reset();
     m_componentList->EnableWindow(true);
     m_selectAllButton->EnableWindow(true);
 }
@@ -226,11 +216,9 @@ void CTypeLibraryDlg::OnGenerate() {
     } else {
         // Nothing was shown: every component of the file is generated. A failure is the
         // driver's to report.
-        const OleString path = WidePath(m_fileName);
         m_loadKind = GetLoadKind();
-        ComPtr<ITypeLib> library;
-        m_app.m_reader.ListComponents(path.c_str(), static_cast<TYPEKIND>(m_loadKind), library,
-                                      m_app.m_components, m_app.m_coclasses);
+        [[maybe_unused]] const ReadResult listed =
+            m_app.ListLibraryComponents(m_fileName, static_cast<TYPEKIND>(m_loadKind));
     }
     std::string outputPath;
     m_app.ChooseOutputAndGenerate(outputPath);
@@ -245,12 +233,9 @@ void CTypeLibraryDlg::KeepSelectedComponents() {
             selectedKeys.insert(*key);
     if (selectedKeys.empty())
         return;
-    std::vector<std::string> unselected;
-    for (const auto& [key, entry] : m_app.m_components)
-        if (!selectedKeys.contains(key))
-            unselected.push_back(key);
-    for (const std::string& key : unselected)
-        RemoveComponent(m_app.m_components, key);
+    KeepComponents(m_app.m_components, [&](const std::string& key, const ComponentEntry&) {
+        return selectedKeys.contains(key);
+    });
 }
 
 void CTypeLibraryDlg::OnDestroy() {

@@ -45,6 +45,7 @@ protected:
             // A command-line run never needs a display; no dialog may open here.
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
+            m_prefix.ExportToChild();
             const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
@@ -276,7 +277,7 @@ TEST_F(CliProcessTest, LineEndsInFileNamesBecomeBlanksInComments) {
 // Without a Wine prefix, a failed lookup says that the prefix was not found.
 TEST_F(CliProcessTest, LookupWithoutAPrefixSaysSo) {
     const std::string missing = InRoot("no-prefix");
-    const test::ScopedEnv noPrefix("WINEPREFIX", missing.c_str());
+    m_prefix.SetWinePrefix(missing);
     ProcessResult r = Run({"/PROGID", "No.Such"});
     EXPECT_EQ(r.status, kExitSource);
     EXPECT_EQ(r.err, "The specified PROGID is not registered - No.Such (the Wine prefix " +

@@ -92,11 +92,12 @@ TEST(CommandLineTest, OptionsSetTheirMembers) {
     EXPECT_EQ(Parse({"/KIND:AUTO", "/KIND:VB", "x"}).m_kind, CTarvikCommandLineInfo::kKindAuto);
     EXPECT_TRUE(Parse({"/TEST", "x"}).m_testFlag);
 
-    EXPECT_EQ(Parse({"x"}).m_fortran, 90);
-    EXPECT_EQ(Parse({"/FORTRAN:2003", "x"}).m_fortran, 2003);
-    EXPECT_EQ(Parse({"/FORTRAN:2003", "/FORTRAN:90", "x"}).m_fortran, 90);
+    // Without the option the language is the dictionary's default.
+    EXPECT_EQ(Parse({"x"}).m_fortran, "");
+    EXPECT_EQ(Parse({"/FORTRAN:2003", "x"}).m_fortran, "2003");
+    EXPECT_EQ(Parse({"/FORTRAN:2003", "/FORTRAN:90", "x"}).m_fortran, "90");
     // An invalid value leaves the language as it was.
-    EXPECT_EQ(Parse({"/FORTRAN:2003", "/FORTRAN:95", "x"}).m_fortran, 2003);
+    EXPECT_EQ(Parse({"/FORTRAN:2003", "/FORTRAN:95", "x"}).m_fortran, "2003");
 }
 
 TEST(CommandLineTest, HelpAndWhatFlags) {

@@ -50,6 +50,7 @@ protected:
         if (pid == 0) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
+            m_prefix.ExportToChild();
             std::vector<char*> argv;
             for (std::string& a : args)
                 argv.push_back(a.data());

@@ -22,10 +22,10 @@ std::string GenerateFixture(const std::string& arch, TYPEKIND kind) {
     ComponentCatalogue coclasses;
     ComPtr<ITypeLib> lib;
     CSymbolTable table;
-    EXPECT_EQ(reader.ListComponents(path.c_str(), kind, lib, components, coclasses),
+    EXPECT_EQ(reader.ListComponents(path.c_str(), kind, lib, components, coclasses).error,
               ReaderError::None);
     lib.Reset();
-    EXPECT_EQ(reader.ReadTypeLibFile(path.c_str(), table, kind, components, coclasses),
+    EXPECT_EQ(reader.ReadTypeLibFile(path.c_str(), table, kind, components, coclasses).error,
               ReaderError::None);
     ClearComponents(components);
     ClearComponents(coclasses);

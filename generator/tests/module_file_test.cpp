@@ -56,12 +56,12 @@ private:
     mutable long m_calls = 0;
 };
 
-ModuleFileRequest RequestFor(const std::string& path, const Dialect& dialect) {
+ModuleFileRequest RequestFor(const std::string& path) {
     ModuleFileRequest request;
     request.outputPath = path;
     request.fileBaseName = "out";
+    request.moduleName = "out";
     request.fixedDate = true;
-    request.dialect = &dialect;
     return request;
 }
 
@@ -81,7 +81,7 @@ TEST(ModuleFile, OutOfMemoryLeavesTheEarlierFileAndNoTemporary) {
     // The whole pass, to know how often it asks for the templates.
     const test::TempFolder whole;
     DialectRunningOutOfMemory unlimited(-1);
-    ASSERT_EQ(WriteModuleFile(RequestFor(whole.Below("out.f90"), unlimited), table).status,
+    ASSERT_EQ(WriteModuleFile(RequestFor(whole.Below("out.f90")), table, unlimited).status,
               ModuleFileStatus::Written);
     ASSERT_GT(unlimited.Calls(), 3);
 
@@ -89,7 +89,7 @@ TEST(ModuleFile, OutOfMemoryLeavesTheEarlierFileAndNoTemporary) {
     for (const long callsLeft : {0L, unlimited.Calls() / 2, unlimited.Calls() - 1}) {
         SCOPED_TRACE(callsLeft);
         const DialectRunningOutOfMemory dialect(callsLeft);
-        EXPECT_THROW(WriteModuleFile(RequestFor(target, dialect), table), std::bad_alloc);
+        EXPECT_THROW(WriteModuleFile(RequestFor(target), table, dialect), std::bad_alloc);
         EXPECT_EQ(test::ReadFile(target), "the previous module\n");
         EXPECT_EQ(FilesIn(folder.Path()), 1u);
     }

@@ -43,7 +43,7 @@ TEST(ModuleLayout, HeaderTextWithTemplateCharactersIsWrittenUnchanged) {
 
 TEST(ModuleLayout, DateLineUsesTheLocalDateUnlessFixed) {
     CSymbolTable table;
-    CModuleGenerator gen;
+    CModuleGenerator gen(Fortran90());
     std::string text;
     gen.SetOutput(&AppendSink, &text);
     gen.GenerateModule("M", "m", "", table, 0);

@@ -649,7 +649,7 @@ TEST(ArgumentNames, PlainPositionalAndUnnamed) {
 
 TEST(ModuleProcedures, WhichFunctionsGetThem) {
     CSymbolTable table;
-    CModuleGenerator gen;
+    CModuleGenerator gen(Fortran90());
     CModuleEntry* with = gen.AddModule("M", nullptr, 1);
     CModuleEntry* without = gen.AddModule("N", nullptr, 0);
     const auto& numbers =

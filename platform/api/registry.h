@@ -3,15 +3,16 @@
 // A read-only registry shaped like the Windows one: keys below HKEY_CLASSES_ROOT, opened,
 // enumerated and read with the narrow-character forms of the Windows calls.
 //
-// Where the keys come from (loaded once per process, on first use):
-//   - the .reg files listed in the environment variable TARVIK_REGFILES, paths separated by
-//     ':' (exported by the Windows registry editor: "REGEDIT4" or "Windows Registry Editor
+// Where the keys come from (loaded once per platform session, platform/api/run_environment.h,
+// on first use; outside every session the registry is empty):
+//   - the .reg files of the run's environment (TARVIK_REGFILES, paths separated by ':';
+//     exported by the Windows registry editor: "REGEDIT4" or "Windows Registry Editor
 //     Version 5.00", UTF-16 with a byte-order mark or 8-bit). Their sections
 //     [HKEY_CLASSES_ROOT\...], [HKEY_LOCAL_MACHINE\SOFTWARE\Classes\...] and
 //     [HKEY_CURRENT_USER\Software\Classes\...] (also HKCR, HKLM, HKCU) give keys of the
 //     classes root; other sections are skipped. An earlier file in the list wins over a
 //     later one;
-//   - below them, the Wine prefix named by $WINEPREFIX (else ~/.wine): Software\Classes of
+//   - below them, the run's Wine prefix ($WINEPREFIX, else ~/.wine): Software\Classes of
 //     its user.reg over that of its system.reg.
 // A file that cannot be read or is malformed gives a warning on standard error and adds
 // nothing. Key names compare without regard to case. Values are held as text in the
@@ -79,10 +80,6 @@ LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD 
 LONG RegCloseKey(HKEY hKey);
 
 #endif // _WIN32 (where advapi32 gives the real registry)
-
-// Forgets the loaded registry; the next call loads it again from the current environment.
-// Keys that are still open keep the registry they were opened in. Nothing on Windows.
-void ReloadRegistry();
 
 // Owns an open key and closes it when it goes out of scope.
 class UniqueHKey {

@@ -4,6 +4,7 @@
 // finds imported libraries through its own registry and takes Windows paths as they are.
 #include "platform/api/registry.h"
 #include "platform/api/registry_typelib.h"
+#include "platform/api/run_environment.h"
 #include "platform/api/typelib_loader.h"
 #include "platform/api/winpath.h"
 
@@ -36,9 +37,8 @@ TypeLibLoadOptions RegistryTypeLibLoadOptions() {
     return options;
 }
 
-void ReloadRegistry() {}
-
-std::string WinePrefixDirectory() {
+// The system's registry, locale and folders answer on Windows: nothing is read here.
+RunEnvironment ReadRunEnvironment() {
     return {};
 }
 

@@ -102,8 +102,10 @@ protected:
             m_lib->GetTypeInfoOfGuid(test::GuidFromText(key), m_object.m_typeInfo.Put())));
     }
     ReaderError Read(const OLECHAR* version) {
-        return CTypeInfoReader().ReadAutomationObject(OLESTR("Draw"), OLESTR("Canvas"), version, m_table,
-                                                      Services::Get());
+        return CTypeInfoReader()
+            .ReadAutomationObject(OLESTR("Draw"), OLESTR("Canvas"), version, m_table,
+                                  Services::Get())
+            .error;
     }
 
     ComPtr<ITypeLib> m_lib;
@@ -157,8 +159,10 @@ TEST_F(AutomationObject, FailuresGiveTheirMessages) {
     EXPECT_EQ(Read(OLESTR("")), ReaderError::ImproperObjectType);
 
     const OleString tooLong(300, u'A');
-    EXPECT_EQ(CTypeInfoReader().ReadAutomationObject(tooLong.c_str(), OLESTR("B"), OLESTR(""), m_table,
-                                                     Services::Get()),
+    EXPECT_EQ(CTypeInfoReader()
+                  .ReadAutomationObject(tooLong.c_str(), OLESTR("B"), OLESTR(""), m_table,
+                                        Services::Get())
+                  .error,
               ReaderError::ObjectNotRegistered);
     EXPECT_TRUE(m_table.IsEmpty());
 }
@@ -192,7 +196,8 @@ TEST_F(AutomationObject, AsksTheLocalesInTurn) {
 }
 
 TEST_F(AutomationObject, DispatchObjectWithoutNameUsesTheTypeName) {
-    EXPECT_EQ(CTypeInfoReader().ReadDispatchObject(&m_object, nullptr, m_table), ReaderError::None);
+    EXPECT_EQ(CTypeInfoReader().ReadDispatchObject(&m_object, nullptr, m_table).error,
+              ReaderError::None);
     EXPECT_NE(Find<CSymbolTableFunction>(m_table, "IShape_Draw"), nullptr);
 }
 

@@ -235,14 +235,15 @@ TEST(CollectComponents, PrunedCatalogueCollectsWhatIsLeftButEveryCoclass) {
     CTypeInfoReader reader(test::StdoleLoadOptions());
     const OleString path = FixturePath("win64", "symtab_shapes");
     ComPtr<ITypeLib> lib;
-    ASSERT_EQ(reader.ListComponents(path.c_str(), TKIND_DISPATCH, lib, c.components, c.coclasses),
-              ReaderError::None);
+    ASSERT_EQ(
+        reader.ListComponents(path.c_str(), TKIND_DISPATCH, lib, c.components, c.coclasses).error,
+        ReaderError::None);
     for (const char* key : {"20", "40", "10"})
         EXPECT_EQ(RemoveComponent(c.components, ShapesKey(key)), 1);
     CSymbolTable table;
-    EXPECT_EQ(
-        reader.ReadTypeLibFile(path.c_str(), table, TKIND_DISPATCH, c.components, c.coclasses),
-        ReaderError::None);
+    EXPECT_EQ(reader.ReadTypeLibFile(path.c_str(), table, TKIND_DISPATCH, c.components, c.coclasses)
+                  .error,
+              ReaderError::None);
     EXPECT_EQ(FunctionKeys(table), (std::set<std::string>{"DPlainDisp_Grow"}));
     EXPECT_NE(Find<CSymbolTableCoClass>(table, ShapesKey("70")), nullptr);
     EXPECT_NE(Find<CSymbolTableCoClass>(table, ShapesKey("80")), nullptr);
@@ -267,8 +268,10 @@ TEST(CollectComponents, BothPointerSizesGiveTheSameKeys) {
 TEST(ReadTypeLibFile, UnloadableFileIsNotATypeLibrary) {
     CSymbolTable table;
     Catalogues c;
-    EXPECT_EQ(CTypeInfoReader().ReadTypeLibFile(OLESTR("/nonexistent.tlb"), table, TKIND_DISPATCH,
-                                                c.components, c.coclasses),
+    EXPECT_EQ(CTypeInfoReader()
+                  .ReadTypeLibFile(OLESTR("/nonexistent.tlb"), table, TKIND_DISPATCH, c.components,
+                                   c.coclasses)
+                  .error,
               ReaderError::NotATypeLibrary);
     EXPECT_TRUE(table.IsEmpty());
 }

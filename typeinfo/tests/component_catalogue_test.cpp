@@ -32,7 +32,8 @@ struct Listed {
     explicit Listed(TYPEKIND loadKind, const std::string& name = "symtab_shapes") {
         const OleString path = FixturePath("win64", name);
         result = CTypeInfoReader(test::StdoleLoadOptions())
-                     .ListComponents(path.c_str(), loadKind, lib, c.components, c.coclasses);
+                     .ListComponents(path.c_str(), loadKind, lib, c.components, c.coclasses)
+                     .error;
     }
     const ComponentEntry& Entry(const std::string& key) const {
         const auto* entry = c.components.Find(key);
@@ -107,7 +108,8 @@ TEST(ListComponents, AddsToWhatIsThereAndKeepsTheFirstEntry) {
     const OleString path = FixturePath("win64", "symtab_shapes");
     EXPECT_EQ(CTypeInfoReader(test::StdoleLoadOptions())
                   .ListComponents(path.c_str(), TKIND_MODULE, again, listed.c.components,
-                                  listed.c.coclasses),
+                                  listed.c.coclasses)
+                  .error,
               ReaderError::None);
     EXPECT_EQ(listed.c.components.size(), before + 1); // the module
     EXPECT_EQ(listed.c.coclasses.size(), 2u);
@@ -118,8 +120,10 @@ TEST(ListComponents, FileThatIsNoTypeLibraryFailsAndLeavesCataloguesAlone) {
     ComPtr<ITypeLib> lib;
     for (const std::string& path :
          {std::string("/nonexistent/x.tlb"), std::string(TARVIK_SOURCE_DIR) + "/CMakeLists.txt"}) {
-        EXPECT_EQ(CTypeInfoReader().ListComponents(FromAnsi(path).c_str(), TKIND_DISPATCH, lib,
-                                                   c.components, c.coclasses),
+        EXPECT_EQ(CTypeInfoReader()
+                      .ListComponents(FromAnsi(path).c_str(), TKIND_DISPATCH, lib, c.components,
+                                      c.coclasses)
+                      .error,
                   ReaderError::NotATypeLibrary);
         EXPECT_FALSE(lib);
         EXPECT_TRUE(c.components.empty());

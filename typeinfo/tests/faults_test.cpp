@@ -132,12 +132,12 @@ protected:
         return nullptr;
     }
     ReaderError Collect(FaultyTypeInfo& faulty, TYPEKIND loadKind) {
-        UniqueDesc<TYPEATTR> attr;
-        EXPECT_TRUE(GetTypeAttr(&faulty, attr));
-        return m_reader.CollectType(OLESTR(""), &faulty, *attr, 0, loadKind, m_table);
+        m_read = m_reader.ReadType(&faulty, loadKind, m_table);
+        return m_read.error;
     }
 
     CTypeInfoReader m_reader;
+    ReadResult m_read; // of the last Collect
 
     ComPtr<ITypeLib> m_lib;
     CSymbolTable m_table;
@@ -152,9 +152,9 @@ TEST_F(Faults, UnreadableFunctionEndsTheInterfaceAndKeepsWhatCameBefore) {
     EXPECT_NE(Find<CSymbolTableInterface>(m_table, ShapesKey("30")), nullptr);
     EXPECT_EQ(faulty.m_refs, 1u);
     // The type and the member where reading stopped are kept for the message.
-    ASSERT_EQ(m_reader.UnreadableTypes().size(), 1u);
-    EXPECT_EQ(m_reader.UnreadableTypes()[0].m_type, "IPlain");
-    EXPECT_EQ(m_reader.UnreadableTypes()[0].m_member, 1u);
+    ASSERT_EQ(m_read.unreadable.size(), 1u);
+    EXPECT_EQ(m_read.unreadable[0].m_type, "IPlain");
+    EXPECT_EQ(m_read.unreadable[0].m_member, 1u);
 }
 
 TEST_F(Faults, MembersWithoutNamesOrIdsStayNull) {
@@ -272,10 +272,11 @@ TEST(DamagedLibraries, ListAndReadWithoutFault) {
             Catalogues c;
             ComPtr<ITypeLib> lib;
             CTypeInfoReader reader(test::StdoleLoadOptions());
-            seen.insert(reader.ListComponents(path.c_str(), kind, lib, c.components, c.coclasses));
+            seen.insert(
+                reader.ListComponents(path.c_str(), kind, lib, c.components, c.coclasses).error);
             CSymbolTable table;
             seen.insert(
-                reader.ReadTypeLibFile(path.c_str(), table, kind, c.components, c.coclasses));
+                reader.ReadTypeLibFile(path.c_str(), table, kind, c.components, c.coclasses).error);
         }
     }
     EXPECT_TRUE(seen.count(ReaderError::None)); // most damage still loads

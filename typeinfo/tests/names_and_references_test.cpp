@@ -140,24 +140,26 @@ TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
     ComPtr<ITypeLib> listed;
     CTypeInfoReader reader(m_options);
     EXPECT_EQ(
-        reader.ListComponents(path.c_str(), TKIND_INTERFACE, listed, c.components, c.coclasses),
+        reader.ListComponents(path.c_str(), TKIND_INTERFACE, listed, c.components, c.coclasses)
+            .error,
         ReaderError::None);
     CSymbolTable read;
-    EXPECT_EQ(
-        reader.ReadTypeLibFile(path.c_str(), read, TKIND_INTERFACE, c.components, c.coclasses),
-        ReaderError::None);
+    const ReadResult first =
+        reader.ReadTypeLibFile(path.c_str(), read, TKIND_INTERFACE, c.components, c.coclasses);
+    EXPECT_EQ(first.error, ReaderError::None);
     EXPECT_NE(Find<CSymbolTableFunction>(read, "IUsesFont_SetFont"), nullptr);
     // One record of the missing library: the parameter, the record field and the base.
-    ASSERT_EQ(reader.MissingImports().size(), 1u);
-    EXPECT_EQ(reader.MissingImports()[0].m_library, "stdole2.tlb");
-    EXPECT_EQ(reader.MissingImports()[0].m_importedBy, "SymtabImports");
-    EXPECT_EQ(reader.MissingImports()[0].m_references, 3);
+    ASSERT_EQ(first.missingImports.size(), 1u);
+    EXPECT_EQ(first.missingImports[0].m_library, "stdole2.tlb");
+    EXPECT_EQ(first.missingImports[0].m_importedBy, "SymtabImports");
+    EXPECT_EQ(first.missingImports[0].m_references, 3);
 
     // Each read counts afresh.
     CSymbolTable again;
-    reader.ReadTypeLib(lib.Get(), again, TKIND_INTERFACE, c.components, c.coclasses);
-    ASSERT_EQ(reader.MissingImports().size(), 1u);
-    EXPECT_EQ(reader.MissingImports()[0].m_references, 3);
+    const ReadResult second =
+        reader.ReadTypeLib(lib.Get(), again, TKIND_INTERFACE, c.components, c.coclasses);
+    ASSERT_EQ(second.missingImports.size(), 1u);
+    EXPECT_EQ(second.missingImports[0].m_references, 3);
 }
 
 } // namespace

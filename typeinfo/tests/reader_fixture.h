@@ -38,10 +38,14 @@ struct LoadedFixture {
         CTypeInfoReader reader(test::StdoleLoadOptions());
         const OleString path = FixturePath(arch, name);
         ComPtr<ITypeLib> lib;
-        listResult = reader.ListComponents(path.c_str(), loadKind, lib, catalogues.components,
-                                           catalogues.coclasses);
-        readResult = reader.ReadTypeLibFile(path.c_str(), table, loadKind, catalogues.components,
-                                            catalogues.coclasses);
+        listResult = reader
+                         .ListComponents(path.c_str(), loadKind, lib, catalogues.components,
+                                         catalogues.coclasses)
+                         .error;
+        readResult = reader
+                         .ReadTypeLibFile(path.c_str(), table, loadKind, catalogues.components,
+                                          catalogues.coclasses)
+                         .error;
     }
     Catalogues catalogues;
     CSymbolTable table;

@@ -1,8 +1,8 @@
 #include "platform/api/comptr.h"
 #include "platform/api/registry_typelib.h"
+#include "platform/api/run_environment.h"
 #include "platform/api/typelib_loader.h"
 #include "symtab/symtab.h"
-#include "testing/environment.h"
 #include "testing/guid.h"
 #include "testing/registry_classes.h"
 #include "testing/stdole.h"
@@ -19,8 +19,13 @@
 
 using namespace tarvik;
 
-using tarvik::test::ScopedEnv;
 using tarvik::test::TempPrefix;
+
+RunEnvironment GermanUser() {
+    RunEnvironment environment;
+    environment.userLocale = "de_DE.UTF-8";
+    return environment;
+}
 
 namespace {
 
@@ -64,8 +69,9 @@ protected:
         return versions;
     }
 
+    // The user's default locale is 0x407; the prefix's session keeps it.
+    CPlatformSession m_locale{GermanUser()};
     TempPrefix m_prefix;
-    ScopedEnv m_locale{"LC_ALL", "de_DE.UTF-8"}; // user default locale 0x407
 };
 
 using VersionList = std::vector<std::pair<int, int>>;
@@ -190,7 +196,9 @@ protected:
     }
 
     ReaderError Read(const OLECHAR* object, const OLECHAR* version, CSymbolTable& table) {
-        return CTypeInfoReader().ReadAutomationObject(OLESTR("Tarvik"), object, version, table);
+        return CTypeInfoReader()
+            .ReadAutomationObject(OLESTR("Tarvik"), object, version, table)
+            .error;
     }
 
     static bool HasFunctionEndingWith(const CSymbolTable& table, const std::string& suffix) {
@@ -203,8 +211,9 @@ protected:
         return false;
     }
 
+    // The user's default locale is 0x407; the prefix's session keeps it.
+    CPlatformSession m_locale{GermanUser()};
     TempPrefix m_prefix;
-    ScopedEnv m_locale{"LC_ALL", "de_DE.UTF-8"}; // user default locale 0x407
 };
 
 TEST_F(AutomationThroughRegistryTest, RegisteredClassGivesItsDispatchMembers) {

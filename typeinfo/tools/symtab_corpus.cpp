@@ -3,6 +3,7 @@
 // of a 32-bit process, and maps every type of every table it builds. A file that does not load is
 // not a type library and is passed over; a library that loads but does not list or read is an
 // error. Prints one summary line per folder and the failures; exits 1 when there was any.
+#include "platform/api/run_environment.h"
 #include "platform/api/typelib_loader.h"
 #include "typeinfo/type_info_reader.h"
 #include "typemap/fortran_type.h"
@@ -74,7 +75,7 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
         ComponentCatalogue coclasses;
         ComPtr<ITypeLib> lib;
         const ReaderError listed =
-            reader.ListComponents(wide.c_str(), kind, lib, components, coclasses);
+            reader.ListComponents(wide.c_str(), kind, lib, components, coclasses).error;
         if (listed == ReaderError::NotATypeLibrary) {
             if (loaded) {
                 std::printf("FAIL %s: kind %d: no longer loads\n", path.string().c_str(), kind);
@@ -93,7 +94,7 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
         lib.Reset();
         CSymbolTable table;
         const ReaderError read =
-            reader.ReadTypeLibFile(wide.c_str(), table, kind, components, coclasses);
+            reader.ReadTypeLibFile(wide.c_str(), table, kind, components, coclasses).error;
         if (read != ReaderError::None) {
             std::printf("FAIL %s: kind %d: ReadTypeLibFile gives %s\n", path.string().c_str(), kind,
                         std::string(ReaderErrorName(read)).c_str());
@@ -112,6 +113,8 @@ void ReadOne(const std::filesystem::path& path, int pointerSize, Totals& totals)
 } // namespace
 
 int main(int argc, char** argv) {
+    // The registry and the Wine paths of the environment, as the program has them.
+    const CPlatformSession platform(ReadRunEnvironment());
     if (argc < 2) {
         std::fprintf(stderr, "usage: symtab-corpus DIR...\n");
         return 2;

@@ -4,6 +4,7 @@
 
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
+#include "platform/api/run_environment.h"
 #include "platform/linux/ole/unicode.h"
 
 #include <cstdlib>
@@ -56,17 +57,20 @@ bool IsUtf8Name(std::string_view name) {
     return name == "UTF-8" || name == "utf-8" || name == "UTF8" || name == "utf8";
 }
 
-// The code set of the environment's locale, read without touching the process locale.
+// The code set of the run's locale, read without touching the process locale.
 // The C/POSIX locale and locales that cannot be loaded count as UTF-8.
 std::string LocaleCodeSet() {
-    locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    const std::string& name = CurrentRunEnvironment().ctypeLocale;
+    locale_t loc =
+        newlocale(LC_CTYPE_MASK, name.empty() ? "C" : name.c_str(), static_cast<locale_t>(0));
     if (loc == static_cast<locale_t>(0))
         return "UTF-8";
-    std::string name = nl_langinfo_l(CODESET, loc);
+    std::string codeSet = nl_langinfo_l(CODESET, loc);
     freelocale(loc);
-    if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII")
+    if (codeSet.empty() || codeSet == "ANSI_X3.4-1968" || codeSet == "ASCII" ||
+        codeSet == "US-ASCII")
         return "UTF-8";
-    return name;
+    return codeSet;
 }
 
 struct IconvCloser {
@@ -273,15 +277,6 @@ constexpr LocaleId kLanguageIds[] = {
 
 constexpr LCID kDefaultLcid = 0x0409;
 
-std::string_view UserLocaleName() {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(var);
-        if (value && *value)
-            return value;
-    }
-    return {};
-}
-
 LCID Lookup(std::string_view key, const LocaleId* begin, const LocaleId* end) {
     for (const LocaleId* e = begin; e != end; ++e) {
         if (e->name == key)
@@ -293,7 +288,8 @@ LCID Lookup(std::string_view key, const LocaleId* begin, const LocaleId* end) {
 } // namespace
 
 LCID GetUserDefaultLCID() {
-    std::string_view name = UserLocaleName();
+    // The run's locale (LC_ALL, LC_MESSAGES or LANG).
+    std::string_view name = CurrentRunEnvironment().userLocale;
     // "ll_CC.codeset@modifier": only language and territory matter.
     name = name.substr(0, name.find_first_of(".@"));
     if (LCID id = Lookup(name, std::begin(kLocaleIds), std::end(kLocaleIds)))

@@ -1,8 +1,8 @@
-// The registry calls over the in-memory tree, and the loading of that tree from the Wine
-// prefix and the .reg files of TARVIK_REGFILES.
+// The registry calls over the in-memory tree of the run's platform session, and the loading of
+// that tree from the run's Wine prefix and .reg files (TARVIK_REGFILES).
 #include "platform/api/registry.h"
+#include "platform/api/run_environment.h"
 #include "platform/linux/registry/registry_store.h"
-#include "platform/api/winpath.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +26,6 @@ namespace {
 
 // Registry files larger than this are refused rather than read into memory.
 constexpr std::uintmax_t kMaxRegistryFileSize = 256u * 1024 * 1024;
-
-std::shared_ptr<const Node>& LoadedTree() {
-    static std::shared_ptr<const Node> tree;
-    return tree;
-}
 
 void Warn(const std::string& path, const std::string& what) {
     std::fprintf(stderr, "tarvik: warning: registry file %s ignored: %s\n", path.c_str(),
@@ -84,24 +79,6 @@ void ApplyFile(Node& root, const std::string& path, ParseFunction parse, bool mu
     tarvik::registry::ApplySections(root, parsed);
 }
 
-std::vector<std::string> RegFilesSetting() {
-    std::vector<std::string> files;
-    const char* setting = std::getenv("TARVIK_REGFILES");
-    if (!setting)
-        return files;
-    std::string_view rest(setting);
-    while (!rest.empty()) {
-        const std::size_t colon = rest.find(':');
-        const std::string_view item = rest.substr(0, colon);
-        if (!item.empty())
-            files.emplace_back(item);
-        if (colon == std::string_view::npos)
-            break;
-        rest.remove_prefix(colon + 1);
-    }
-    return files;
-}
-
 // The prefix's files, indexed, with the tree whose keys are filled from them as they are used.
 struct LazyTree {
     std::vector<std::unique_ptr<tarvik::registry::IndexedFile>> files;
@@ -143,27 +120,35 @@ std::shared_ptr<const Node> LoadLazyTree(const std::string& prefix) {
 }
 
 // Lowest precedence first, so that each later file overrides what came before. Without .reg
-// files the prefix's files are read as their keys are used.
-std::shared_ptr<const Node> LoadTree() {
-    const std::vector<std::string> regFiles = RegFilesSetting();
-    if (regFiles.empty())
-        if (std::shared_ptr<const Node> lazy = LoadLazyTree(WinePrefixDirectory()))
+// files the prefix's files are read as their keys are used. Without a prefix only the .reg
+// files count.
+std::shared_ptr<const Node> LoadTree(const RunEnvironment& environment) {
+    const std::vector<std::string>& regFiles = environment.regFiles;
+    const std::string& prefix = environment.winePrefix;
+    if (regFiles.empty() && !prefix.empty())
+        if (std::shared_ptr<const Node> lazy = LoadLazyTree(prefix))
             return lazy;
     auto root = std::make_shared<Node>();
-    const std::string prefix = WinePrefixDirectory();
-    ApplyFile(*root, prefix + "/system.reg", tarvik::registry::ParseWineRegistry, false);
-    ApplyFile(*root, prefix + "/user.reg", tarvik::registry::ParseWineRegistry, false);
+    if (!prefix.empty()) {
+        ApplyFile(*root, prefix + "/system.reg", tarvik::registry::ParseWineRegistry, false);
+        ApplyFile(*root, prefix + "/user.reg", tarvik::registry::ParseWineRegistry, false);
+    }
     for (auto it = regFiles.rbegin(); it != regFiles.rend(); ++it)
         ApplyFile(*root, *it, tarvik::registry::ParseRegFile, true);
     tarvik::registry::FinishTree(*root);
     return root;
 }
 
-const std::shared_ptr<const Node>& Tree() {
-    std::shared_ptr<const Node>& tree = LoadedTree();
+// The tree of the newest platform session, loaded on first use; outside every session one of
+// an empty environment, made anew each time (nothing is kept outside a run).
+std::shared_ptr<const Node> Tree() {
+    CPlatformSession* session = CPlatformSession::Current();
+    if (!session)
+        return LoadTree(RunEnvironment{});
+    std::shared_ptr<const void>& tree = session->RegistryTree();
     if (!tree)
-        tree = LoadTree();
-    return tree;
+        tree = LoadTree(session->Environment());
+    return std::static_pointer_cast<const Node>(tree);
 }
 
 bool IsRoot(HKEY key) {
@@ -315,8 +300,4 @@ LONG RegCloseKey(HKEY hKey) {
     if (!IsRoot(hKey))
         delete hKey;
     return ERROR_SUCCESS;
-}
-
-void ReloadRegistry() {
-    LoadedTree().reset();
 }

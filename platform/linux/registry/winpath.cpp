@@ -2,6 +2,8 @@
 // component matched without regard to case.
 #include "platform/api/winpath.h"
 
+#include "platform/api/run_environment.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -66,7 +68,7 @@ std::string_view WithoutLongPathPrefix(std::string_view path) {
 }
 
 std::string DriveRoot(char letter) {
-    const std::string prefix = WinePrefixDirectory();
+    const std::string& prefix = CurrentRunEnvironment().winePrefix;
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     const std::string device = prefix + "/dosdevices/" + lower + ":";
     char resolved[PATH_MAX];
@@ -139,14 +141,6 @@ bool IsResourceNumber(const std::string& part) {
 }
 
 } // namespace
-
-std::string WinePrefixDirectory() {
-    const char* prefix = std::getenv("WINEPREFIX");
-    if (prefix && *prefix)
-        return prefix;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.wine";
-}
 
 bool IsWindowsPath(const std::string& path) {
     return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';

@@ -2,6 +2,7 @@
 // into memory, the TYPELIB resource of a PE image or the whole file, then the decoder.
 #include "platform/api/typelib_loader.h"
 #include "format/msft_layout.h"
+#include "platform/api/run_environment.h"
 #include "platform/linux/typelib/pe_resources.h"
 #include "platform/linux/typelib/typelib_objects.h"
 
@@ -24,16 +25,7 @@ bool ValidPointerSize(int bytes) {
 } // namespace
 
 std::vector<std::string> DefaultTypeLibSystemDirectories(const TypeLibLoadOptions& options) {
-    std::vector<std::string> directories;
-    if (const char* configured = std::getenv("TARVIK_TYPELIB_PATH")) {
-        std::string list = configured;
-        for (std::size_t start = 0; start <= list.size();) {
-            const std::size_t end = std::min(list.find(':', start), list.size());
-            if (end > start)
-                directories.push_back(list.substr(start, end - start));
-            start = end + 1;
-        }
-    }
+    std::vector<std::string> directories = CurrentRunEnvironment().typeLibPath;
     if (options.pathResolver)
         directories.push_back(options.pathResolver("C:\\windows\\system32"));
     for (const char* wine : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows",

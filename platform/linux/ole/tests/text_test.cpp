@@ -1,5 +1,6 @@
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
+#include "platform/api/run_environment.h"
 #include "platform/linux/ole/text_codeset.h"
 #include "testing/environment.h"
 #include "testing/temp_folder.h"
@@ -62,8 +63,10 @@ TEST(WideToAnsi, UnpairedSurrogatesBecomeQuestionMarks) {
 }
 
 TEST(WideToAnsi, CAndPosixLocalesGiveUtf8) {
-    for (const char* locale : {"C", "POSIX", "C.UTF-8", "xx_NOWHERE.BOGUS"}) {
-        ScopedEnv all("LC_ALL", locale);
+    for (const char* locale : {"", "C", "POSIX", "C.UTF-8", "xx_NOWHERE.BOGUS"}) {
+        RunEnvironment environment;
+        environment.ctypeLocale = locale;
+        const CPlatformSession session(environment);
         std::unique_ptr<char[]> narrow(WideToAnsi(u"\u00E9t\u00E9"));
         EXPECT_STREQ(narrow.get(), "\xC3\xA9t\xC3\xA9") << locale;
         EXPECT_EQ(ToAnsi(u"\u00E9t\u00E9"), "\xC3\xA9t\xC3\xA9") << locale;
@@ -80,14 +83,18 @@ protected:
                                     m_folder.Below("fr_FR.ISO-8859-1") + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             GTEST_SKIP() << "localedef cannot build fr_FR.ISO-8859-1";
+        // The C library finds the locale through LOCPATH; the run is told its name.
         m_path.emplace("LOCPATH", m_folder.Path().c_str());
-        m_all.emplace("LC_ALL", "fr_FR.ISO-8859-1");
+        RunEnvironment environment;
+        environment.userLocale = "fr_FR.ISO-8859-1";
+        environment.ctypeLocale = "fr_FR.ISO-8859-1";
+        m_session.emplace(environment);
     }
 
 private:
     TempFolder m_folder{"tarvik-locale"};
     std::optional<ScopedEnv> m_path;
-    std::optional<ScopedEnv> m_all;
+    std::optional<CPlatformSession> m_session;
 };
 
 TEST_F(Latin1Locale, ConvertsThroughTheLocaleCodeSet) {
@@ -137,6 +144,7 @@ TEST(GetUserDefaultLcid, FollowsTheLocaleVariablesInOrder) {
         ScopedEnv all("LC_ALL", c.all);
         ScopedEnv messages("LC_MESSAGES", c.messages);
         ScopedEnv lang("LANG", c.lang);
+        const CPlatformSession session(ReadRunEnvironment());
         EXPECT_EQ(GetUserDefaultLCID(), c.lcid) << (c.all ? c.all : "-");
     }
 }

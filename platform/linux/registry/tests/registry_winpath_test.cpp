@@ -1,5 +1,7 @@
+#include "platform/api/registry.h"
+#include "platform/api/run_environment.h"
 #include "platform/api/winpath.h"
-#include "testing/environment.h"
+#include "testing/temp_folder.h"
 #include "testing/wine_prefix.h"
 
 #include <gtest/gtest.h>
@@ -74,14 +76,17 @@ TEST_F(WindowsPathTest, VariablesAndNonWindowsPaths) {
     EXPECT_FALSE(IsWindowsPath("/c:/x"));
 }
 
-TEST(WinePrefix, FromEnvironmentElseHome) {
-    tarvik::test::ScopedEnv home("HOME", "/home/someone");
-    {
-        tarvik::test::ScopedEnv prefix("WINEPREFIX", "/opt/prefix");
-        EXPECT_EQ(WinePrefixDirectory(), "/opt/prefix");
-    }
-    tarvik::test::ScopedEnv empty("WINEPREFIX", "");
-    EXPECT_EQ(WinePrefixDirectory(), "/home/someone/.wine");
+TEST(RunEnvironment, WithoutAPrefixTheRegistryIsTheRegFilesAlone) {
+    const tarvik::test::TempFolder folder("tarvik-noprefix");
+    RunEnvironment environment;
+    environment.regFiles = {
+        folder.Write("classes.reg", "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Only]\r\n@=\"here\"\r\n")};
+    const CPlatformSession session(environment);
+    char value[16] = {};
+    LONG size = sizeof value;
+    EXPECT_EQ(RegQueryValue(HKEY_CLASSES_ROOT, "Only", value, &size), ERROR_SUCCESS);
+    EXPECT_STREQ(value, "here");
+    EXPECT_EQ(ResolveWindowsPath("C:\\x.tlb").find("/.wine"), std::string::npos);
 }
 
 } // namespace
