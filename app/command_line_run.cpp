@@ -189,7 +189,7 @@ void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std:
 void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const std::string& path,
                                                        std::int32_t loadKind) {
     app.SetAt(kFilName, path);
-    const OleString widePath = FromAnsi(ResolveWindowsPath(path));
+    const OleString widePath = FileNameToWide(ResolveWindowsPath(path));
     ComPtr<ITypeLib> typeLib;
     const ServiceFaultGuard guard(
         [&] {

@@ -99,7 +99,7 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
     }
     header = OutputDialect().HeaderLines(subject, displayName);
 
-    const OleString widePath = FromAnsi(ResolveWindowsPath(path));
+    const OleString widePath = FileNameToWide(ResolveWindowsPath(path));
     ComPtr<ITypeLib> listed = std::move(m_listedTypeLib);
     const ServiceFaultGuard guard(
         [&] { ReportFailure(path + ReaderMessageText(ReaderError::NotATypeLibrary), kExitSource); },

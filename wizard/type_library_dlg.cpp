@@ -21,7 +21,7 @@ namespace {
 constexpr DWORD kTypeLibKeyChars = 257;
 
 OleString WidePath(const std::string& path) {
-    return FromAnsi(ResolveWindowsPath(path));
+    return FileNameToWide(ResolveWindowsPath(path));
 }
 
 } // namespace

@@ -306,6 +306,19 @@ TEST_F(CliProcessTest, LineEndsInFileNamesBecomeBlanksInComments) {
     EXPECT_NE(text.find("\r\n! new line .tlb\r\n"), std::string::npos);
 }
 
+// File names are bytes: one that is not UTF-8 is opened as given, and the module goes beside
+// it under the same bytes.
+TEST_F(CliProcessTest, FileNamesThatAreNotUtf8AreOpenedAsGiven) {
+    const test::ScopedEnv locale("LC_ALL", "C.UTF-8");
+    std::filesystem::copy_file(FixtureLibrary(), InRoot("lat\xE9.tlb"));
+    const ProcessResult r = Run({"/TEST", "/MODULE:LAT", "./lat\xE9.tlb"});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string text = test::ReadFile(InRoot("lat\xE9.f90"));
+    EXPECT_EQ(text.rfind("! lat\xE9.f90\r\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_NE(text.find("END MODULE"), std::string::npos);
+}
+
 // Without a Wine prefix, a failed lookup says that the prefix was not found.
 TEST_F(CliProcessTest, LookupWithoutAPrefixSaysSo) {
     const std::string missing = InRoot("no-prefix");

@@ -193,7 +193,8 @@ HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& optio
     ComPtr<ITypeLib> library;
     const HRESULT hr =
         tarvik::typelib::LoadTypeLibFromText(
-            ToAnsi(szFile), std::make_shared<const TypeLibLoadOptions>(options), library, damage);
+            FileNameFromWide(szFile), std::make_shared<const TypeLibLoadOptions>(options), library,
+            damage);
     if (SUCCEEDED(hr))
         *pptlib = library.Detach();
     return hr;

@@ -382,7 +382,8 @@ private:
         m.offsets = m.names + arrayBytes;
         // Each type has a block of its own: blocks that overlap could make the members of a
         // small file many times over.
-        m_memberBlockBytes += MemberBlock::kRecords + infoLength + MemberBlock::kArrayCount * arrayBytes;
+        m_memberBlockBytes +=
+            MemberBlock::kRecords + infoLength + MemberBlock::kArrayCount * arrayBytes;
         if (m_memberBlockBytes > static_cast<std::int64_t>(m_file.Size()))
             Fail(TypeLibFault::Overlaps);
         return m;
@@ -590,7 +591,8 @@ private:
             if (offset < 0 || offset % 4 != 0 || offset >= kMaxLocalOffset)
                 Fail(TypeLibFault::BadOffset);
             // A record listed again is the type read before: it is not read once more.
-            const auto [first, fresh] = m_lib.typeByOffset.emplace(offset, static_cast<std::size_t>(i));
+            const auto [first, fresh] =
+                m_lib.typeByOffset.emplace(offset, static_cast<std::size_t>(i));
             if (!fresh) {
                 m_lib.listedTypes.push_back(m_lib.listedTypes[first->second]);
                 continue;

@@ -128,7 +128,8 @@ TEST_F(RepeatedLibrary, ATypeListedManyTimesIsReadOnce) {
         ComPtr<ITypeInfo> info;
         ASSERT_EQ(lib->GetTypeInfo(static_cast<UINT>(index), info.Put()), S_OK);
         UniqueBstr name;
-        ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr), S_OK);
+        ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr),
+                  S_OK);
         EXPECT_EQ(Narrow(name.Get()), "IShapeCalls");
         TYPEATTR* attr = nullptr;
         ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
@@ -183,7 +184,8 @@ TEST_F(RepeatedLibrary, RepeatedIdsAndNamesFindTheFirstDeclared) {
     for (const std::size_t k : {3u, 7u})
         PutU32(bytes, MemberArrayEntry(layout, kCallsType, 0, k), 0x77);
     const std::string other = "sECRET";
-    std::copy(other.begin(), other.end(), bytes.begin() + static_cast<long>(NameText(layout, "Arrays")));
+    std::copy(other.begin(), other.end(),
+              bytes.begin() + static_cast<long>(NameText(layout, "Arrays")));
     ComPtr<ITypeLib> lib;
     ASSERT_EQ(LoadBytes(bytes, lib), S_OK);
     const auto info = TypeByName(lib.Get(), "IShapeCalls");
