@@ -505,8 +505,10 @@ namespace {
 
 using namespace typelib_test;
 
-// Inputs the fuzzer once crashed the reader with (a type description whose pointee or array
-// element was missing): each must load and walk cleanly, or fail to load, in both views.
+// Damaged inputs that once crashed a reader: the fuzzer's (a type description whose pointee or
+// array element was missing) and member-block-past-end.tlb (reader_shapes with the member
+// block of IShapeCalls at the end of the file, on which Wine's services give up with a
+// breakpoint). Each must load and walk cleanly, or fail to load, in both views.
 TEST(FuzzFindings, LoadAndWalkCleanlyInBothViews) {
     const std::filesystem::path folder = TARVIK_SOURCE_DIR "/fixtures/damaged";
     int seen = 0;
@@ -518,7 +520,7 @@ TEST(FuzzFindings, LoadAndWalkCleanlyInBothViews) {
         }
         ++seen;
     }
-    EXPECT_GE(seen, 3);
+    EXPECT_GE(seen, 4);
 }
 
 } // namespace
