@@ -18,21 +18,8 @@ constexpr std::size_t kDualType = 10;    // IShapeDual
 constexpr std::size_t kDerivedType = 11; // IShapeDerived
 constexpr std::size_t kModuleType = 16;  // ShapeFunctions
 
-class DamagedLibrary : public ::testing::Test {
+class DamagedLibrary : public PatchedShapesLibrary {
 protected:
-    void SetUp() override {
-        original = ReadBytes(FixtureLibraryPath("win64", "reader_shapes"));
-        ASSERT_GT(original.size(), 0x200u);
-        const std::string stdole = StdoleTypeLibPath();
-        if (!stdole.empty())
-            dir.Write("stdole2.tlb", ReadBytes(stdole));
-    }
-    // damage, when given, is set to where the loader found the bytes damaged.
-    HRESULT LoadBytes(const Bytes& bytes, ComPtr<ITypeLib>& lib,
-                      std::optional<TypeLibDamage>* damage = nullptr) {
-        return LoadTypeLibWithOptions(FromAnsi(dir.Write("damaged.tlb", bytes)).c_str(),
-                                      TypeLibLoadOptions{}, lib.Put(), damage);
-    }
     // Loads the bytes and, when that works, uses everything they describe.
     HRESULT LoadAndWalk(const Bytes& bytes) {
         ComPtr<ITypeLib> lib;
@@ -41,9 +28,6 @@ protected:
             WalkEverything(lib.Get());
         return hr;
     }
-
-    Bytes original;
-    TempFolder dir;
 };
 
 TEST_F(DamagedLibrary, EveryTruncationFailsCleanlyOrLoadsWhatIsThere) {

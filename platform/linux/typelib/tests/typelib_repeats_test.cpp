@@ -85,20 +85,8 @@ std::size_t NameText(const MsftLayout& layout, const std::string& name) {
     return 0;
 }
 
-class RepeatedLibrary : public ::testing::Test {
+class RepeatedLibrary : public PatchedShapesLibrary {
 protected:
-    void SetUp() override {
-        original = ReadBytes(FixtureLibraryPath("win64", "reader_shapes"));
-        ASSERT_GT(original.size(), 0x200u);
-        const std::string stdole = StdoleTypeLibPath();
-        if (!stdole.empty())
-            dir.Write("stdole2.tlb", ReadBytes(stdole));
-    }
-    HRESULT LoadBytes(const Bytes& bytes, ComPtr<ITypeLib>& lib,
-                      std::optional<TypeLibDamage>* damage = nullptr) {
-        return LoadTypeLibWithOptions(FromAnsi(dir.Write("repeated.tlb", bytes)).c_str(),
-                                      TypeLibLoadOptions{}, lib.Put(), damage);
-    }
     void ExpectRefusedAsOverlapping(const Bytes& bytes, TypeLibPart part) {
         ComPtr<ITypeLib> lib;
         std::optional<TypeLibDamage> damage;
@@ -107,9 +95,6 @@ protected:
         EXPECT_EQ(damage->part, part);
         EXPECT_EQ(damage->fault, TypeLibFault::Overlaps);
     }
-
-    Bytes original;
-    TempFolder dir;
 };
 
 // Each listed index is the type, at its own index; the record is read once, so the loaded
