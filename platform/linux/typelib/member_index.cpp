@@ -103,8 +103,12 @@ void TlbLookupTable::Seal() {
 std::span<const TlbKeyedIndex> TlbLookupTable::Candidates(std::uint64_t key) const {
     // Both ends by binary search: a walk to the end of the run would make every lookup of a
     // key that many members share as long as the run.
-    const auto run = std::ranges::equal_range(m_entries, key, {}, &TlbKeyedIndex::key);
-    return {run.begin(), run.end()};
+    struct ByKey {
+        bool operator()(const TlbKeyedIndex& entry, std::uint64_t k) const { return entry.key < k; }
+        bool operator()(std::uint64_t k, const TlbKeyedIndex& entry) const { return k < entry.key; }
+    };
+    const auto [first, last] = std::equal_range(m_entries.begin(), m_entries.end(), key, ByKey{});
+    return {first, last};
 }
 
 void IndexTypes(TlbLibrary& library) {
