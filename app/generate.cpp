@@ -115,7 +115,7 @@ ReadResult CTarvikApp::ListLibraryComponents(const std::string& path, TYPEKIND l
     ClearComponents(m_components);
     ClearComponents(m_coclasses);
     m_listedTypeLib.Reset();
-    const OleString widePath = FromAnsi(ResolveWindowsPath(path));
+    const OleString widePath = FileNameToWide(ResolveWindowsPath(path));
     const ServiceFaultGuard guard(
         [&] { ReportFailure(path + ReaderMessageText(ReaderError::NotATypeLibrary), kExitSource); },
         kExitSource);
@@ -151,7 +151,7 @@ bool CTarvikApp::LoadTypeInformation(const ModuleFileRequest& request, CSymbolTa
 
     const std::string& path = request.library;
     const TYPEKIND loadKind = LoadKindOf(request.kind);
-    const OleString widePath = FromAnsi(ResolveWindowsPath(path));
+    const OleString widePath = FileNameToWide(ResolveWindowsPath(path));
     ComPtr<ITypeLib> listed = std::move(m_listedTypeLib);
     const ServiceFaultGuard guard(
         [&] { ReportFailure(path + ReaderMessageText(ReaderError::NotATypeLibrary), kExitSource); },

@@ -37,13 +37,16 @@ std::string TypeLibFileReason(const std::string& path, const std::optional<TypeL
         return LoadStringResource(IDS_INPUT_NOT_FOUND);
     if (S_ISDIR(st.st_mode))
         return LoadStringResource(IDS_INPUT_IS_FOLDER);
-    if (S_ISREG(st.st_mode) && st.st_size > kMaxLibraryBytes)
+    // A FIFO or a device is never opened here: opening one could wait for ever.
+    if (!S_ISREG(st.st_mode))
+        return LoadStringResource(IDS_INPUT_NOT_REGULAR);
+    if (st.st_size > kMaxLibraryBytes)
         return LoadStringResource(IDS_INPUT_TOO_LARGE);
     if (damage)
         return FormatMessageText(LoadStringResource(IDS_INPUT_DAMAGED_AT), {DamageText(*damage)});
     char head[4] = {};
     std::ifstream in(path, std::ios::binary);
-    if (S_ISREG(st.st_mode) && in.read(head, sizeof head)) {
+    if (in.read(head, sizeof head)) {
         const std::string_view magic(head, sizeof head);
         if (magic == "MSFT")
             return LoadStringResource(IDS_INPUT_DAMAGED);

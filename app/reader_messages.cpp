@@ -73,6 +73,8 @@ std::string FaultText(TypeLibFault fault, const char* holder) {
         return "names a pointer, array or user type without saying what it is";
     case TypeLibFault::ListTooShort:
         return "ends before its count";
+    case TypeLibFault::Overlaps:
+        return "overlaps what other types use";
     }
     return "is damaged";
 }

@@ -1,9 +1,12 @@
 // Member lookups of the type-information objects, and whole command-line runs, over
 // synthetic libraries that grow (made with widl at build time by bench/synthetic-idl): one
-// interface of 2,000 to 32,000 methods, one enumeration of 2,500 to 30,000 members, and 31
-// to 500 interfaces of 64 methods each. The items counted are members; when every lookup
-// takes the same time whatever the library's size, items per second stay the same across
-// the sizes of one shape.
+// interface of 2,000 to 32,000 methods, one enumeration of 2,500 to 30,000 members, 31 to
+// 500 interfaces of 64 methods each, and one interface of 16,000 to 64,000 methods whose
+// names differ only in case or whose member ids are all the same. The items counted are
+// members; when every lookup takes the same time whatever the library's size, items per
+// second stay the same across the sizes of one shape. RepeatedTypeLoad loads a library whose
+// one large type the type-offset table lists 250 to 1,000 times (bench/repeat-type) and
+// tells the heap bytes the loaded library holds.
 #include "app/tarvik_app.h"
 #include "app/user_interface.h"
 #include "platform/api/comptr.h"
@@ -13,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -24,7 +28,7 @@ using namespace tarvik;
 
 namespace {
 
-constexpr const char* kShapes[] = {"methods", "enum", "interfaces"};
+constexpr const char* kShapes[] = {"methods", "enum", "interfaces", "casenames", "sharedid"};
 constexpr const char* kKinds[] = {"/KIND:COM", "/KIND:AUTO", "/KIND:DLL"};
 
 std::string SyntheticLibrary(std::int64_t shape, std::int64_t count) {
@@ -136,8 +140,10 @@ void CommandLineRun(benchmark::State& state) {
 void Sizes(benchmark::internal::Benchmark* b, bool withKinds) {
     const std::vector<std::int64_t> sizes[] = {{2000, 4000, 8000, 16000, 32000},
                                                {2500, 5000, 10000, 20000, 30000},
-                                               {2000, 4000, 8000, 16000, 32000}};
-    for (std::int64_t shape = 0; shape < 3; ++shape)
+                                               {2000, 4000, 8000, 16000, 32000},
+                                               {16000, 32000, 64000},
+                                               {16000, 32000, 64000}};
+    for (std::int64_t shape = 0; shape < 5; ++shape)
         for (std::int64_t count : sizes[shape]) {
             if (!withKinds) {
                 b->Args({shape, count});
@@ -151,8 +157,36 @@ void Sizes(benchmark::internal::Benchmark* b, bool withKinds) {
         }
 }
 
+std::size_t HeapBytesInUse() {
+    return mallinfo2().uordblks;
+}
+
+// The library loaded and held: its heap bytes against the file's size.
+void RepeatedTypeLoad(benchmark::State& state) {
+    const std::string path = std::string(TARVIK_SYNTHETIC_DIR) + "/repeated-" +
+                             std::to_string(state.range(0)) + ".tlb";
+    if (!Usable(state, path))
+        return;
+    const OleString wide(path.begin(), path.end());
+    std::size_t held = 0;
+    for (auto _ : state) {
+        const std::size_t before = HeapBytesInUse();
+        ComPtr<ITypeLib> lib;
+        if (FAILED(LoadTypeLib(wide.c_str(), lib.Put()))) {
+            state.SkipWithError("LoadTypeLib failed");
+            return;
+        }
+        held = HeapBytesInUse() - before;
+    }
+    const auto fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    state.counters["held_bytes"] = static_cast<double>(held);
+    state.counters["per_file_byte"] = static_cast<double>(held) / fileBytes;
+}
+
 } // namespace
 
+BENCHMARK(RepeatedTypeLoad)->Arg(250)->Arg(500)->Arg(1000)->ArgNames({"times"})->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(MemberLookups)
     ->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, false); })
     ->ArgNames({"shape", "members"})

@@ -182,6 +182,7 @@ struct ReferenceRecord {
     static constexpr Offset kHref = 0;
     static constexpr Offset kImplTypeFlags = 4;
     static constexpr Offset kNext = 12;
+    static constexpr Offset kSize = 16;
 };
 
 struct NameRecord {

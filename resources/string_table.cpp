@@ -87,6 +87,7 @@ constexpr StringEntry kStrings[] = {
     {1138, "Warning: member %2 of the type %3 in %1 could not be read (the library is damaged, "
            "or a library it imports is missing); the type's members from there on are left out"},
     {1139, " (member %1 of the type %2)"},
+    {1140, " (not a regular file)"},
 };
 
 } // namespace

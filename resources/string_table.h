@@ -81,6 +81,7 @@ enum StringId : std::uint32_t {
     IDS_INPUT_DAMAGED_AT = 1137,
     IDS_TYPE_UNREADABLE = 1138,
     IDS_TYPE_UNREADABLE_NOTE = 1139,
+    IDS_INPUT_NOT_REGULAR = 1140,
 };
 
 // The text of a string-table entry; the empty string for a number the table does not hold.

@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <thread>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +29,29 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
+
+// A run that hangs is ended, and fails its test, instead of stopping the whole suite.
+constexpr std::chrono::seconds kTimeLimit{60};
+
+// The wait status of the child, or nothing when it had to be killed after the limit.
+std::optional<int> WaitAtMost(pid_t pid, std::chrono::seconds limit) {
+    if (pid <= 0)
+        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return status;
+        if (ended < 0)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the run did not end within " << limit.count() << " s";
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return std::nullopt;
+}
 
 class CliProcessTest : public ::testing::Test {
 protected:
@@ -55,9 +84,9 @@ protected:
             _exit(127);
         }
         ProcessResult result;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
+        if (const std::optional<int> status = WaitAtMost(pid, kTimeLimit);
+            status && WIFEXITED(*status))
+            result.status = WEXITSTATUS(*status);
         if (capture)
             result.out = test::ReadFile(outPath);
         result.err = test::ReadFile(errPath);
@@ -183,12 +212,16 @@ TEST_F(CliProcessTest, UnreadableLibrariesSayWhy) {
     std::string damaged = test::ReadFile(FixtureLibrary());
     damaged.resize(100);
     m_prefix.WriteFile("damaged.tlb", damaged);
+    // Nothing opens a FIFO that no one writes to, which would wait for ever.
+    ASSERT_EQ(mkfifo(InRoot("fifo.tlb").c_str(), 0644), 0);
     const struct {
         const char* name;
         const char* reason;
     } cases[] = {
         {"missing.tlb", "not found"},
         {"folder.tlb", "a folder"},
+        {"fifo.tlb", "not a regular file"},
+        {"/dev/null", "not a regular file"},
         {"text.tlb", "not a type library"},
         {"program.dll", "a program file that holds no type library"},
     };
@@ -272,6 +305,19 @@ TEST_F(CliProcessTest, LineEndsInFileNamesBecomeBlanksInComments) {
     const std::string text = test::ReadFile(InRoot("new\nline\r.f90"));
     EXPECT_EQ(text.rfind("! new line .f90\r\n", 0), 0u) << text.substr(0, 40);
     EXPECT_NE(text.find("\r\n! new line .tlb\r\n"), std::string::npos);
+}
+
+// File names are bytes: one that is not UTF-8 is opened as given, and the module goes beside
+// it under the same bytes.
+TEST_F(CliProcessTest, FileNamesThatAreNotUtf8AreOpenedAsGiven) {
+    const test::ScopedEnv locale("LC_ALL", "C.UTF-8");
+    std::filesystem::copy_file(FixtureLibrary(), InRoot("lat\xE9.tlb"));
+    const ProcessResult r = Run({"/TEST", "/MODULE:LAT", "./lat\xE9.tlb"});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string text = test::ReadFile(InRoot("lat\xE9.f90"));
+    EXPECT_EQ(text.rfind("! lat\xE9.f90\r\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_NE(text.find("END MODULE"), std::string::npos);
 }
 
 // Without a Wine prefix, a failed lookup says that the prefix was not found.

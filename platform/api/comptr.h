@@ -127,3 +127,8 @@ private:
 std::string ToAnsi(LPCOLESTR psz);
 // The wide form of a narrow string in the system's narrow encoding.
 OleString FromAnsi(const std::string& s);
+// A file name in wide form and back again, byte for byte. File names on Linux are bytes: those
+// that the narrow encoding gives no meaning stand for themselves as U+DC80 to U+DCFF in the
+// wide form. On Windows these are FromAnsi and ToAnsi.
+OleString FileNameToWide(const std::string& name);
+std::string FileNameFromWide(LPCOLESTR name);

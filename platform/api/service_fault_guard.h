@@ -12,8 +12,9 @@
 namespace tarvik::windows {
 
 // While an instance lives, a fault (access violation or the like) raised inside the
-// system's type-library services (oleaut32.dll) runs `report` and ends the process with
-// `status`, in place of a crash of the whole program. Instances nest; the innermost wins.
+// system's type-library services (oleaut32.dll), or a breakpoint with which they give up on
+// a damaged library, runs `report` and ends the process with `status`, in place of a crash
+// of the whole program. Instances nest; the innermost wins.
 class CServiceFaultGuard {
 public:
     CServiceFaultGuard(std::function<void()> report, int status);

@@ -77,6 +77,7 @@ enum class TypeLibFault {
     LoopsOrNests,     // a type description refers back to itself or nests too deeply
     NothingPointedTo, // a pointer, array or user type given inline, without its description
     ListTooShort,     // a list ends before its count
+    Overlaps,         // it overlaps what other types read, more than the file could hold
 };
 
 // Where the reader found a library damaged, as far as it can tell: the structure, the type

@@ -59,3 +59,11 @@ std::string ToAnsi(LPCOLESTR psz) {
 std::wstring FromAnsi(const std::string& s) {
     return tarvik::windows::WideFromAnsi(s);
 }
+
+std::wstring FileNameToWide(const std::string& name) {
+    return FromAnsi(name);
+}
+
+std::string FileNameFromWide(LPCOLESTR name) {
+    return ToAnsi(name);
+}

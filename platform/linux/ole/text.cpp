@@ -33,8 +33,22 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// Unpaired surrogates have no narrow form in any code set, so they become '?' at once.
-std::u32string CodePointsOf(std::u16string_view s) {
+// A byte of a file name that the code set gives no meaning: U+DC80 to U+DCFF in the wide
+// form, and in the code points on the way to the narrow form a value past Unicode's.
+constexpr char16_t kKeptByteUnit = 0xDC00;
+constexpr char32_t kKeptByteCodePoint = 0x110000;
+
+bool IsKeptByte(char16_t c) {
+    return c >= kKeptByteUnit + 0x80 && c <= kKeptByteUnit + 0xFF;
+}
+
+// How a conversion treats bytes and units that have no counterpart: text replaces them, a file
+// name keeps its bytes.
+enum class Unconvertible { Replace, KeepBytes };
+
+// Unpaired surrogates have no narrow form in any code set, so they become '?' at once (but
+// for the bytes a file name keeps).
+std::u32string CodePointsOf(std::u16string_view s, Unconvertible mode = Unconvertible::Replace) {
     std::u32string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -42,6 +56,8 @@ std::u32string CodePointsOf(std::u16string_view s) {
         if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
             out.push_back(0x10000 + ((char32_t{c} - 0xD800) << 10) + (s[i + 1] - 0xDC00));
             ++i;
+        } else if (mode == Unconvertible::KeepBytes && IsKeptByte(c)) {
+            out.push_back(kKeptByteCodePoint + (c - kKeptByteUnit));
         } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
             out.push_back(kUnrepresentable);
         } else {
@@ -106,25 +122,26 @@ bool ConvertCharacter(iconv_t cd, char32_t cp, std::string& out) {
 
 std::string EncodeInCodeSet(const std::u32string& cps, const std::string& codeSet) {
     std::string out;
-    if (IsUtf8Name(codeSet)) {
-        for (char32_t cp : cps)
-            AppendUtf8(out, cp);
-        return out;
-    }
-    UniqueIconv cd = OpenIconv(codeSet, "UTF-32LE");
-    if (!cd) {
-        for (char32_t cp : cps)
-            AppendUtf8(out, cp);
-        return out;
-    }
+    UniqueIconv cd = IsUtf8Name(codeSet) ? nullptr : OpenIconv(codeSet, "UTF-32LE");
     for (char32_t cp : cps) {
-        if (!ConvertCharacter(static_cast<iconv_t>(cd.get()), cp, out))
+        if (cp >= kKeptByteCodePoint)
+            out.push_back(static_cast<char>(cp - kKeptByteCodePoint));
+        else if (!cd)
+            AppendUtf8(out, cp);
+        else if (!ConvertCharacter(static_cast<iconv_t>(cd.get()), cp, out))
             out.push_back(static_cast<char>(kUnrepresentable));
     }
     return out;
 }
 
-std::u16string DecodeUtf8String(std::string_view s) {
+// What stands for byte b that has no meaning in the code set.
+char32_t UnreadableByte(std::uint8_t b, Unconvertible mode) {
+    if (mode == Unconvertible::KeepBytes && b >= 0x80)
+        return kKeptByteUnit + b;
+    return kReplacement;
+}
+
+std::u16string DecodeUtf8String(std::string_view s, Unconvertible mode) {
     std::u16string out;
     out.reserve(s.size());
     // A byte that does not begin a well-formed sequence is replaced, and decoding goes on
@@ -132,18 +149,21 @@ std::u16string DecodeUtf8String(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto cp = tarvik::ole::DecodeUtf8(s, i);
         if (!cp)
-            ++i;
-        AppendUtf16(out, cp.value_or(kReplacement));
+            out.push_back(
+                static_cast<char16_t>(UnreadableByte(static_cast<std::uint8_t>(s[i++]), mode)));
+        else
+            AppendUtf16(out, *cp);
     }
     return out;
 }
 
-std::u16string DecodeFromCodeSet(const std::string& s, const std::string& codeSet) {
+std::u16string DecodeFromCodeSet(const std::string& s, const std::string& codeSet,
+                                 Unconvertible mode = Unconvertible::Replace) {
     if (IsUtf8Name(codeSet))
-        return DecodeUtf8String(s);
+        return DecodeUtf8String(s, mode);
     UniqueIconv cd = OpenIconv("UTF-32LE", codeSet.c_str());
     if (!cd)
-        return DecodeUtf8String(s);
+        return DecodeUtf8String(s, mode);
     std::u16string out;
     char* inPtr = const_cast<char*>(s.data());
     std::size_t inLeft = s.size();
@@ -158,7 +178,7 @@ std::u16string DecodeFromCodeSet(const std::string& s, const std::string& codeSe
             AppendUtf16(out, buffer[i]);
         if (produced == 0 && inLeft == before) {
             // A byte without meaning in the code set: replace it and go on after it.
-            AppendUtf16(out, kReplacement);
+            AppendUtf16(out, UnreadableByte(static_cast<std::uint8_t>(*inPtr), mode));
             ++inPtr;
             --inLeft;
         }
@@ -238,6 +258,21 @@ std::u16string FromAnsi(const std::string& s) {
     if (IsAscii(s))
         return std::u16string(s.begin(), s.end());
     return tarvik::ole::WideFromCodeSet(s, LocaleCodeSet());
+}
+
+std::u16string FileNameToWide(const std::string& name) {
+    if (IsAscii(name))
+        return std::u16string(name.begin(), name.end());
+    return DecodeFromCodeSet(name, LocaleCodeSet(), Unconvertible::KeepBytes);
+}
+
+std::string FileNameFromWide(LPCOLESTR name) {
+    if (!name)
+        return {};
+    const std::u16string_view wide(name);
+    if (IsAscii(wide))
+        return std::string(wide.begin(), wide.end());
+    return EncodeInCodeSet(CodePointsOf(wide, Unconvertible::KeepBytes), LocaleCodeSet());
 }
 
 // ---- Locale id ---------------------------------------------------------------------------

@@ -176,7 +176,7 @@ HRESULT ClassDispatchTypeInfo(const CLSID& clsid, const ClassTypeLib& classLib,
     if (!path)
         return TYPE_E_LIBNOTREGISTERED;
     ComPtr<ITypeLib> lib;
-    if (FAILED(LoadTypeLibWithOptions(FromAnsi(*path).c_str(), RegistryTypeLibLoadOptions(),
+    if (FAILED(LoadTypeLibWithOptions(FileNameToWide(*path).c_str(), RegistryTypeLibLoadOptions(),
                                       lib.Put())))
         return TYPE_E_CANTLOADLIBRARY;
     ComPtr<ITypeInfo> coclass;

@@ -101,16 +101,27 @@ void TlbLookupTable::Seal() {
 }
 
 std::span<const TlbKeyedIndex> TlbLookupTable::Candidates(std::uint64_t key) const {
-    const auto first = std::lower_bound(m_entries.begin(), m_entries.end(), TlbKeyedIndex{key, 0});
-    auto last = first;
-    while (last != m_entries.end() && last->key == key)
-        ++last;
+    // Both ends by binary search: a walk to the end of the run would make every lookup of a
+    // key that many members share as long as the run.
+    struct ByKey {
+        bool operator()(const TlbKeyedIndex& entry, std::uint64_t k) const { return entry.key < k; }
+        bool operator()(std::uint64_t k, const TlbKeyedIndex& entry) const { return k < entry.key; }
+    };
+    const auto [first, last] = std::equal_range(m_entries.begin(), m_entries.end(), key, ByKey{});
     return {first, last};
 }
 
 void IndexTypes(TlbLibrary& library) {
-    for (std::size_t i = 0; i < library.types.size(); ++i)
-        library.typesByGuid.Add(GuidKey(library.types[i].guid), i);
+    // A type listed more than once is found at its first place.
+    std::vector<bool> indexed(library.types.size());
+    library.typesByGuid.Reserve(library.types.size());
+    for (std::size_t i = 0; i < library.TypeCount(); ++i) {
+        const std::uint32_t type = library.listedTypes[i];
+        if (!indexed[type]) {
+            indexed[type] = true;
+            library.typesByGuid.Add(GuidKey(library.types[type].guid), i);
+        }
+    }
     library.typesByGuid.Seal();
 }
 
@@ -156,7 +167,7 @@ const TlbVar* FindVarByName(const TlbTypeInfo& type, LPCOLESTR name) {
 
 std::optional<std::size_t> FindTypeByGuid(const TlbLibrary& library, const GUID& guid) {
     for (const TlbKeyedIndex& candidate : library.typesByGuid.Candidates(GuidKey(guid)))
-        if (library.types[candidate.index].guid == guid)
+        if (library.TypeAt(candidate.index).guid == guid)
             return candidate.index;
     return std::nullopt;
 }

@@ -7,11 +7,14 @@
 #include "platform/linux/typelib/typelib_objects.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,22 +77,44 @@ PathAndResource SplitResourceNumber(const std::string& text) {
     return result;
 }
 
+// A file descriptor, closed when it goes.
+class OpenedFile {
+public:
+    OpenedFile(const char* path, int flags) : m_fd(open(path, flags)) {}
+    ~OpenedFile() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    // Only regular files: a pipe or a device could block or never end.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    // Only regular files: a pipe or a device could block or never end. The file is opened
+    // without waiting (a FIFO put in its place would otherwise wait for a writer) and is
+    // asked what it is once open.
+    const OpenedFile file(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = file.Fd();
+    if (fd < 0)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes)
         return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileBytes)
-        return false;
-    in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        return false;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false; // an error, or the file became shorter while read
+        done += static_cast<std::size_t>(got);
+    }
     return true;
 }
 
@@ -160,7 +185,8 @@ HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& optio
     ComPtr<ITypeLib> library;
     const HRESULT hr =
         tarvik::typelib::LoadTypeLibFromText(
-            ToAnsi(szFile), std::make_shared<const TypeLibLoadOptions>(options), library, damage);
+            FileNameFromWide(szFile), std::make_shared<const TypeLibLoadOptions>(options), library,
+            damage);
     if (SUCCEEDED(hr))
         *pptlib = library.Detach();
     return hr;

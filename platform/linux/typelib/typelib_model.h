@@ -105,7 +105,7 @@ using TypeDescPtr = std::shared_ptr<const TlbTypeDesc>;
 struct TlbValue {
     VARTYPE vt = VT_EMPTY;
     std::uint64_t bits = 0;
-    std::optional<std::u16string> text; // VT_BSTR; nothing is a null BSTR
+    TlbText text; // VT_BSTR; none is a null BSTR
     bool bad = false;
 };
 
@@ -247,6 +247,7 @@ struct TlbLibrary {
     // The name and string tables as the file holds them, which the texts of the model view.
     std::vector<std::uint8_t> nameTable;
     std::vector<std::uint8_t> stringTable;
+    std::vector<std::uint8_t> valueTable; // the texts of constants and default values
     GUID guid{};
     LCID lcid = 0;
     SYSKIND syskind = SYS_WIN32;
@@ -258,13 +259,18 @@ struct TlbLibrary {
     TlbText helpFile;
     DWORD helpContext = 0;
     INT dispatchHref = -1;
+    // Each type record once, however often the offset table lists it: a listed index leads
+    // to its record through listedTypes.
     std::vector<TlbTypeInfo> types;
-    std::map<INT, std::size_t> typeByOffset; // local hreftype -> type index
-    TlbLookupTable typesByGuid;               // filled by IndexTypes
+    std::vector<std::uint32_t> listedTypes;  // listed index -> index in types
+    std::map<INT, std::size_t> typeByOffset; // local hreftype -> first listed index
+    TlbLookupTable typesByGuid;               // filled by IndexTypes; leads to listed indexes
     std::vector<TlbImportFile> importFiles;
     std::map<INT, TlbImportInfo> importByOffset; // import info offset -> record
 
     int PointerSize() const { return syskind == SYS_WIN64 ? 8 : 4; }
+    std::size_t TypeCount() const { return listedTypes.size(); }
+    const TlbTypeInfo& TypeAt(std::size_t listed) const { return types[listedTypes[listed]]; }
 };
 
 // Decodes the bytes of an MSFT library; TYPE_E_INVDATAREAD for damaged or truncated data,

@@ -25,12 +25,6 @@ constexpr int kMaxChainDepth = 32;
 
 enum class TypeView { Plain, DispatchOfDual, InterfaceOfDual };
 
-BSTR AllocBstr(const std::optional<std::u16string>& s) {
-    if (!s)
-        return nullptr;
-    return SysAllocStringLen(s->data(), static_cast<UINT>(s->size()));
-}
-
 BSTR AllocBstr(const TlbText& s) {
     if (!s)
         return nullptr;
@@ -228,14 +222,14 @@ public:
 
     bool Provides(REFIID riid) const override { return riid == IID_ITypeLib; }
 
-    UINT GetTypeInfoCount() override { return static_cast<UINT>(m_data->types.size()); }
+    UINT GetTypeInfoCount() override { return static_cast<UINT>(m_data->TypeCount()); }
     HRESULT GetTypeInfo(UINT index, ITypeInfo** ppTInfo) override;
     HRESULT GetTypeInfoType(UINT index, TYPEKIND* pTKind) override {
         if (!pTKind)
             return E_INVALIDARG;
-        if (index >= m_data->types.size())
+        if (index >= m_data->TypeCount())
             return TYPE_E_ELEMENTNOTFOUND;
-        *pTKind = m_data->types[index].kind;
+        *pTKind = m_data->TypeAt(index).kind;
         return S_OK;
     }
     HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** ppTInfo) override {
@@ -271,9 +265,9 @@ public:
             SetBstr(pBstrHelpFile, m_data->helpFile);
             return S_OK;
         }
-        if (index < 0 || static_cast<std::size_t>(index) >= m_data->types.size())
+        if (index < 0 || static_cast<std::size_t>(index) >= m_data->TypeCount())
             return TYPE_E_ELEMENTNOTFOUND;
-        const TlbTypeInfo& t = m_data->types[static_cast<std::size_t>(index)];
+        const TlbTypeInfo& t = m_data->TypeAt(static_cast<std::size_t>(index));
         SetBstr(pBstrName, t.name);
         SetBstr(pBstrDocString, t.doc);
         if (pdwHelpContext)
@@ -393,7 +387,7 @@ public:
 private:
     ~TypeInfoObject() = default;
 
-    const TlbTypeInfo& Type() const { return m_lib->Data().types[m_index]; }
+    const TlbTypeInfo& Type() const { return m_lib->Data().TypeAt(m_index); }
     int LibraryPointerSize() const { return m_lib->Data().PointerSize(); }
     int ProcessPointerSize() const { return m_lib->ProcessPointerSize(); }
     bool IsDispatchView() const {
@@ -474,14 +468,14 @@ HRESULT TypeLibObject::GetTypeInfo(UINT index, ITypeInfo** ppTInfo) {
     if (!ppTInfo)
         return E_INVALIDARG;
     *ppTInfo = nullptr;
-    if (index >= m_data->types.size())
+    if (index >= m_data->TypeCount())
         return TYPE_E_ELEMENTNOTFOUND;
     *ppTInfo = MakeTypeInfo(index, false).Detach();
     return S_OK;
 }
 
 ComPtr<ITypeInfo> TypeLibObject::MakeTypeInfo(std::size_t index, bool interfaceView) {
-    const TlbTypeInfo& t = m_data->types[index];
+    const TlbTypeInfo& t = m_data->TypeAt(index);
     TypeView view = TypeView::Plain;
     if (t.kind == TKIND_DISPATCH && t.dual)
         view = interfaceView ? TypeView::InterfaceOfDual : TypeView::DispatchOfDual;
@@ -540,7 +534,7 @@ HRESULT TypeLibObject::ResolveImport(HREFTYPE importOffset, bool interfaceView,
     if (info->second.byGuid)
         index = target->IndexOfGuid(info->second.guid);
     else if (info->second.index >= 0 &&
-             static_cast<std::size_t>(info->second.index) < target->Data().types.size())
+             static_cast<std::size_t>(info->second.index) < target->Data().TypeCount())
         index = static_cast<std::size_t>(info->second.index);
     if (!index)
         return TYPE_E_ELEMENTNOTFOUND;

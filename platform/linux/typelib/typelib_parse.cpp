@@ -140,6 +140,7 @@ private:
         }
         KeepTable(kNameSegment, m_lib.nameTable);
         KeepTable(kStringSegment, m_lib.stringTable);
+        KeepTable(kCustomDataSegment, m_lib.valueTable);
     }
 
     // The library keeps its own copy of a table that its texts view.
@@ -339,8 +340,7 @@ private:
         } else if (value.vt == VT_BSTR) {
             const INT length = Need(blobs.I32(data + Value::kBlobTextLength));
             if (length != kNone)
-                value.text =
-                    TlbText(Need(blobs.Sub(data + Value::kBlobText, length)).Bytes()).Decoded();
+                value.text = TlbText(Need(blobs.Sub(data + Value::kBlobText, length)).Bytes());
         } else if (value.vt != VT_EMPTY && value.vt != VT_NULL) {
             value.bad = true;
         }
@@ -380,6 +380,12 @@ private:
         m.ids = m.recordsEnd;
         m.names = m.ids + arrayBytes;
         m.offsets = m.names + arrayBytes;
+        // Each type has a block of its own: blocks that overlap could make the members of a
+        // small file many times over.
+        m_memberBlockBytes +=
+            MemberBlock::kRecords + infoLength + MemberBlock::kArrayCount * arrayBytes;
+        if (m_memberBlockBytes > static_cast<std::int64_t>(m_file.Size()))
+            Fail(TypeLibFault::Overlaps);
         return m;
     }
 
@@ -523,6 +529,11 @@ private:
             TlbImplType impl;
             impl.href = static_cast<HREFTYPE>(Need(refs.I32(at + ReferenceRecord::kHref)));
             impl.flags = Need(refs.I32(at + ReferenceRecord::kImplTypeFlags));
+            // Lists that share or loop through their records could make a small file's lists
+            // long: together they hold no more records than the table.
+            m_implTypeBytes += ReferenceRecord::kSize;
+            if (m_implTypeBytes > static_cast<std::int64_t>(refs.Size()))
+                Fail(TypeLibFault::Overlaps);
             t.implTypes.push_back(impl);
             at = Need(refs.I32(at + ReferenceRecord::kNext));
             if (at == kNone && j + 1 < t.cImplTypes)
@@ -579,10 +590,17 @@ private:
             // byte of a hreftype for their own marks.
             if (offset < 0 || offset % 4 != 0 || offset >= kMaxLocalOffset)
                 Fail(TypeLibFault::BadOffset);
+            // A record listed again is the type read before: it is not read once more.
+            const auto [first, fresh] =
+                m_lib.typeByOffset.emplace(offset, static_cast<std::size_t>(i));
+            if (!fresh) {
+                m_lib.listedTypes.push_back(m_lib.listedTypes[first->second]);
+                continue;
+            }
             const Reading record(*this, TypeLibPart::TypeInfoRecord,
                                  InSegment(kTypeInfoSegment, offset));
             m_lib.types.push_back(ReadTypeInfo(Need(table.Sub(offset, TypeInfoRecord::kSize))));
-            m_lib.typeByOffset.emplace(offset, static_cast<std::size_t>(i));
+            m_lib.listedTypes.push_back(static_cast<std::uint32_t>(m_lib.types.size() - 1));
         }
         m_typeIndex.reset();
         m_typeName = TlbText();
@@ -600,6 +618,8 @@ private:
     std::optional<std::uint32_t> m_variableIndex;
     std::unordered_map<INT, TypeDescPtr> m_typeDescs; // looked up for every member and parameter
     std::set<INT> m_typeDescsInProgress;
+    std::int64_t m_memberBlockBytes = 0; // read so far, over all types
+    std::int64_t m_implTypeBytes = 0;
 };
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -140,6 +143,56 @@ TEST(ServiceFaultGuardDeathTest, AFaultInsideOleaut32EndsTheRunWithTheReport) {
             SysStringLen(reinterpret_cast<BSTR>(static_cast<std::uintptr_t>(0x40)));
         },
         ::testing::ExitedWithCode(2), "not a Type Library");
+}
+
+// A library whose member block of IShapeCalls begins at the end of the file: oleaut32 gives
+// up on it with a breakpoint in the system's break routine, which the guard takes as well.
+TEST(ServiceFaultGuardDeathTest, ABreakpointWithWhichOleaut32GivesUpEndsTheRunWithTheReport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::wstring path =
+        FromAnsi(TARVIK_SOURCE_DIR "/fixtures/damaged/member-block-past-end.tlb");
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_EXIT(
+        {
+            ::tarvik::windows::CServiceFaultGuard guard(
+                [] { std::fputs("cannot be opened, or is not a Type Library\n", stderr); }, 2);
+            ComPtr<ITypeLib> library;
+            if (SUCCEEDED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put()))) {
+                for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
+                    ComPtr<ITypeInfo> info;
+                    library->GetTypeInfo(i, info.Put());
+                }
+            }
+            std::fputs("loaded\n", stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(2), "not a Type Library");
+}
+
+// Resumes after a breakpoint's int3.
+LONG CALLBACK ResumeAfterBreakpoint(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT)
+        return EXCEPTION_CONTINUE_SEARCH;
+    const auto after =
+        reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress) + 1;
+#if defined(__x86_64__)
+    info->ContextRecord->Rip = after;
+#else
+    info->ContextRecord->Eip = after;
+#endif
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// The system's break routine called by code of ours is not the services giving up: the guard
+// lets the breakpoint go on to the next handler, which resumes after it.
+TEST(ServiceFaultGuard, TakesNoBreakpointOfOtherCode) {
+    const PVOID next = AddVectoredExceptionHandler(0, &ResumeAfterBreakpoint);
+    {
+        tarvik::windows::CServiceFaultGuard guard([] { std::_Exit(9); }, 9);
+        DebugBreak();
+    }
+    RemoveVectoredExceptionHandler(next);
+    SUCCEED();
 }
 
 TEST(ServiceFaultGuard, EndsWithItsScope) {

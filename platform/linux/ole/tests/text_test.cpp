@@ -125,6 +125,33 @@ TEST(FromAnsi, DecodesAndReplacesMalformedBytes) {
     EXPECT_EQ(WideFromCodeSet("a\x81", "SHIFT_JIS"), u"a\uFFFD"); // truncated pair
 }
 
+// File names are bytes: whatever the locale's code set makes of them, the wide form gives
+// them back unchanged, and the text it can read is read as FromAnsi reads it.
+TEST(FileNames, ComeBackFromTheWideFormByteForByte) {
+    ScopedEnv all("LC_ALL", "C"); // counts as UTF-8
+    const struct {
+        std::string name;
+        std::u16string wide;
+    } cases[] = {
+        {"plain.tlb", u"plain.tlb"},
+        {"./lat\xE9.tlb", u"./lat\xDCE9.tlb"},
+        {"caf\xC3\xA9/\xFF\xFE", u"caf\u00E9/\xDCFF\xDCFE"},
+        {"\xE2\x82", u"\xDCE2\xDC82"},       // truncated
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"}, // an encoded surrogate
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OleString wide = FileNameToWide(c.name);
+        EXPECT_EQ(wide, c.wide);
+        EXPECT_EQ(FileNameFromWide(wide.c_str()), c.name);
+    }
+    // Only the units that stand for bytes become bytes; other unpaired surrogates cannot.
+    EXPECT_EQ(FileNameFromWide(u"a\xD800" u"b\xDC41" u"c"), "a?b?c");
+    EXPECT_EQ(FileNameFromWide(nullptr), "");
+    EXPECT_EQ(ToAnsi(u"a\xDCE9"), "a?"); // text is not a file name
+}
+
 TEST(GetUserDefaultLcid, FollowsTheLocaleVariablesInOrder) {
     struct Case {
         const char* all;

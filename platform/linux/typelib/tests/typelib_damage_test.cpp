@@ -18,21 +18,8 @@ constexpr std::size_t kDualType = 10;    // IShapeDual
 constexpr std::size_t kDerivedType = 11; // IShapeDerived
 constexpr std::size_t kModuleType = 16;  // ShapeFunctions
 
-class DamagedLibrary : public ::testing::Test {
+class DamagedLibrary : public PatchedShapesLibrary {
 protected:
-    void SetUp() override {
-        original = ReadBytes(FixtureLibraryPath("win64", "reader_shapes"));
-        ASSERT_GT(original.size(), 0x200u);
-        const std::string stdole = StdoleTypeLibPath();
-        if (!stdole.empty())
-            dir.Write("stdole2.tlb", ReadBytes(stdole));
-    }
-    // damage, when given, is set to where the loader found the bytes damaged.
-    HRESULT LoadBytes(const Bytes& bytes, ComPtr<ITypeLib>& lib,
-                      std::optional<TypeLibDamage>* damage = nullptr) {
-        return LoadTypeLibWithOptions(FromAnsi(dir.Write("damaged.tlb", bytes)).c_str(),
-                                      TypeLibLoadOptions{}, lib.Put(), damage);
-    }
     // Loads the bytes and, when that works, uses everything they describe.
     HRESULT LoadAndWalk(const Bytes& bytes) {
         ComPtr<ITypeLib> lib;
@@ -41,9 +28,6 @@ protected:
             WalkEverything(lib.Get());
         return hr;
     }
-
-    Bytes original;
-    TempFolder dir;
 };
 
 TEST_F(DamagedLibrary, EveryTruncationFailsCleanlyOrLoadsWhatIsThere) {
@@ -505,8 +489,10 @@ namespace {
 
 using namespace typelib_test;
 
-// Inputs the fuzzer once crashed the reader with (a type description whose pointee or array
-// element was missing): each must load and walk cleanly, or fail to load, in both views.
+// Damaged inputs that once crashed a reader: the fuzzer's (a type description whose pointee or
+// array element was missing) and member-block-past-end.tlb (reader_shapes with the member
+// block of IShapeCalls at the end of the file, on which Wine's services give up with a
+// breakpoint). Each must load and walk cleanly, or fail to load, in both views.
 TEST(FuzzFindings, LoadAndWalkCleanlyInBothViews) {
     const std::filesystem::path folder = TARVIK_SOURCE_DIR "/fixtures/damaged";
     int seen = 0;
@@ -518,7 +504,7 @@ TEST(FuzzFindings, LoadAndWalkCleanlyInBothViews) {
         }
         ++seen;
     }
-    EXPECT_GE(seen, 3);
+    EXPECT_GE(seen, 4);
 }
 
 } // namespace

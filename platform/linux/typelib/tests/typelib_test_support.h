@@ -1,5 +1,6 @@
-// Shared helpers of the type-library reader tests: fixture files, temporary copies,
-// locating records in MSFT bytes for patching, and a walk over everything the API shows.
+// Shared helpers of the type-library reader tests: fixture files, temporary copies, a fixture
+// of patched reader_shapes bytes, locating records in MSFT bytes for patching, and a walk over
+// everything the API shows.
 #pragma once
 
 #include "format/msft_layout.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,28 @@ struct MsftLayout {
     std::size_t typeCount = 0;
     std::size_t typeOffsetsAt = 0;
     std::size_t segmentsAt = 0;
+};
+
+// The bytes of the win64 reader_shapes fixture, patched by each test and loaded from a folder
+// of its own that holds stdole2.tlb for the imports.
+class PatchedShapesLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        original = ReadBytes(FixtureLibraryPath("win64", "reader_shapes"));
+        ASSERT_GT(original.size(), 0x200u);
+        const std::string stdole = StdoleTypeLibPath();
+        if (!stdole.empty())
+            dir.Write("stdole2.tlb", ReadBytes(stdole));
+    }
+    // damage, when given, is set to where the loader found the bytes damaged.
+    HRESULT LoadBytes(const Bytes& bytes, ComPtr<ITypeLib>& lib,
+                      std::optional<TypeLibDamage>* damage = nullptr) {
+        return LoadTypeLibWithOptions(FromAnsi(dir.Write("patched.tlb", bytes)).c_str(),
+                                      TypeLibLoadOptions{}, lib.Put(), damage);
+    }
+
+    Bytes original;
+    TempFolder dir;
 };
 
 inline std::size_t TypeIndexByName(ITypeLib* lib, const char* name) {
