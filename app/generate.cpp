@@ -5,8 +5,6 @@
 #include "app/input_files.h"
 #include "app/reader_messages.h"
 #include "app/text_util.h"
-#include "generator/f2003/fortran2003_dialect.h"
-#include "generator/f90/fortran90_dialect.h"
 #include "generator/module_file.h"
 #include "platform/api/service_fault_guard.h"
 #include "platform/api/winpath.h"
@@ -48,9 +46,10 @@ private:
 } // namespace
 
 // The language of the generated text, from TVFORTRAN: Fortran 90 unless it says 2003.
-const Dialect& CTarvikApp::OutputDialect() const {
-    return Lookup(kFortran) == std::optional<std::string>(kFortran2003) ? Fortran2003()
-                                                                        : Fortran90();
+FortranDialect CTarvikApp::OutputDialect() const {
+    return Lookup(kFortran) == std::optional<std::string>(kFortran2003)
+               ? FortranDialect::Fortran2003
+               : FortranDialect::Fortran90;
 }
 
 // Loads the type information that the dictionary names into table and gives the header
@@ -78,7 +77,7 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
             ReportFailure(object + ": " + ReaderMessageText(result) + where, kExitSource);
             return false;
         }
-        header = OutputDialect().HeaderLines(tarvik::HeaderSubject::AutomationObject, object);
+        header = ModuleHeaderLines(OutputDialect(), tarvik::HeaderSubject::AutomationObject, object);
         return true;
     }
 
@@ -97,7 +96,7 @@ bool CTarvikApp::LoadTypeInformation(const std::string& encapType, CSymbolTable&
         loadKind = TKIND_INTERFACE;
         subject = tarvik::HeaderSubject::ComInterfaces;
     }
-    header = OutputDialect().HeaderLines(subject, displayName);
+    header = ModuleHeaderLines(OutputDialect(), subject, displayName);
 
     const OleString widePath = FromAnsi(ResolveWindowsPath(path));
     ComPtr<ITypeLib> listed = std::move(m_listedTypeLib);
@@ -163,7 +162,7 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     request.headerText = std::move(header);
     request.fixedDate = testFlag != 0;
     request.generateProcedures = Lookup(kGenProcs).has_value();
-    request.dialect = &OutputDialect();
+    request.dialect = OutputDialect();
     const tarvik::ModuleFileResult result = tarvik::WriteModuleFile(request, table);
     switch (result.status) {
     case tarvik::ModuleFileStatus::Written:

@@ -14,7 +14,7 @@
 namespace tarvik {
 
 class CTarvikCommandLineInfo;
-class Dialect;
+enum class FortranDialect;
 
 // Dictionary keys.
 inline constexpr char kEncapType[] = "TVENCAPTYPE";
@@ -89,7 +89,7 @@ private:
                              std::string& header);
     void ReportMissingImports();
     void ReportUnreadableTypes(const std::string& path);
-    const Dialect& OutputDialect() const;
+    FortranDialect OutputDialect() const;
 
     CUserInterface& m_ui;
     std::string m_notSpecified;

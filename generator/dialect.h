@@ -20,10 +20,11 @@
 //                        the generator's WriteTemplate and may use its public helpers; a
 //                        failure throws GenerationError (templates/template_writer.h).
 //
-// A new dialect is a folder beside generator/f90/ with a class derived from Dialect and a
-// function that gives its one instance; the driver (ModuleFileRequest::dialect in
-// generator/module_file.h) and CModuleGenerator's constructor take it. The Fortran 90 dialect
-// of generator/f90/ is the default; generator/tests/dialect_test.cpp has a small second one.
+// This seam serves the Fortran 90 text: the dialect of generator/f90/ is the one the program
+// uses, and generator/tests/dialect_test.cpp has a small second one that shows every text
+// comes from here. A dialect with a layout of its own (the standard dialect of
+// generator/f2003/) has a generator of its own over the shared walks of module_sections.h, and
+// the driver (generator/module_file.h) chooses it.
 #pragma once
 
 #include "symtab/symtab.h"
@@ -34,7 +35,6 @@
 namespace tarvik {
 
 class CFortranType;
-class CInterfaceBlock;
 class CModuleEntry;
 class CModuleGenerator;
 
@@ -130,24 +130,6 @@ public:
     virtual void WriteAutomationBody(CModuleGenerator& generator, CModuleEntry* entry,
                                      const CSymbolTableFunction& function,
                                      const std::string& procName, bool hasResult) const = 0;
-
-    // The name of a constant, type or field as the dialect spells it; f90Name is the name as
-    // the Fortran 90 text has it ("$" for a leading "_").
-    virtual std::string Name(std::string f90Name) const { return f90Name; }
-    // The type of a record field or a named constant; typeText is the type as TypeText spells
-    // it (with the record names the module uses), pointer tells that the field holds an
-    // address (the Fortran 90 text adds the POINTER attribute instead).
-    virtual std::string StorageTypeText(const std::string& typeText, bool /*pointer*/) const {
-        return typeText;
-    }
-    // A dialect whose procedures differ from the shared interface bodies and module
-    // procedures in more than their texts writes the whole procedure and gives true; false
-    // leaves it to the shared writers.
-    virtual bool WriteProcedure(CModuleGenerator& /*generator*/, CModuleEntry* /*entry*/,
-                                CInterfaceBlock* /*block*/,
-                                const CSymbolTableFunction& /*function*/) const {
-        return false;
-    }
 };
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #include "generator/module_file.h"
 
+#include "generator/f2003/fortran2003_generator.h"
 #include "generator/module_generator.h"
 #include "generator/output_file.h"
 #include "templates/template_writer.h"
@@ -8,8 +9,24 @@
 
 namespace tarvik {
 
+std::string ModuleHeaderLines(FortranDialect dialect, HeaderSubject subject,
+                              std::string_view source) {
+    if (dialect == FortranDialect::Fortran2003)
+        return Fortran2003HeaderLines(subject, source);
+    return Fortran90().HeaderLines(subject, source);
+}
+
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table) {
-    CModuleGenerator generator(request.dialect ? *request.dialect : Fortran90());
+    if (request.dialect == FortranDialect::Fortran2003) {
+        CFortran2003Generator generator;
+        return WriteModuleFile(request, table, generator);
+    }
+    CModuleGenerator generator(Fortran90());
+    return WriteModuleFile(request, table, generator);
+}
+
+ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,
+                                 CModuleWriter& generator) {
     generator.SetFixedDate(request.fixedDate);
     generator.SetSysKind(table.GetSysKind());
     CWriteSignalsIgnored writeSignals;

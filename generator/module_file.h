@@ -6,8 +6,20 @@
 #include "symtab/symtab.h"
 
 #include <string>
+#include <string_view>
 
 namespace tarvik {
+
+class CModuleWriter;
+
+// The language of the module: the specified Fortran 90 text, or standard Fortran 2003 with
+// ISO_C_BINDING (/FORTRAN:2003).
+enum class FortranDialect { Fortran90, Fortran2003 };
+
+// The lines under the file-name line of a module in the dialect; source is the library or
+// object as shown.
+std::string ModuleHeaderLines(FortranDialect dialect, HeaderSubject subject,
+                              std::string_view source);
 
 struct ModuleFileRequest {
     std::string outputPath;
@@ -16,7 +28,7 @@ struct ModuleFileRequest {
     std::string headerText;           // the lines under the file-name line (HeaderLines)
     bool fixedDate = false;           // test mode: the date line reads "xx/xx/xx"
     bool generateProcedures = false;  // module procedures for DLL routines that take strings
-    const Dialect* dialect = nullptr; // null: the Fortran 90 dialect
+    FortranDialect dialect = FortranDialect::Fortran90;
 };
 
 enum class ModuleFileStatus {
@@ -34,6 +46,10 @@ struct ModuleFileResult {
 
 // Writes the module of table to request.outputPath. A regular file is replaced only by a
 // whole module or one that ends with the failure note; a failure leaves it as it was.
+// The dialect's generator writes it.
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table);
+// The same with a generator of the caller's (request.dialect is not looked at).
+ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,
+                                 CModuleWriter& generator);
 
 } // namespace tarvik
