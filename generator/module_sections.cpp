@@ -89,8 +89,10 @@ SupportUses NeededSupportModules(const CSymbolTable& table, bool generateProcedu
     return uses;
 }
 
-NamingOptions ModuleNamingOptions(const SupportUses& uses, bool generateProcedures) {
+NamingOptions ModuleNamingOptions(const SupportUses& uses, bool generateProcedures,
+                                  NameRules rules) {
     NamingOptions options;
+    options.rules = std::move(rules);
     options.windowsTypes = uses.windowsTypes;
     options.automation = uses.automation;
     options.com = uses.com;

@@ -48,8 +48,10 @@ struct SupportUses {
 };
 SupportUses NeededSupportModules(const CSymbolTable& table, bool generateProcedures);
 
-// The options of the naming pass for a module whose procedures are chosen as above.
-NamingOptions ModuleNamingOptions(const SupportUses& uses, bool generateProcedures);
+// The options of the naming pass for a module whose procedures are chosen as above, with
+// the dialect's name rules.
+NamingOptions ModuleNamingOptions(const SupportUses& uses, bool generateProcedures,
+                                  NameRules rules = {});
 
 // The records that become derived types, in the table's order except that a record held by
 // value (or as an array) by another comes before it: Fortran needs a type defined before

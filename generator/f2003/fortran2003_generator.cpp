@@ -114,7 +114,8 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
     m_generateProcedures = generateProcedures != 0;
     m_supportUses = NeededSupportModules(table, m_generateProcedures);
     m_names = std::make_unique<CFortranNames>(
-        CFortranNames::Assign(table, ModuleNamingOptions(m_supportUses, m_generateProcedures)));
+        CFortranNames::Assign(table, ModuleNamingOptions(m_supportUses, m_generateProcedures,
+                                                         f2003::StandardNameRules())));
     m_wrapperNames.clear();
     m_foldedWrapperNames.clear();
     m_errorNoted = false;
@@ -227,6 +228,7 @@ void CFortran2003Generator::WriteDerivedType(const CSymbolTableRecord& record) {
             if (field.varkind != VAR_PERINSTANCE || !name)
                 continue;
             const ChosenName* chosen = m_names ? m_names->Field(record, i) : nullptr;
+            WriteRenamedNote(chosen);
             const CFortranType type(field.elemdescVar, FUNC_STATIC, kStorageOptions);
             const bool embeddedArray =
                 field.elemdescVar.tdesc.vt == VT_CARRAY && type.m_pointerLevel == 1;
@@ -275,6 +277,7 @@ void CFortran2003Generator::WriteEnum(const CSymbolTableEnum& enumeration) {
         const std::string text = ToAnsi(value->bstrVal);
         const std::string name = f2003::LibraryName(
             chosen ? chosen->name : FortranName(ToAnsi(enumeration.m_memberNames[i].Get())));
+        WriteRenamedNote(chosen);
         // A string constant is a character constant, whatever its raw form would be.
         if (type.m_vt == VT_BSTR) {
             Out().Line("CHARACTER(LEN=*), PARAMETER :: " + name + " = " + f2003::Quoted(text));
@@ -298,7 +301,7 @@ std::string CFortran2003Generator::ArgumentName(const CSymbolTableFunction& func
                                                 LONG nameIndex) const {
     if (const ChosenName* name = m_names ? m_names->Argument(function, nameIndex) : nullptr)
         return name->name;
-    return CModuleGenerator::MakeArgName(function, nameIndex, false);
+    return f2003::LibraryName(CModuleGenerator::MakeArgName(function, nameIndex, false));
 }
 
 std::string CFortran2003Generator::RecordName(const CSymbolTableRecord& record) const {

@@ -4,12 +4,49 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace tarvik::f2003 {
 
-std::string LibraryName(std::string name) {
+namespace {
+
+std::string Spelling(std::string name) {
     if (!name.empty() && (name[0] == '$' || name[0] == '_'))
         name = "U_" + name.substr(1);
+    return name;
+}
+
+std::string UnnamedArgument(long n) {
+    return "ARG" + std::to_string(n) + "_";
+}
+
+// What the wrappers refer to besides their arguments: intrinsics, ISO_C_BINDING and the
+// support library's names, and the wrappers' own locals.
+const char* const kBodyNames[] = {
+    "TRANSFER", "MERGE", "TRIM", "LEN", "INDEX", "PRESENT", "C_F_POINTER", "C_F_PROCPOINTER",
+    "C_SIZEOF", "C_NULL_PTR", "C_NULL_CHAR", "C_PTR", "C_FUNPTR", "C_INTPTR_T", "C_INT",
+    "C_SHORT", "C_CHAR", "C_INT8_T", "C_INT16_T", "C_INT32_T", "C_FLOAT", "C_DOUBLE",
+    "C_LONG_LONG", "GUID", "VARIANT", "OPTIONAL_VARIANT", "ConvertStringToBSTR",
+    "ConvertBSTRToString", "SysFreeString", "AUTOAddArg", "AUTOInvoke",
+    "AUTOAllocateInvokeArgs", "AUTODeallocateInvokeArgs", "AUTOGetPropertyByID",
+    "AUTOSetPropertyByID", "AUTOSetPropertyRefByID", "AUTOGetPropertyInvokeArgs",
+    "AUTOSetPropertyInvokeArgs", "AUTOSetPropertyRefInvokeArgs", "AUTO_ARG_IN", "AUTO_ARG_OUT",
+    "AUTO_ARG_INOUT", "VT_BSTR", "VT_DISPATCH", "VT_UNKNOWN", "VT_VARIANT", "OBJECT_",
+    "RESULT_", "STATUS_", "HR_", "ARGS_", "METHOD_", "TABLE_", "ENTRIES_", "LENGTH_",
+    "ADDRESS_", "CHARS_"};
+
+} // namespace
+
+NameRules StandardNameRules() {
+    NameRules rules;
+    rules.spell = &Spelling;
+    rules.unnamedArgument = &UnnamedArgument;
+    rules.procedureScope.assign(std::begin(kBodyNames), std::end(kBodyNames));
+    return rules;
+}
+
+std::string LibraryName(std::string name) {
+    name = Spelling(std::move(name));
     if (name.size() > kMaxNameLength)
         name.resize(kMaxNameLength);
     return name;

@@ -18,25 +18,6 @@ namespace {
 
 constexpr int kReaderPointerSize = 8;
 
-// The names a wrapper refers to that a dummy argument of the same name would hide.
-bool HidesWrapperName(const std::string& name) {
-    static const char* const kNames[] = {
-        "TRANSFER", "MERGE", "TRIM", "LEN", "INDEX", "PRESENT", "C_F_POINTER",
-        "C_F_PROCPOINTER", "C_SIZEOF", "C_NULL_PTR", "C_NULL_CHAR", "C_PTR", "C_FUNPTR",
-        "GUID", "VARIANT", "OPTIONAL_VARIANT", "ConvertStringToBSTR", "ConvertBSTRToString",
-        "SysFreeString", "AUTOAddArg", "AUTOInvoke", "AUTOAllocateInvokeArgs",
-        "AUTODeallocateInvokeArgs", "AUTOGetPropertyByID", "AUTOSetPropertyByID",
-        "AUTOSetPropertyRefByID", "AUTOGetPropertyInvokeArgs", "AUTOSetPropertyInvokeArgs",
-        "AUTOSetPropertyRefInvokeArgs", "AUTO_ARG_IN", "AUTO_ARG_OUT", "AUTO_ARG_INOUT"};
-    const std::string folded = Folded(name);
-    if (folded.starts_with("VT_") && folded.size() > 3)
-        return true;
-    for (const char* reserved : kNames)
-        if (folded == Folded(reserved))
-            return true;
-    return false;
-}
-
 // The routine's entry name in its DLL: the table's name, in which a leading "$" stands for
 // the entry's "_".
 std::string EntryName(const CSymbolTableFunction& function) {
@@ -318,11 +299,7 @@ std::string ArgumentList(const std::string& first, const std::vector<std::string
 
 std::string ArgName(const CFortran2003Generator& generator, const CSymbolTableFunction& function,
                     LONG index) {
-    std::string name = generator.ArgumentName(function, index + 1);
-    if (name.starts_with("$ARG"))
-        return name.substr(1) + "_";
-    name = LibraryName(std::move(name));
-    return HidesWrapperName(name) ? HelperName(name, "_") : name;
+    return generator.ArgumentName(function, index + 1);
 }
 
 void WriteInterface(CFortran2003Generator& generator, const CSymbolTableFunction& function) {

@@ -20,8 +20,7 @@ void WriteModuleProcedure(CFortran2003Generator& generator, const CSymbolTableFu
 void WriteAutomationWrapper(CFortran2003Generator& generator,
                             const CSymbolTableFunction& function);
 
-// A dummy argument's name (index from 0): the pass's name in the dialect's alphabet, with "_"
-// after a name that would hide one the wrapper's body uses.
+// A dummy argument's name (index from 0), as the naming pass chose it.
 std::string ArgName(const CFortran2003Generator& generator, const CSymbolTableFunction& function,
                     LONG index);
 // "first, n1, n2, ..." (first may be empty).

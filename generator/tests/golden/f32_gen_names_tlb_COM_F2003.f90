@@ -53,6 +53,7 @@ MODULE f32_gen_names_tlb_COM_F2003
     INTEGER(C_INT), PARAMETER :: None = 0
     INTEGER(C_INT), PARAMETER :: Fixed = 1
     ! tagFillStyle
+    ! Original name: None
     INTEGER(C_INT), PARAMETER :: tagFillStyle_None = 0
     INTEGER(C_INT), PARAMETER :: Solid = 1
 
@@ -150,13 +151,13 @@ MODULE f32_gen_names_tlb_COM_F2003
         END FUNCTION IShape_Open_
     END INTERFACE
     ABSTRACT INTERFACE
-        FUNCTION Shape_Draw_2_(OBJECT_, flags) BIND(C)
+        FUNCTION Shape_Draw_(OBJECT_, flags) BIND(C)
             IMPORT
-            !GCC$ ATTRIBUTES STDCALL :: Shape_Draw_2_
+            !GCC$ ATTRIBUTES STDCALL :: Shape_Draw_
             INTEGER(C_INTPTR_T), VALUE :: OBJECT_
             INTEGER(C_INT), VALUE :: flags
-            INTEGER(C_INT) :: Shape_Draw_2_
-        END FUNCTION Shape_Draw_2_
+            INTEGER(C_INT) :: Shape_Draw_
+        END FUNCTION Shape_Draw_
     END INTERFACE
 
     ! Module procedures
@@ -293,16 +294,16 @@ CONTAINS
         CALL SysFreeString(WriteResPassword_BSTR_)
         CALL SysFreeString(Delimiter_BSTR_)
     END FUNCTION IShape_Open
-    FUNCTION Shape_Draw_2(OBJECT_, flags) RESULT(RESULT_)
+    FUNCTION Shape_Draw(OBJECT_, flags) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
         INTEGER(C_INT), INTENT(IN) :: flags
         INTEGER(C_INT) :: RESULT_
-        PROCEDURE(Shape_Draw_2_), POINTER :: METHOD_
+        PROCEDURE(Shape_Draw_), POINTER :: METHOD_
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
         CALL C_F_POINTER(TABLE_, ENTRIES_, [3 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(3 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, flags)
-    END FUNCTION Shape_Draw_2
+    END FUNCTION Shape_Draw
 END MODULE

@@ -22,6 +22,7 @@ MODULE f32_gen_names_tlb_DLL_F2003
     INTEGER(C_INT), PARAMETER :: None = 0
     INTEGER(C_INT), PARAMETER :: Fixed = 1
     ! tagFillStyle
+    ! Original name: None
     INTEGER(C_INT), PARAMETER :: tagFillStyle_None = 0
     INTEGER(C_INT), PARAMETER :: Solid = 1
 
