@@ -27,6 +27,7 @@
 // the driver (generator/module_file.h) chooses it.
 #pragma once
 
+#include "generator/module_sections.h"
 #include "symtab/symtab.h"
 
 #include <string>
@@ -95,14 +96,6 @@ struct SupportModuleNames {
     const char* windowsTypes; // GUID, VARIANT and the types every wrapper uses
     const char* com;          // the BSTR conversions of COM and DLL wrappers
     const char* automation;   // the late-bound calls of Automation wrappers
-};
-
-// What a module was generated from, for its header lines.
-enum class HeaderSubject {
-    DllRoutines,          // the modules (DLL routines) of a type library
-    ComInterfaces,        // the COM interfaces of a type library
-    AutomationInterfaces, // the Automation interfaces of a type library
-    AutomationObject,     // the Automation interfaces of one registered object
 };
 
 class Dialect {

@@ -28,6 +28,20 @@ bool DllWrapperConvertsBstr(const CSymbolTableFunction& function) {
 
 } // namespace
 
+const char* HeaderLead(HeaderSubject subject) {
+    switch (subject) {
+    case HeaderSubject::AutomationObject:
+        return "! This module contains the Automation interfaces of the object \n! ";
+    case HeaderSubject::AutomationInterfaces:
+        return "! This module contains the Automation interfaces of the objects defined in \n! ";
+    case HeaderSubject::ComInterfaces:
+        return "! This module contains the COM interfaces of the objects defined in \n! ";
+    case HeaderSubject::DllRoutines:
+        break;
+    }
+    return "! This module contains the APIs of the DLL defined in \n! ";
+}
+
 bool IsTableMethod(const CSymbolTableFunction& function) {
     const FUNCKIND kind = function.m_funcDesc.funckind;
     return kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL;

@@ -11,6 +11,16 @@
 
 namespace tarvik {
 
+// What a module was generated from, for its header lines.
+enum class HeaderSubject {
+    DllRoutines,          // the modules (DLL routines) of a type library
+    ComInterfaces,        // the COM interfaces of a type library
+    AutomationInterfaces, // the Automation interfaces of a type library
+    AutomationObject,     // the Automation interfaces of one registered object
+};
+// The header's first line and the start of the second, which the library's name completes.
+const char* HeaderLead(HeaderSubject subject);
+
 // The nodes of kind Node in the order of their keys, walked in the table's own sorted list.
 template <class Node>
 class NodesInKeyOrder {

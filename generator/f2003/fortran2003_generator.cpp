@@ -17,20 +17,6 @@ constexpr char kWindowsTypes[] = "KFWINTY";
 constexpr char kCom[] = "KFCOM";
 constexpr char kAutomation[] = "KFAUTO";
 
-const char* HeaderLead(HeaderSubject subject) {
-    switch (subject) {
-    case HeaderSubject::AutomationObject:
-        return "! This module contains the Automation interfaces of the object \n! ";
-    case HeaderSubject::AutomationInterfaces:
-        return "! This module contains the Automation interfaces of the objects defined in \n! ";
-    case HeaderSubject::ComInterfaces:
-        return "! This module contains the COM interfaces of the objects defined in \n! ";
-    case HeaderSubject::DllRoutines:
-        break;
-    }
-    return "! This module contains the APIs of the DLL defined in \n! ";
-}
-
 // The registry form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} cut into the GUID's parts.
 struct GuidParts {
     std::string data1, data2, data3;
@@ -58,7 +44,8 @@ std::string ByteConstant(const std::string& digits) {
 } // namespace
 
 std::string Fortran2003HeaderLines(HeaderSubject subject, std::string_view source) {
-    return HeaderLead(subject) + std::string(source) +
+    // A line end in the source's name would end the comment.
+    return HeaderLead(subject) + CommentText(std::string(source)) +
            "\n! Standard Fortran 2003 (ISO_C_BINDING) over the support modules KFWINTY, KFCOM "
            "and KFAUTO\n";
 }

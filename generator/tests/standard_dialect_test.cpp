@@ -5,12 +5,10 @@
 #include "generator/f2003/fortran2003_generator.h"
 #include "generator/line_continuation.h"
 #include "generator/printer.h"
+#include "generator/tests/fixture_table.h"
 #include "generator/tests/table_builder.h"
-#include "platform/api/typelib_loader.h"
 #include "symtab/type_desc.h"
 #include "testing/files.h"
-#include "testing/stdole.h"
-#include "typeinfo/type_info_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -120,19 +118,8 @@ TEST(StandardNames, ArgumentsThatWouldHideWhatTheBodyUsesGetAnUnderscore) {
 }
 
 std::string FixtureModule(const std::string& arch, TYPEKIND kind) {
-    const OleString path = FromAnsi(test::FixtureLibraryPath(arch, "gen_alphabet"));
-    CTypeInfoReader reader(test::StdoleLoadOptions());
-    ComponentCatalogue components;
-    ComponentCatalogue coclasses;
-    ComPtr<ITypeLib> lib;
     CSymbolTable table;
-    EXPECT_EQ(reader.ListComponents(path.c_str(), kind, lib, components, coclasses),
-              ReaderError::None);
-    lib.Reset();
-    EXPECT_EQ(reader.ReadTypeLibFile(path.c_str(), table, kind, components, coclasses),
-              ReaderError::None);
-    ClearComponents(components);
-    ClearComponents(coclasses);
+    ReadFixture(arch, "gen_alphabet", kind, table);
     return GenerateStandard(table, 1, table.GetSysKind());
 }
 
