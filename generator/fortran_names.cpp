@@ -301,6 +301,15 @@ std::string NameRules::DollarSpelling(std::string name) {
     return FortranName(std::move(name));
 }
 
+ProcedureUse NameRules::Fortran90ProcedureUse(bool interfaceBody, bool wrapper, FUNCKIND kind) {
+    ProcedureUse use;
+    use.plainName = interfaceBody || (wrapper && kind == FUNC_DISPATCH);
+    use.routinePointer = interfaceBody && (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL);
+    use.dollarWrapper = wrapper && kind != FUNC_DISPATCH;
+    use.body = wrapper;
+    return use;
+}
+
 std::string NameRules::DollarArgument(long n) {
     return "$ARG" + std::to_string(n);
 }
@@ -569,6 +578,8 @@ private:
                 forms.Add({{"", "_PTR"}});
             if (use.dollarWrapper)
                 forms.Add({{"$", ""}});
+            if (use.underscoreInterface)
+                forms.Add({{"", "_"}});
             CFortranNames::NodeNames& names = m_names.Entry(*function);
             names.own = Choose(Spell(ToAnsi(function->m_procName.Get())), forms, m_module);
             Occupy(m_module, names.own.name, forms);

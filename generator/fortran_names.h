@@ -36,8 +36,11 @@ struct ProcedureUse {
     bool routinePointer = false; // POINTER(N_PTR, N)
     bool dollarWrapper = false;  // a COM method or DLL routine wrapper, named $N
     bool body = false;           // a wrapper body, whose locals and calls count too
+    bool underscoreInterface = false; // an interface body named N_ behind the wrapper N
 
-    bool Any() const { return plainName || routinePointer || dollarWrapper || body; }
+    bool Any() const {
+        return plainName || routinePointer || dollarWrapper || underscoreInterface || body;
+    }
 };
 
 // A dialect's alphabet, which the pass applies before it makes a name unique and short
@@ -51,8 +54,13 @@ struct NameRules {
     // The names every procedure's scope holds besides the pass's own: what the dialect's
     // bodies declare and call. An argument of such a name gets "_" after it.
     std::vector<std::string> procedureScope;
+    // What the dialect writes for a function that gets an interface body and/or a wrapper
+    // (the Fortran 90 text: interface N with routine pointer N_PTR, wrapper $N).
+    ProcedureUse (*procedureUse)(bool interfaceBody, bool wrapper, FUNCKIND kind) =
+        &Fortran90ProcedureUse;
 
     static std::string DollarSpelling(std::string name);
+    static ProcedureUse Fortran90ProcedureUse(bool interfaceBody, bool wrapper, FUNCKIND kind);
     static std::string DollarArgument(long n);
 };
 

@@ -110,16 +110,10 @@ NamingOptions ModuleNamingOptions(const SupportUses& uses, bool generateProcedur
     options.windowsTypes = uses.windowsTypes;
     options.automation = uses.automation;
     options.com = uses.com;
-    options.procedureUse = [generateProcedures](const CSymbolTableFunction& f) {
-        const FUNCKIND kind = f.m_funcDesc.funckind;
-        const bool interfaceBody = NeedsInterface(f);
-        const bool wrapper = NeedsModuleProcedure(generateProcedures, f);
-        ProcedureUse use;
-        use.plainName = interfaceBody || (wrapper && kind == FUNC_DISPATCH);
-        use.routinePointer = interfaceBody && (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL);
-        use.dollarWrapper = wrapper && kind != FUNC_DISPATCH;
-        use.body = wrapper;
-        return use;
+    const auto dialectUse = options.rules.procedureUse;
+    options.procedureUse = [generateProcedures, dialectUse](const CSymbolTableFunction& f) {
+        return dialectUse(NeedsInterface(f), NeedsModuleProcedure(generateProcedures, f),
+                          f.m_funcDesc.funckind);
     };
     return options;
 }

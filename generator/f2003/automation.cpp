@@ -70,7 +70,7 @@ void WriteAutomationWrapper(CFortran2003Generator& generator,
                             const CSymbolTableFunction& function) {
     CPrinter& out = generator.Out();
     const FUNCDESC& desc = function.m_funcDesc;
-    const std::string name = generator.WrapperName(generator.ProcedureBaseName(function));
+    const std::string name = generator.ProcedureName(function);
     const std::string memberName = MemberName(function);
     const bool byId = function.m_paramCount == 0 || function.m_nameIds != nullptr;
     const bool isGet = desc.invkind == INVOKE_PROPERTYGET;

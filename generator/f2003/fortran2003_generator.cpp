@@ -103,8 +103,6 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
     m_names = std::make_unique<CFortranNames>(
         CFortranNames::Assign(table, ModuleNamingOptions(m_supportUses, m_generateProcedures,
                                                          f2003::StandardNameRules())));
-    m_wrapperNames.clear();
-    m_foldedWrapperNames.clear();
     m_errorNoted = false;
     m_printer = std::make_unique<CPrinter>(GetSink(), GetSinkContext());
     return WriteModuleText(moduleName, fileBaseName, headerText, table);
@@ -278,10 +276,10 @@ void CFortran2003Generator::WriteEnum(const CSymbolTableEnum& enumeration) {
     }
 }
 
-std::string CFortran2003Generator::ProcedureBaseName(const CSymbolTableFunction& function) const {
+std::string CFortran2003Generator::ProcedureName(const CSymbolTableFunction& function) const {
     if (const ChosenName* name = m_names ? m_names->Procedure(function) : nullptr)
         return name->name;
-    return ToAnsi(function.m_procName.Get());
+    return f2003::LibraryName(ToAnsi(function.m_procName.Get()));
 }
 
 std::string CFortran2003Generator::ArgumentName(const CSymbolTableFunction& function,
@@ -296,19 +294,5 @@ std::string CFortran2003Generator::RecordName(const CSymbolTableRecord& record) 
     return f2003::LibraryName(chosen ? chosen->name : FortranName(ToAnsi(record.m_name.Get())));
 }
 
-std::string CFortran2003Generator::WrapperName(const std::string& procName) {
-    if (auto it = m_wrapperNames.find(procName); it != m_wrapperNames.end())
-        return it->second;
-    const std::string base = f2003::LibraryName(procName);
-    std::string name = base;
-    for (int n = 2; m_foldedWrapperNames.count(f2003::Folded(name)) ||
-                    m_foldedWrapperNames.count(f2003::Folded(f2003::HelperName(name, "_")));
-         ++n)
-        name = f2003::HelperName(base, "_" + std::to_string(n));
-    m_foldedWrapperNames.insert(f2003::Folded(name));
-    m_foldedWrapperNames.insert(f2003::Folded(f2003::HelperName(name, "_")));
-    m_wrapperNames.emplace(procName, name);
-    return name;
-}
 
 } // namespace tarvik

@@ -18,9 +18,7 @@
 #include "generator/module_writer.h"
 #include "generator/printer.h"
 
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,16 +36,13 @@ public:
     // ---- What the procedure writers use ----
     CPrinter& Out() { return *m_printer; }
     bool GeneratesProcedures() const { return m_generateProcedures; }
-    // The name the naming pass chose for the function (the table's name otherwise).
-    std::string ProcedureBaseName(const CSymbolTableFunction& function) const;
+    // The name the naming pass chose for the function (the table's name in the dialect's
+    // alphabet otherwise): the wrapper's, and with "_" after it the interface's it calls.
+    std::string ProcedureName(const CSymbolTableFunction& function) const;
     // Name index 1 is the first parameter.
     std::string ArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
     // The derived type's name of a record.
     std::string RecordName(const CSymbolTableRecord& record) const;
-    // The wrapper's name of a procedure of the main module: its name, with a number after it
-    // when another procedure of the module has the same name but for case (its interface
-    // adds "_").
-    std::string WrapperName(const std::string& procName);
 
 private:
     class CSections;
@@ -70,8 +65,6 @@ private:
     SupportUses m_supportUses;
     bool m_generateProcedures = false;
     bool m_errorNoted = false;
-    std::map<std::string, std::string> m_wrapperNames; // by the table's name
-    std::set<std::string> m_foldedWrapperNames;         // every one used, in upper case
 };
 
 } // namespace tarvik

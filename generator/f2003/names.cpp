@@ -35,12 +35,24 @@ const char* const kBodyNames[] = {
     "RESULT_", "STATUS_", "HR_", "ARGS_", "METHOD_", "TABLE_", "ENTRIES_", "LENGTH_",
     "ADDRESS_", "CHARS_"};
 
+// A wrapper N, and the interface N_ it calls (an abstract interface of a function-table
+// method, the BIND(C) interface of a DLL routine with a wrapper); a DLL routine without one
+// is its interface N.
+ProcedureUse StandardProcedureUse(bool interfaceBody, bool wrapper, FUNCKIND kind) {
+    ProcedureUse use;
+    use.plainName = interfaceBody || wrapper;
+    use.underscoreInterface = wrapper && kind != FUNC_DISPATCH;
+    use.body = wrapper;
+    return use;
+}
+
 } // namespace
 
 NameRules StandardNameRules() {
     NameRules rules;
     rules.spell = &Spelling;
     rules.unnamedArgument = &UnnamedArgument;
+    rules.procedureUse = &StandardProcedureUse;
     rules.procedureScope.assign(std::begin(kBodyNames), std::end(kBodyNames));
     return rules;
 }

@@ -283,7 +283,7 @@ ProcedureNames NamesFor(CFortran2003Generator& generator, const CSymbolTableFunc
     const bool wrapped = IsTableMethod(function) ||
                          NeedsModuleProcedure(generator.GeneratesProcedures(), function);
     ProcedureNames names;
-    names.wrapper = generator.WrapperName(generator.ProcedureBaseName(function));
+    names.wrapper = generator.ProcedureName(function);
     names.target = wrapped ? HelperName(names.wrapper, "_") : names.wrapper;
     return names;
 }
@@ -305,7 +305,7 @@ std::string ArgName(const CFortran2003Generator& generator, const CSymbolTableFu
 void WriteInterface(CFortran2003Generator& generator, const CSymbolTableFunction& function) {
     CPrinter& out = generator.Out();
     if (function.m_funcDesc.funckind == FUNC_DISPATCH) {
-        out.Line("! " + LibraryName(generator.ProcedureBaseName(function)) +
+        out.Line("! " + generator.ProcedureName(function) +
                  ": a member of an outgoing interface, which the program implements");
         return;
     }

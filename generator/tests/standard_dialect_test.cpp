@@ -117,6 +117,38 @@ TEST(StandardNames, ArgumentsThatWouldHideWhatTheBodyUsesGetAnUnderscore) {
         << text;
 }
 
+// The names of the procedures and interface bodies the module declares, in upper case.
+std::vector<std::string> ProcedureNames(const std::string& text) {
+    std::vector<std::string> names;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string statement = Upper(Trimmed(line));
+        for (const std::string_view kind : {"FUNCTION ", "SUBROUTINE "}) {
+            if (statement.starts_with(kind))
+                names.push_back(statement.substr(kind.size(),
+                                                 statement.find('(') - kind.size()));
+        }
+    }
+    return names;
+}
+
+TEST(StandardNames, AWrapperAndTheInterfaceBehindItClashWithNoOtherProcedure) {
+    CSymbolTable table;
+    AddInterface(table, "IThing", "{6D2B0302-9F2C-4D8E-8B21-0123456789AB}");
+    Function go;
+    go.procName = "IThing_Go";
+    go.oVft = 24;
+    AddFunction(table, go);
+    go.procName = "ithing_go_"; // the first one's interface but for case
+    go.oVft = 32;
+    AddFunction(table, go);
+    const std::string text = GenerateStandard(table);
+    const std::vector<std::string> names = ProcedureNames(text);
+    ASSERT_EQ(names.size(), 4u) << text;
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << text;
+}
+
 std::string FixtureModule(const std::string& arch, TYPEKIND kind) {
     CSymbolTable table;
     ReadFixture(arch, "gen_alphabet", kind, table);

@@ -112,12 +112,12 @@ MODULE f64_gen_names_tlb_COM_F2003
         END FUNCTION IShape_MoveTo_
     END INTERFACE
     ABSTRACT INTERFACE
-        FUNCTION IShape_NotifyObserversThatTheShapeWasMovedAcrossTheB_E5AE38_(OBJECT_, count) BIND(C)
+        FUNCTION IShape_NotifyObserversThatTheShapeWasMovedAcrossTheBoun_E5AE38_(OBJECT_, count) BIND(C)
             IMPORT
             INTEGER(C_INTPTR_T), VALUE :: OBJECT_
             INTEGER(C_INT), VALUE :: count
-            INTEGER(C_INT) :: IShape_NotifyObserversThatTheShapeWasMovedAcrossTheB_E5AE38_
-        END FUNCTION IShape_NotifyObserversThatTheShapeWasMovedAcrossTheB_E5AE38_
+            INTEGER(C_INT) :: IShape_NotifyObserversThatTheShapeWasMovedAcrossTheBoun_E5AE38_
+        END FUNCTION IShape_NotifyObserversThatTheShapeWasMovedAcrossTheBoun_E5AE38_
     END INTERFACE
     ABSTRACT INTERFACE
         FUNCTION IShape_Open_(OBJECT_, Filename, UpdateLinks, ReadOnly, Format, Password, WriteResPassword,&
@@ -233,18 +233,18 @@ CONTAINS
         RESULT_ = METHOD_(OBJECT_, PLACE_, len_, Char__BSTR_)
         CALL SysFreeString(Char__BSTR_)
     END FUNCTION IShape_MoveTo
-    FUNCTION IShape_NotifyObserversThatTheShapeWasMovedAcrossTheB_E5AE38(OBJECT_, count) RESULT(RESULT_)
+    FUNCTION IShape_NotifyObserversThatTheShapeWasMovedAcrossTheBoun_E5AE38(OBJECT_, count) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
         INTEGER(C_INT), INTENT(IN) :: count
         INTEGER(C_INT) :: RESULT_
-        PROCEDURE(IShape_NotifyObserversThatTheShapeWasMovedAcrossTheB_E5AE38_), POINTER :: METHOD_
+        PROCEDURE(IShape_NotifyObserversThatTheShapeWasMovedAcrossTheBoun_E5AE38_), POINTER :: METHOD_
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
         CALL C_F_POINTER(TABLE_, ENTRIES_, [5 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(5 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, count)
-    END FUNCTION IShape_NotifyObserversThatTheShapeWasMovedAcrossTheB_E5AE38
+    END FUNCTION IShape_NotifyObserversThatTheShapeWasMovedAcrossTheBoun_E5AE38
     FUNCTION IShape_Open(OBJECT_, Filename, UpdateLinks, ReadOnly, Format, Password, WriteResPassword, IgnoreReadOnlyRecommended,&
         Origin, Delimiter, Editable, Notify, Converter, AddToMru, Local, CorruptLoad) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
