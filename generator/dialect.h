@@ -1,9 +1,9 @@
-// The seam between the generation pass and the language it writes.
+// The seam between the Fortran 90 text's generation pass and the texts it writes.
 //
-// CModuleGenerator (generator/) owns what every dialect shares: the symbol table it is given,
-// the collection and the order of the sections, the module entries and interface blocks,
-// the names (MakeArgName, FortranName, ...), the optional-argument rules (GetParamDefault)
-// and the emission protocol of CTemplateWriter (WriteTemplate expands a template; Emit is
+// CModuleGenerator (generator/) owns the module entries and interface blocks, the names
+// (MakeArgName, FortranName, ...), the optional-argument rules (GetParamDefault) over the
+// walks and section order both dialects share (module_sections.h), and the emission protocol
+// of CTemplateWriter (WriteTemplate expands a template; Emit is
 // the one place that writes a line). Its Write* operations are written over a Dialect, which
 // says how the language spells things:
 //
