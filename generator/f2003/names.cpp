@@ -10,9 +10,14 @@ namespace tarvik::f2003 {
 
 namespace {
 
+// A leading "_", or the table's "$" for one, becomes "U_".
+void Spell(std::string& name) {
+    if (name.starts_with('$') || name.starts_with('_'))
+        name.replace(0, 1, "U_");
+}
+
 std::string Spelling(std::string name) {
-    if (!name.empty() && (name[0] == '$' || name[0] == '_'))
-        name = "U_" + name.substr(1);
+    Spell(name);
     return name;
 }
 
@@ -58,7 +63,7 @@ NameRules StandardNameRules() {
 }
 
 std::string LibraryName(std::string name) {
-    name = Spelling(std::move(name));
+    Spell(name);
     if (name.size() > kMaxNameLength)
         name.resize(kMaxNameLength);
     return name;
