@@ -35,7 +35,7 @@ bool IsWrittenAsArray(const ELEMDESC& elem) {
 void CModuleGenerator::WriteDerivedType(CModuleEntry* entry, const CSymbolTableRecord& record) {
     const ChosenName* chosen = m_names ? m_names->Type(record) : nullptr;
     const std::string typeName =
-        m_dialect->Name(chosen ? chosen->name : FortranName(ToAnsi(record.m_name.Get())));
+        chosen ? chosen->name : FortranName(ToAnsi(record.m_name.Get()));
     WriteRenamedNote(chosen, 3);
     WriteTemplate(Text().typeHeading, {{"docstring", CommentText(ToAnsi(record.m_docString.Get()))},
                                        {"typename", typeName}});
@@ -63,9 +63,8 @@ void CModuleGenerator::WriteField(CModuleEntry*, ULONG& offset, const VARDESC& f
     std::string comment(type.m_comment.View());
     if (m_itemName && m_itemName->Renamed())
         comment += " (Original name: " + CommentText(m_itemName->original) + ")";
-    WriteTemplate(Text().field, {{"name", m_dialect->Name(m_itemName ? m_itemName->name
-                                                              : FortranName(ToAnsi(name)))},
-                                 {"type", m_dialect->StorageTypeText(TypeTextOf(type), pointer)},
+    WriteTemplate(Text().field, {{"name", m_itemName ? m_itemName->name : FortranName(ToAnsi(name))},
+                                 {"type", TypeTextOf(type)},
                                  {"comment", comment},
                                  {"pointer", pointer ? "POINTER" : ""}});
     offset += ItemAdvance(field.elemdescVar, type);

@@ -1,9 +1,9 @@
-// The seam between the generation pass and the language it writes.
+// The seam between the Fortran 90 text's generation pass and the texts it writes.
 //
-// CModuleGenerator (generator/) owns what every dialect shares: the symbol table it is given,
-// the collection and the order of the sections, the module entries and interface blocks,
-// the names (MakeArgName, FortranName, ...), the optional-argument rules (GetParamDefault)
-// and the emission protocol of CTemplateWriter (WriteTemplate expands a template; Emit is
+// CModuleGenerator (generator/) owns the module entries and interface blocks, the names
+// (MakeArgName, FortranName, ...), the optional-argument rules (GetParamDefault) over the
+// walks and section order both dialects share (module_sections.h), and the emission protocol
+// of CTemplateWriter (WriteTemplate expands a template; Emit is
 // the one place that writes a line). Its Write* operations are written over a Dialect, which
 // says how the language spells things:
 //
@@ -20,13 +20,14 @@
 //                        the generator's WriteTemplate and may use its public helpers; a
 //                        failure throws GenerationError (templates/template_writer.h).
 //
-// A new dialect is a folder beside generator/f90/ with a class derived from Dialect and a
-// function that gives its one instance; the driver (WriteModuleFile in generator/module_file.h)
-// picks it by the request's OutputDialect and gives it to CModuleGenerator's constructor. The
-// Fortran 90 dialect of generator/f90/ is the default; generator/tests/dialect_test.cpp has a
-// small second one.
+// This seam serves the Fortran 90 text: the dialect of generator/f90/ is the one the program
+// uses, and generator/tests/dialect_test.cpp has a small second one that shows every text
+// comes from here. A dialect with a layout of its own (the standard dialect of
+// generator/f2003/) has a generator of its own over the shared walks of module_sections.h, and
+// the driver (generator/module_file.h) chooses it.
 #pragma once
 
+#include "generator/module_sections.h"
 #include "symtab/symtab.h"
 
 #include <string>
@@ -35,7 +36,6 @@
 namespace tarvik {
 
 class CFortranType;
-class CInterfaceBlock;
 class CModuleEntry;
 class CModuleGenerator;
 
@@ -98,14 +98,6 @@ struct SupportModuleNames {
     const char* automation;   // the late-bound calls of Automation wrappers
 };
 
-// What a module was generated from, for its header lines.
-enum class HeaderSubject {
-    DllRoutines,          // the modules (DLL routines) of a type library
-    ComInterfaces,        // the COM interfaces of a type library
-    AutomationInterfaces, // the Automation interfaces of a type library
-    AutomationObject,     // the Automation interfaces of one registered object
-};
-
 class Dialect {
 public:
     Dialect() = default;
@@ -131,24 +123,6 @@ public:
     virtual void WriteAutomationBody(CModuleGenerator& generator, CModuleEntry* entry,
                                      const CSymbolTableFunction& function,
                                      const std::string& procName, bool hasResult) const = 0;
-
-    // The name of a constant, type or field as the dialect spells it; f90Name is the name as
-    // the Fortran 90 text has it ("$" for a leading "_").
-    virtual std::string Name(std::string f90Name) const { return f90Name; }
-    // The type of a record field or a named constant; typeText is the type as TypeText spells
-    // it (with the record names the module uses), pointer tells that the field holds an
-    // address (the Fortran 90 text adds the POINTER attribute instead).
-    virtual std::string StorageTypeText(const std::string& typeText, bool /*pointer*/) const {
-        return typeText;
-    }
-    // A dialect whose procedures differ from the shared interface bodies and module
-    // procedures in more than their texts writes the whole procedure and gives true; false
-    // leaves it to the shared writers.
-    virtual bool WriteProcedure(CModuleGenerator& /*generator*/, CModuleEntry* /*entry*/,
-                                CInterfaceBlock* /*block*/,
-                                const CSymbolTableFunction& /*function*/) const {
-        return false;
-    }
 };
 
 } // namespace tarvik

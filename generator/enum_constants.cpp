@@ -27,9 +27,8 @@ void CModuleGenerator::WriteEnumMember(CModuleEntry*, UINT, VARDESC& member, BST
     const bool isString = type.m_vt == VT_BSTR;
     CScopedTemplate line(*this, isString ? Text().enumStringMember : Text().enumMember);
     // A string constant is a character constant, whatever its raw form would be.
-    line.Set("type", isString ? m_dialect->StringConstantType()
-                              : m_dialect->StorageTypeText(m_dialect->TypeText(type), false));
-    line.Set("vname", m_dialect->Name(m_itemName ? m_itemName->name : FortranName(ToAnsi(name))));
+    line.Set("type", isString ? m_dialect->StringConstantType() : m_dialect->TypeText(type));
+    line.Set("vname", m_itemName ? m_itemName->name : FortranName(ToAnsi(name)));
     std::string comment = doc ? CommentText(ToAnsi(doc)) : std::string();
     if (m_itemName && m_itemName->Renamed())
         comment += (comment.empty() ? "" : " ") + std::string("(Original name: ") +

@@ -297,6 +297,23 @@ bool AddTypeNamesOf(const TYPEDESC& type, const CFortranNames& names, Scope& sco
 
 } // namespace
 
+std::string NameRules::DollarSpelling(std::string name) {
+    return FortranName(std::move(name));
+}
+
+ProcedureUse NameRules::Fortran90ProcedureUse(bool interfaceBody, bool wrapper, FUNCKIND kind) {
+    ProcedureUse use;
+    use.plainName = interfaceBody || (wrapper && kind == FUNC_DISPATCH);
+    use.routinePointer = interfaceBody && (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL);
+    use.dollarWrapper = wrapper && kind != FUNC_DISPATCH;
+    use.body = wrapper;
+    return use;
+}
+
+std::string NameRules::DollarArgument(long n) {
+    return "$ARG" + std::to_string(n);
+}
+
 std::string ShortenedName(const std::string& name, std::size_t limit) {
     constexpr std::size_t kSuffix = 7; // "_" and six digits
     if (name.size() <= limit || limit <= kSuffix)
@@ -328,6 +345,18 @@ public:
     }
 
 private:
+    std::string Spell(std::string name) const { return m_options.rules.spell(std::move(name)); }
+
+    // An argument's name in the dialect's alphabet (name index 1 is the first parameter).
+    std::string ArgumentSpelling(const CSymbolTableFunction& function, LONG nameIndex) const {
+        const bool named = static_cast<UINT>(nameIndex) < function.m_nameCount &&
+                           static_cast<std::size_t>(nameIndex) < function.m_names.size() &&
+                           function.m_names[nameIndex];
+        if (!named)
+            return m_options.rules.unnamedArgument(nameIndex);
+        return Spell(ToAnsi(function.m_names[nameIndex].Get()));
+    }
+
     // The first of the name and its alternative (each shortened so that the names made from
     // it by forms fit) whose forms are all free in scope; numbered forms of the name after them.
     ChosenName Choose(const std::string& original, std::string plain,
@@ -412,6 +441,7 @@ private:
                 m_module.Add(BodyNamesOf(plan.body));
         }
         m_hidden.Add(HiddenNames());
+        m_hidden.Add(m_options.rules.procedureScope);
         m_hidden.Add("INT_PTR_KIND");
         for (std::size_t kind = 0; kind < kBodyKinds; ++kind) {
             m_bodies[kind].Add(BodyNamesOf(static_cast<BodyKind>(kind)));
@@ -466,11 +496,11 @@ private:
                 continue;
             const std::string original = ToAnsi(record->m_name.Get());
             CFortranNames::NodeNames& names = m_names.Entry(*record);
-            names.own = Choose(original, FortranName(original), std::nullopt, kPlain, m_module);
+            names.own = Choose(original, Spell(original), std::nullopt, kPlain, m_module);
             m_module.Add(names.own.name);
             m_types.Add(names.own.name);
             if (names.own.Renamed())
-                m_names.m_renamedTypes.emplace_back(FortranName(original), names.own.name);
+                m_names.m_renamedTypes.emplace_back(Spell(original), names.own.name);
 
             m_fields.Reset();
             names.parts.reserve(record->m_fieldCount);
@@ -482,7 +512,7 @@ private:
                     continue;
                 }
                 names.parts.push_back(
-                    Choose(fieldName, FortranName(fieldName), Form{"", "_"}, kPlain, m_fields));
+                    Choose(fieldName, Spell(fieldName), Form{"", "_"}, kPlain, m_fields));
                 m_fields.Add(names.parts.back().name);
             }
         }
@@ -508,7 +538,7 @@ private:
     void NameMembers() {
         for (const auto& [key, node] : m_table.SortedByKey(SymbolKind::Enum)) {
             const auto* enumeration = node->As<CSymbolTableEnum>();
-            const std::string memberPrefix = FortranName(ToAnsi(enumeration->m_name.Get())) + "_";
+            const std::string memberPrefix = Spell(ToAnsi(enumeration->m_name.Get())) + "_";
             CFortranNames::NodeNames& names = m_names.Entry(*enumeration);
             names.parts.reserve(enumeration->m_memberCount);
             for (UINT i = 0; i < enumeration->m_memberCount; ++i) {
@@ -518,7 +548,7 @@ private:
                     continue;
                 }
                 const std::string original = ToAnsi(member);
-                names.parts.push_back(Choose(original, FortranName(original),
+                names.parts.push_back(Choose(original, Spell(original),
                                              Form{memberPrefix, ""}, kPlain, m_module));
                 m_module.Add(names.parts.back().name);
             }
@@ -548,8 +578,10 @@ private:
                 forms.Add({{"", "_PTR"}});
             if (use.dollarWrapper)
                 forms.Add({{"$", ""}});
+            if (use.underscoreInterface)
+                forms.Add({{"", "_"}});
             CFortranNames::NodeNames& names = m_names.Entry(*function);
-            names.own = Choose(ToAnsi(function->m_procName.Get()), forms, m_module);
+            names.own = Choose(Spell(ToAnsi(function->m_procName.Get())), forms, m_module);
             Occupy(m_module, names.own.name, forms);
             NameArguments(*function, plan, forms, names);
         }
@@ -573,7 +605,7 @@ private:
 
         names.parts.reserve(static_cast<std::size_t>(std::max<LONG>(function.m_paramCount, 0)));
         for (LONG i = 0; i < function.m_paramCount; ++i) {
-            const std::string plain = CModuleGenerator::MakeArgName(function, i + 1, false);
+            const std::string plain = ArgumentSpelling(function, i + 1);
             std::string original = plain;
             if (static_cast<UINT>(i + 1) < function.m_nameCount && function.m_names[i + 1])
                 original = ToAnsi(function.m_names[i + 1].Get());

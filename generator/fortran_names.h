@@ -11,7 +11,9 @@
 //   its body), the intrinsics and support routines its body calls and the types its
 //   declarations name; the fields of one derived type share theirs.
 // The first item in the order of writing keeps its name; a later one gets a suffix. The same
-// table and options always give the same names.
+// table and options always give the same names. Names are spelled by the dialect's rules
+// (NameRules) before they are compared, so that two library names that the dialect would
+// write alike ("_Alpha" and "U_Alpha" in the standard dialect) get two names.
 #pragma once
 
 #include "symtab/symtab.h"
@@ -34,8 +36,32 @@ struct ProcedureUse {
     bool routinePointer = false; // POINTER(N_PTR, N)
     bool dollarWrapper = false;  // a COM method or DLL routine wrapper, named $N
     bool body = false;           // a wrapper body, whose locals and calls count too
+    bool underscoreInterface = false; // an interface body named N_ behind the wrapper N
 
-    bool Any() const { return plainName || routinePointer || dollarWrapper || body; }
+    bool Any() const {
+        return plainName || routinePointer || dollarWrapper || underscoreInterface || body;
+    }
+};
+
+// A dialect's alphabet, which the pass applies before it makes a name unique and short
+// enough, so that each name is chosen once as the dialect writes it.
+struct NameRules {
+    // A name from the library as the dialect writes it: the Fortran 90 text writes a leading
+    // "_" as "$" (FortranName).
+    std::string (*spell)(std::string name) = &DollarSpelling;
+    // The name of argument n (from 1) that the library leaves unnamed.
+    std::string (*unnamedArgument)(long n) = &DollarArgument;
+    // The names every procedure's scope holds besides the pass's own: what the dialect's
+    // bodies declare and call. An argument of such a name gets "_" after it.
+    std::vector<std::string> procedureScope;
+    // What the dialect writes for a function that gets an interface body and/or a wrapper
+    // (the Fortran 90 text: interface N with routine pointer N_PTR, wrapper $N).
+    ProcedureUse (*procedureUse)(bool interfaceBody, bool wrapper, FUNCKIND kind) =
+        &Fortran90ProcedureUse;
+
+    static std::string DollarSpelling(std::string name);
+    static ProcedureUse Fortran90ProcedureUse(bool interfaceBody, bool wrapper, FUNCKIND kind);
+    static std::string DollarArgument(long n);
 };
 
 struct NamingOptions {
@@ -45,6 +71,7 @@ struct NamingOptions {
     bool com = false;
     // How the generator writes a function; a function with no use keeps its name.
     std::function<ProcedureUse(const CSymbolTableFunction&)> procedureUse;
+    NameRules rules;
 };
 
 struct ChosenName {

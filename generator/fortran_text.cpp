@@ -129,12 +129,16 @@ std::string DoublePrecisionConstant(std::string text) {
 } // namespace
 
 std::string FortranConstant(const std::string& valueText, const std::string& typeText) {
-    if (const int bytes = IntegerKindBytes(typeText)) {
+    return FortranConstant(valueText, IntegerKindBytes(typeText), typeText == "REAL(8)");
+}
+
+std::string FortranConstant(const std::string& valueText, int integerBytes, bool doublePrecision) {
+    if (integerBytes) {
         if (auto value = ParseInteger(valueText))
-            return IntegerConstant(*value, bytes);
+            return IntegerConstant(*value, integerBytes);
         return valueText;
     }
-    if (typeText == "REAL(8)" && IsRealNumber(valueText))
+    if (doublePrecision && IsRealNumber(valueText))
         return DoublePrecisionConstant(valueText);
     return valueText;
 }

@@ -34,6 +34,9 @@ std::string FortranModuleName(std::string name);
 // an expression, and REAL(8) values as double-precision constants. Other texts stay as they
 // are.
 std::string FortranConstant(const std::string& valueText, const std::string& typeText);
+// The same for a type given by its storage: an integer of integerBytes (1, 2 or 4; 0 for a
+// type that is no integer), or a double-precision real.
+std::string FortranConstant(const std::string& valueText, int integerBytes, bool doublePrecision);
 
 // The local date as mm/dd/yy.
 std::string LocalDateText();

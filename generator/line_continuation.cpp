@@ -269,6 +269,65 @@ ContinuedLine ContinueFreeFormLine(std::string_view line, std::size_t limit) {
     return ContinueStatement(line, limit);
 }
 
+namespace {
+
+// Where a line that is too long is broken: after the last ", " outside a character constant
+// that leaves room for "&"; npos when there is none. inQuote tells whether the cut at the
+// limit falls inside a character constant.
+std::size_t CommaBreak(std::string_view text, std::size_t limit, bool& inQuote) {
+    std::size_t best = std::string_view::npos;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ',' && i + 1 < text.size() && text[i + 1] == ' ') {
+            best = i + 1;
+        }
+    }
+    inQuote = quote != 0;
+    return best;
+}
+
+} // namespace
+
+std::vector<std::string> ContinueAfterCommas(std::string_view indent, std::string_view text,
+                                             std::string_view continuationIndent,
+                                             std::size_t limit) {
+    std::string pad(indent);
+    std::string rest(text);
+    std::vector<std::string> lines;
+    bool continued = false;
+    while (pad.size() + rest.size() > limit && pad.size() + 2 < limit) {
+        if (rest.starts_with("!")) {
+            rest.resize(limit - pad.size());
+            break;
+        }
+        const std::size_t room = limit - pad.size() - 2;
+        bool inQuote = false;
+        const std::size_t at = CommaBreak(rest, room, inQuote);
+        if (at != std::string::npos) {
+            lines.push_back(pad + rest.substr(0, at) + "&");
+            rest.erase(0, at + 1);
+        } else if (inQuote) {
+            // Inside a character constant the next line goes on with "&".
+            lines.push_back(pad + rest.substr(0, room) + "&");
+            rest = "&" + rest.substr(room);
+        } else {
+            break;
+        }
+        if (!continued) {
+            pad += continuationIndent;
+            continued = true;
+        }
+    }
+    lines.push_back(pad + rest);
+    return lines;
+}
+
 bool CFreeFormLineWriter::AppendPiece(std::string_view piece, bool terminated) {
     while (!piece.empty()) {
         const void* found = std::memchr(piece.data(), '\n', piece.size());

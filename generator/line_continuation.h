@@ -24,6 +24,16 @@ struct ContinuedLine {
 // split comes back unchanged, with fits false.
 ContinuedLine ContinueFreeFormLine(std::string_view line, std::size_t limit = kFreeFormLineLimit);
 
+// A statement given as its indentation and its text, as physical lines of at most limit
+// columns in the layout of text that is written with blanks: a line over the limit ends after
+// the last ", " that leaves room for "&" (inside a character constant at the limit, with "&"
+// on both lines), and the lines that continue it are indented by continuationIndent more. A
+// comment line over the limit is cut at the limit; a statement with no place to break stays
+// whole.
+std::vector<std::string> ContinueAfterCommas(std::string_view indent, std::string_view text,
+                                             std::string_view continuationIndent = "    ",
+                                             std::size_t limit = kFreeFormLineLimit);
+
 // Collects text in pieces and hands on complete lines, each continued as above, with their
 // line feeds; Finish hands on a last line without a line feed. The output function gives
 // false on failure, which Append and Finish pass on; the text it gets is one physical line (a

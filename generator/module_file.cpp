@@ -1,7 +1,6 @@
 #include "generator/module_file.h"
 
-#include "generator/f2003/fortran2003_dialect.h"
-#include "generator/f90/fortran90_dialect.h"
+#include "generator/f2003/fortran2003_generator.h"
 #include "generator/module_generator.h"
 #include "generator/output_file.h"
 #include "templates/template_writer.h"
@@ -10,31 +9,28 @@
 
 namespace tarvik {
 
-namespace {
-
-const Dialect& DialectFor(OutputDialect dialect) {
-    switch (dialect) {
-    case OutputDialect::Fortran2003:
-        return Fortran2003();
-    case OutputDialect::Fortran90:
-        break;
-    }
-    return Fortran90();
+std::string ModuleHeaderLines(OutputDialect dialect, HeaderSubject subject,
+                              std::string_view source) {
+    if (dialect == OutputDialect::Fortran2003)
+        return Fortran2003HeaderLines(subject, source);
+    return Fortran90().HeaderLines(subject, source);
 }
-
-} // namespace
 
 std::string ModuleNameFor(const std::string& given, const std::string& fileBaseName) {
     return given.empty() ? fileBaseName : given;
 }
 
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table) {
-    return WriteModuleFile(request, table, DialectFor(request.dialect));
+    if (request.dialect == OutputDialect::Fortran2003) {
+        CFortran2003Generator generator;
+        return WriteModuleFile(request, table, generator);
+    }
+    CModuleGenerator generator(Fortran90());
+    return WriteModuleFile(request, table, generator);
 }
 
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,
-                                 const Dialect& dialect) {
-    CModuleGenerator generator(dialect);
+                                 CModuleWriter& generator) {
     generator.SetFixedDate(request.fixedDate);
     generator.SetSysKind(table.GetSysKind());
     CWriteSignalsIgnored writeSignals;
@@ -46,10 +42,10 @@ ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable&
     sinkBuffer.Attach(file);
     generator.SetOutput(FileSink, file);
     errno = 0;
-    const int passed =
-        generator.GenerateModule(request.moduleName, request.fileBaseName,
-                                 dialect.HeaderLines(request.kind, request.libraryShown), table,
-                                 request.generateProcedures ? 1 : 0);
+    const int passed = generator.GenerateModule(
+        request.moduleName, request.fileBaseName,
+        ModuleHeaderLines(request.dialect, request.kind, request.libraryShown), table,
+        request.generateProcedures ? 1 : 0);
     const int writeError = std::ferror(file) ? (errno ? errno : EIO) : 0;
     if (const int error = output.Commit(writeError); error != 0)
         return {ModuleFileStatus::NotWritten, error, output.ReplacesTarget()};

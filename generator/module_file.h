@@ -6,8 +6,11 @@
 #include "symtab/symtab.h"
 
 #include <string>
+#include <string_view>
 
 namespace tarvik {
+
+class CModuleWriter;
 
 // The language of the generated text; the driver picks the generator for it.
 enum class OutputDialect {
@@ -37,6 +40,11 @@ struct ModuleFileRequest {
     bool generateProcedures = false; // module procedures for DLL routines that take strings
 };
 
+// The lines under the file-name line of a module in the dialect; source is the library or
+// object as shown.
+std::string ModuleHeaderLines(OutputDialect dialect, HeaderSubject subject,
+                              std::string_view source);
+
 // The module's name: the name given, or the output file's base name when none was.
 std::string ModuleNameFor(const std::string& given, const std::string& fileBaseName);
 
@@ -53,12 +61,13 @@ struct ModuleFileResult {
     bool earlierFileKept = false; // NotWritten: the target was left as it was
 };
 
-// Writes the module of table to request.outputPath in the request's dialect. A regular file is
-// replaced only by a whole module or one that ends with the failure note; a failure leaves it
-// as it was.
+// Writes the module of table to request.outputPath, by the generator of the request's
+// dialect. A regular file is replaced only by a whole module or one that ends with the failure
+// note; a failure leaves it as it was.
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table);
-// The same with the dialect given (tests and new dialects); request.dialect is not looked at.
+// The same with a generator of the caller's (tests); request.dialect chooses only the header
+// lines.
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,
-                                 const Dialect& dialect);
+                                 CModuleWriter& generator);
 
 } // namespace tarvik

@@ -3,63 +3,22 @@
 #include "generator/module_generator.h"
 
 #include "generator/fortran_text.h"
-#include "generator/line_continuation.h"
+#include "generator/printer.h"
 #include "generator/type_walk.h"
 #include "typemap/fortran_type.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
-#include <unordered_set>
 
 namespace tarvik {
 
 namespace {
 
-bool IsTableMethod(const CSymbolTableFunction& function) {
-    const FUNCKIND kind = function.m_funcDesc.funckind;
-    return kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL;
-}
-
 std::string Tabs(int count) {
     constexpr int kMaxPad = 12;
     return std::string(static_cast<std::size_t>(std::clamp(count, 0, kMaxPad)), '\t');
-}
-
-// The nodes of kind Node in the order of their keys, walked in the table's own sorted list.
-template <class Node>
-class NodesInKeyOrder {
-public:
-    explicit NodesInKeyOrder(const CSymbolTable& table)
-        : m_entries(table.SortedByKey(Node::kKind)) {}
-
-    template <class Visit>
-    void ForEach(Visit visit) const {
-        ForEachFetchedAhead<Node>(m_entries, visit);
-    }
-    bool Any() const { return !m_entries.empty(); }
-
-private:
-    const std::vector<CSymbolTable::SortedEntry>& m_entries;
-};
-
-// Whether a mapped item of a DLL wrapper goes through a BSTR conversion.
-bool IsBstrString(const CFortranType& type) {
-    return type.m_isString && type.m_vt == VT_BSTR;
-}
-
-bool DllWrapperConvertsBstr(const CSymbolTableFunction& function) {
-    const FUNCDESC& desc = function.m_funcDesc;
-    if (IsBstrString(CFortranType(desc.elemdescFunc, FUNC_STATIC, kResultOptions)))
-        return true;
-    for (LONG i = 0; i < function.m_paramCount; ++i) {
-        if (IsBstrString(
-                CFortranType(desc.lprgelemdescParam[i], desc.funckind, FortranTypeOptions{})))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -136,31 +95,12 @@ void CModuleGenerator::WriteModuleProcedure(CModuleEntry* entry, CSymbolTableFun
 
 bool CModuleGenerator::NeedsInterface(const CModuleEntry*,
                                       const CSymbolTableFunction& function) const {
-    const FUNCKIND kind = function.m_funcDesc.funckind;
-    if (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL || kind == FUNC_STATIC)
-        return true;
-    return function.m_sourceInterface != 0;
+    return tarvik::NeedsInterface(function);
 }
 
 bool CModuleGenerator::NeedsModuleProcedure(const CModuleEntry* entry,
                                             const CSymbolTableFunction& function) const {
-    const FUNCDESC& desc = function.m_funcDesc;
-    if (desc.funckind != FUNC_STATIC)
-        return function.m_sourceInterface == 0;
-    if (!entry || !entry->m_generateProcedures)
-        return false;
-    bool anyString = false;
-    const auto consider = [&anyString](const CFortranType& type) {
-        anyString = anyString || type.m_isString;
-        return type.m_pointerLevel <= 2;
-    };
-    if (!consider(CFortranType(desc.elemdescFunc, FUNC_STATIC, kResultOptions)))
-        return false;
-    for (LONG i = 0; i < function.m_paramCount; ++i) {
-        if (!consider(CFortranType(desc.lprgelemdescParam[i], desc.funckind, FortranTypeOptions{})))
-            return false;
-    }
-    return anyString;
+    return tarvik::NeedsModuleProcedure(entry && entry->m_generateProcedures, function);
 }
 
 void CModuleGenerator::WriteErrorNote() {
@@ -191,124 +131,19 @@ void CModuleGenerator::WriteFileHeader(const std::string& fileBaseName,
     WriteTemplate(Text().dateLine, {{"date", m_fixedDate ? "xx/xx/xx" : LocalDateText()}});
 }
 
-// Records come in the table's order, except that a record held by value (or as an array) by
-// another is written before it, since Fortran needs a type defined before such a component.
 void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,
                                          const std::string& typesModuleName,
                                          CModuleEntry*& typesModule) {
-    std::vector<const CSymbolTableRecord*> records;
-    for (const CSymbolTableNode* node : table.NodesOf(SymbolKind::Record)) {
-        const auto* record = static_cast<const CSymbolTableRecord*>(node);
-        if (!IsSupportGuidRecord(record))
-            records.push_back(record);
-    }
+    const std::vector<const CSymbolTableRecord*> records = RecordsInDefinitionOrder(table);
     if (records.empty())
         return;
-
-    bool needsWindowsTypes = false;
-    for (const CSymbolTableRecord* record : records) {
-        for (UINT i = 0; i < record->m_fieldCount; ++i)
-            needsWindowsTypes = needsWindowsTypes ||
-                                NeedsOfType(record->m_fields[i].elemdescVar.tdesc).windowsTypes;
-    }
-    typesModule =
-        AddModule(typesModuleName, needsWindowsTypes ? SupportModules().windowsTypes : nullptr, 0);
+    typesModule = AddModule(
+        typesModuleName, RecordsNeedWindowsTypes(records) ? SupportModules().windowsTypes : nullptr,
+        0);
     WriteModuleHeader(typesModule, true);
-
-    const std::unordered_set<const CSymbolTableRecord*> inTable(records.begin(), records.end());
-    std::unordered_set<const CSymbolTableRecord*> written;
-    std::unordered_set<const CSymbolTableRecord*> visiting;
-    struct Frame {
-        const CSymbolTableRecord* record;
-        std::vector<const CSymbolTableRecord*> held;
-        std::size_t next = 0;
-    };
-    const auto makeFrame = [&](const CSymbolTableRecord* record) {
-        Frame frame{record, {}};
-        for (UINT i = 0; i < record->m_fieldCount; ++i)
-            ForEachRecordByValue(record->m_fields[i].elemdescVar.tdesc,
-                                 [&](const CSymbolTableRecord& held) {
-                                     if (inTable.count(&held))
-                                         frame.held.push_back(&held);
-                                 });
-        visiting.insert(record);
-        return frame;
-    };
-    // Depth-first, without recursion: a chain of nested records may be as long as the table.
-    for (const CSymbolTableRecord* root : records) {
-        if (written.count(root))
-            continue;
-        std::vector<Frame> stack;
-        stack.push_back(makeFrame(root));
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            if (top.next < top.held.size()) {
-                const CSymbolTableRecord* held = top.held[top.next++];
-                if (!written.count(held) && !visiting.count(held))
-                    stack.push_back(makeFrame(held));
-                continue;
-            }
-            const CSymbolTableRecord* record = top.record;
-            stack.pop_back();
-            visiting.erase(record);
-            WriteDerivedType(typesModule, *record);
-            written.insert(record);
-        }
-    }
+    for (const CSymbolTableRecord* record : records)
+        WriteDerivedType(typesModule, *record);
 }
-
-namespace {
-
-SupportUses NeededSupportModules(
-    const CSymbolTable& table,
-    const std::function<bool(const CSymbolTableFunction&)>& needsProcedure) {
-    bool dispatchFunctions = false;
-    bool tableMethods = false;
-    bool dllWrappers = false;
-    bool dllBstr = false;
-    const bool guidConstants = !table.NodesOf(SymbolKind::CoClass).empty() ||
-                               !table.NodesOf(SymbolKind::Interface).empty();
-    ForEachFetchedAhead<const CSymbolTableFunction>(
-        table.NodesOf(SymbolKind::Function), [&](const CSymbolTableFunction& function) {
-            const FUNCKIND kind = function.m_funcDesc.funckind;
-            dispatchFunctions = dispatchFunctions || kind == FUNC_DISPATCH;
-            tableMethods = tableMethods || IsTableMethod(function);
-            if (kind == FUNC_STATIC && needsProcedure(function)) {
-                dllWrappers = true;
-                dllBstr = dllBstr || DllWrapperConvertsBstr(function);
-            }
-        });
-    SupportUses uses;
-    uses.windowsTypes = dispatchFunctions || tableMethods || guidConstants || dllWrappers;
-    uses.automation = dispatchFunctions;
-    uses.com = tableMethods || dllBstr;
-    return uses;
-}
-
-// Hands the generator's output to the line writer, which continues long lines.
-int LineWriterSink(CTemplate* tmpl, const char* piece, void* context) {
-    auto* lines = static_cast<CFreeFormLineWriter*>(context);
-    // A piece of the template writer's comes with its length and is one line.
-    if (tmpl != nullptr && tmpl->Piece().data() == piece)
-        return lines->AppendOneLine(tmpl->Piece()) ? 1 : 0;
-    return lines->Append(piece) ? 1 : 0;
-}
-
-// The sink that the line writer's lines go on to.
-struct InstalledSink {
-    TemplateSink sink;
-    void* context;
-
-    static bool Write(void* self, std::string_view text) {
-        const auto* installed = static_cast<const InstalledSink*>(self);
-        // The file sink is given the length the line writer already knows.
-        if (installed->sink == &FileSink && installed->context != nullptr)
-            return FileSinkWriteLine(static_cast<std::FILE*>(installed->context), text);
-        return installed->sink(nullptr, text.data(), installed->context) != 0;
-    }
-};
-
-} // namespace
 
 // Chosen with the names, by the same tests that the pass applies.
 void CModuleGenerator::WriteSupportUses() {
@@ -323,28 +158,9 @@ void CModuleGenerator::WriteSupportUses() {
 // Every name of the table, decided before the first line is written, with the same tests that
 // decide what the pass writes for each function.
 void CModuleGenerator::ChooseNames(const CSymbolTable& table, BOOL generateProcedures) {
-    CModuleEntry probe;
-    probe.m_generateProcedures = generateProcedures;
-    const auto needsProcedure = [&](const CSymbolTableFunction& f) {
-        return NeedsModuleProcedure(&probe, f);
-    };
-    m_supportUses = NeededSupportModules(table, needsProcedure);
-    NamingOptions options;
-    options.windowsTypes = m_supportUses.windowsTypes;
-    options.automation = m_supportUses.automation;
-    options.com = m_supportUses.com;
-    options.procedureUse = [&](const CSymbolTableFunction& f) {
-        const FUNCKIND kind = f.m_funcDesc.funckind;
-        const bool interfaceBody = NeedsInterface(&probe, f);
-        const bool wrapper = needsProcedure(f);
-        ProcedureUse use;
-        use.plainName = interfaceBody || (wrapper && kind == FUNC_DISPATCH);
-        use.routinePointer = interfaceBody && (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL);
-        use.dollarWrapper = wrapper && kind != FUNC_DISPATCH;
-        use.body = wrapper;
-        return use;
-    };
-    m_names = std::make_unique<CFortranNames>(CFortranNames::Assign(table, options));
+    m_supportUses = NeededSupportModules(table, generateProcedures != 0);
+    m_names = std::make_unique<CFortranNames>(
+        CFortranNames::Assign(table, ModuleNamingOptions(m_supportUses, generateProcedures != 0)));
 }
 
 void CModuleGenerator::WriteRenamedNote(const ChosenName* name, int level) {
@@ -401,25 +217,56 @@ int CModuleGenerator::GenerateModule(const std::string& moduleName, const std::s
     ChooseNames(table, generateProcedures);
     m_longDirectives.clear();
     // Every line goes out through the line writer, which keeps it within the column limit.
-    const TemplateSink sink = GetSink();
-    void* const sinkContext = GetSinkContext();
-    InstalledSink installed{sink, sinkContext};
-    std::unique_ptr<CFreeFormLineWriter> lines;
-    if (sink) {
-        lines = std::make_unique<CFreeFormLineWriter>(&InstalledSink::Write, &installed);
-        SetOutput(&LineWriterSink, lines.get());
-    }
+    CContinuedOutput lines(*this);
     const int result =
         WriteModuleText(moduleName, fileBaseName, headerText, table, generateProcedures);
-    if (lines) {
-        const bool finished = lines->Finish();
-        m_longDirectives = lines->LongDirectives();
-        SetOutput(sink, sinkContext);
-        if (!finished)
-            return 0;
-    }
-    return result;
+    const bool finished = lines.Finish();
+    m_longDirectives = lines.LongDirectives();
+    return finished ? result : 0;
 }
+
+// The main module's sections as the templates write them.
+class CModuleGenerator::CSections final : public CModuleSections {
+public:
+    CSections(CModuleGenerator& generator, CModuleEntry* module)
+        : m_generator(generator), m_module(module) {}
+
+    void ClsidHeading() override { Heading(m_generator.Text().clsidHeading); }
+    void Clsid(CSymbolTableCoClass& coclass) override { m_generator.WriteClsid(m_module, coclass); }
+    void IidHeading() override { Heading(m_generator.Text().iidHeading); }
+    void Iid(CSymbolTableInterface& iface) override { m_generator.WriteIid(m_module, iface); }
+    void EnumsHeading() override { Heading(m_generator.Text().enumsHeading); }
+    void Enum(CSymbolTableEnum& enumeration) override {
+        m_generator.WriteEnum(m_module, enumeration);
+    }
+    void InterfacesHeading() override {
+        Heading(m_generator.Text().interfacesHeading);
+        m_block = m_generator.OpenInterfaceBlock(m_module);
+        if (!m_block)
+            throw GenerationError();
+    }
+    void Interface(CSymbolTableFunction& function) override {
+        m_generator.WriteInterfaceEntry(m_block, function);
+    }
+    void InterfacesEnd() override {
+        m_generator.CloseInterfaceBlock(m_block);
+        m_block = nullptr;
+    }
+    void ModuleProceduresHeading() override {
+        Heading(m_generator.Text().moduleProceduresHeading);
+    }
+    void ModuleProcedure(CSymbolTableFunction& function) override {
+        m_generator.WriteModuleProcedure(m_module, function);
+    }
+    void NoInterfaces() override { Heading(m_generator.Text().noInterfaces); }
+
+private:
+    void Heading(const char* text) { m_generator.WriteTemplate(text); }
+
+    CModuleGenerator& m_generator;
+    CModuleEntry* m_module;
+    CInterfaceBlock* m_block = nullptr;
+};
 
 int CModuleGenerator::WriteModuleText(const std::string& moduleName,
                                       const std::string& fileBaseName,
@@ -448,51 +295,8 @@ int CModuleGenerator::WriteModuleText(const std::string& moduleName,
         WriteSupportUses();
         WriteImplicitNone(mainModule, 2);
 
-        const NodesInKeyOrder<CSymbolTableCoClass> coclasses(table);
-        if (coclasses.Any()) {
-            WriteTemplate(Text().clsidHeading);
-            coclasses.ForEach([&](CSymbolTableCoClass& c) { WriteClsid(mainModule, c); });
-        }
-        const NodesInKeyOrder<CSymbolTableInterface> interfaces(table);
-        if (interfaces.Any()) {
-            WriteTemplate(Text().iidHeading);
-            interfaces.ForEach([&](CSymbolTableInterface& i) { WriteIid(mainModule, i); });
-        }
-        const NodesInKeyOrder<CSymbolTableEnum> enums(table);
-        if (enums.Any()) {
-            WriteTemplate(Text().enumsHeading);
-            enums.ForEach([&](CSymbolTableEnum& e) { WriteEnum(mainModule, e); });
-        }
-
-        bool interfaceSection = false;
-        bool moduleProcedures = false;
-        CInterfaceBlock* block = nullptr;
-        const NodesInKeyOrder<CSymbolTableFunction> functions(table);
-        functions.ForEach([&](CSymbolTableFunction& function) {
-            if (!NeedsInterface(mainModule, function))
-                return;
-            if (!block) {
-                WriteTemplate(Text().interfacesHeading);
-                block = OpenInterfaceBlock(mainModule);
-                if (!block)
-                    throw GenerationError();
-                interfaceSection = true;
-            }
-            WriteInterfaceEntry(block, function);
-        });
-        if (block)
-            CloseInterfaceBlock(block);
-        functions.ForEach([&](CSymbolTableFunction& function) {
-            if (!NeedsModuleProcedure(mainModule, function))
-                return;
-            if (!moduleProcedures) {
-                WriteTemplate(Text().moduleProceduresHeading);
-                moduleProcedures = true;
-            }
-            WriteModuleProcedure(mainModule, function);
-        });
-        if (!interfaceSection && !moduleProcedures)
-            WriteTemplate(Text().noInterfaces);
+        CSections sections(*this, mainModule);
+        WalkMainModule(table, generateProcedures != 0, sections);
 
         WriteEndModule(mainModule);
         RemoveModule(mainModule);

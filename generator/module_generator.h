@@ -1,22 +1,22 @@
 // Failures: a writer throws GenerationError; GenerateModule catches it and gives 0 (1 when
 // whole); the driver (module_file.h) gives a ModuleFileStatus.
-// The module generator: turns a filled symbol table into one Fortran source file, through the
-// template writer (the emitter) and a dialect (generator/dialect.h), which gives the texts;
-// the Fortran 90 dialect of generator/f90/ unless another is passed in. A writer that cannot
-// write throws GenerationError; GenerateModule catches it once, ends the file with the failure
-// note and gives 0.
+// The module generator of the Fortran 90 text: turns a filled symbol table into one Fortran
+// source file, through the template writer (the emitter) and a dialect (generator/dialect.h),
+// which gives the texts; the Fortran 90 dialect of generator/f90/ unless another is passed in
+// (tests). A writer that cannot write throws GenerationError; GenerateModule catches it once,
+// ends the file with the failure note and gives 0.
 #pragma once
 
 #include "generator/dialect.h"
 #include "generator/f90/fortran90_dialect.h"
 #include "generator/fortran_names.h"
+#include "generator/module_sections.h"
+#include "generator/module_writer.h"
 #include "platform/api/oleauto.h"
 #include "symtab/symtab.h"
 #include "templates/template_writer.h"
 
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,11 +30,6 @@ public:
     std::string m_name;
     std::string m_use;             // the module its USE line names; empty for none
     BOOL m_generateProcedures = 0; // whether DLL routines get module procedures
-    // The procedure names a dialect gave within this module (by the table's name), and every
-    // name it used, folded to upper case, for a dialect whose names must differ without
-    // regard to case.
-    std::map<std::string, std::string> m_procedureNames;
-    std::set<std::string> m_foldedNames;
 };
 
 // The interface section of one module, with the USE lines the current body already has.
@@ -47,32 +42,18 @@ public:
     BOOL m_hasWindowsTypesUse = 0; // USE of the Windows types module written
 };
 
-// The support modules the main module's scope needs: the GUID constants and every wrapper
-// need the Windows types; Automation wrappers the Automation calls; BSTR conversions the COM
-// conversions.
-struct SupportUses {
-    bool windowsTypes = false;
-    bool automation = false;
-    bool com = false;
-};
-
-class CModuleGenerator : public CTemplateWriter {
+class CModuleGenerator : public CModuleWriter {
 public:
     explicit CModuleGenerator(const Dialect& dialect) : m_dialect(&dialect) {}
     ~CModuleGenerator() override = default;
 
     const Dialect& GetDialect() const { return *m_dialect; }
 
-    // In test mode the date line reads "xx/xx/xx".
-    void SetFixedDate(bool fixed) { m_fixedDate = fixed; }
-    // The platform of the type library: record layouts follow its pointer size.
-    void SetSysKind(SYSKIND sysKind) { m_sysKind = sysKind; }
-    SYSKIND GetSysKind() const { return m_sysKind; }
-
     // ---- Module layout and generation pass ----
 
     int GenerateModule(const std::string& moduleName, const std::string& fileBaseName,
-                       const std::string& headerText, CSymbolTable& table, BOOL generateProcedures);
+                       const std::string& headerText, CSymbolTable& table,
+                       BOOL generateProcedures) override;
 
     CModuleEntry* AddModule(const std::string& name, const char* use, BOOL generateProcedures);
     int RemoveModule(CModuleEntry* entry);
@@ -167,6 +148,7 @@ private:
     void WriteFileHeader(const std::string& fileBaseName, const std::string& headerText);
     void WriteDerivedTypes(const CSymbolTable& table, const std::string& typesModuleName,
                            CModuleEntry*& typesModule);
+    class CSections;
     void WriteSupportUses();
     void WriteInterfaceUses(CModuleEntry* entry, CInterfaceBlock* block, const TYPEDESC& type,
                             const CFortranType& mapped);
@@ -194,8 +176,6 @@ private:
     std::vector<std::unique_ptr<CModuleEntry>> m_modules;
     std::vector<std::unique_ptr<CInterfaceBlock>> m_interfaceBlocks;
     BOOL m_errorNoted = 0;
-    BOOL m_fixedDate = 0;
-    SYSKIND m_sysKind = SYS_WIN32;
 };
 
 } // namespace tarvik

@@ -12,11 +12,6 @@ namespace tarvik {
 
 namespace {
 
-bool IsSubroutine(const CSymbolTableFunction& function) {
-    const VARTYPE vt = function.m_funcDesc.elemdescFunc.tdesc.vt;
-    return vt == VT_EMPTY || vt == VT_VOID;
-}
-
 bool IsAutomationWrapper(const CSymbolTableFunction& function) {
     return function.m_funcDesc.funckind == FUNC_DISPATCH && function.m_sourceInterface == 0;
 }
@@ -55,8 +50,6 @@ void CModuleGenerator::WriteInterfaceEntry(CInterfaceBlock* block, CSymbolTableF
 
 void CModuleGenerator::WriteProcedure(CModuleEntry* entry, CInterfaceBlock* block,
                                       CSymbolTableFunction& function) {
-    if (m_dialect->WriteProcedure(*this, entry, block, function))
-        return;
     std::string& procName = m_procName;
     procName.clear();
     const FUNCKIND kind = function.m_funcDesc.funckind;

@@ -1,6 +1,5 @@
 #include "typemap/fortran_type.h"
 
-#include "generator/f90/spellings.h"
 #include "platform/api/comptr.h"
 #include "symtab/symtab.h"
 
@@ -10,7 +9,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr const char* kPointerSized = f90::kPointerSizedInteger;
+constexpr const char* kPointerSized = kPointerSizedInteger;
 const char kUnsupported[] = "Unsupported type";
 const char kReference[] = "REFERENCE";
 const char kValue[] = "VALUE";

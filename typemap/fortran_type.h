@@ -15,6 +15,10 @@ namespace tarvik {
 
 class CSymbolTableNode;
 
+// The mapping's integer as wide as an address, on either platform: handles, pointers and
+// what the mapping cannot express.
+inline constexpr char kPointerSizedInteger[] = "INTEGER(INT_PTR_KIND())";
+
 // How the mapping renders the forms that have more than one rendering.
 struct FortranTypeOptions {
     bool byteAsInteger = false;     // a single byte by value is INTEGER(1), not CHARACTER

@@ -61,20 +61,6 @@ constexpr SupportModuleNames kSupportModules = {
     .automation = kAutomationModule,
 };
 
-const char* HeaderLead(HeaderSubject subject) {
-    switch (subject) {
-    case HeaderSubject::AutomationObject:
-        return "! This module contains the Automation interfaces of the object \n! ";
-    case HeaderSubject::AutomationInterfaces:
-        return "! This module contains the Automation interfaces of the objects defined in \n! ";
-    case HeaderSubject::ComInterfaces:
-        return "! This module contains the COM interfaces of the objects defined in \n! ";
-    case HeaderSubject::DllRoutines:
-        break;
-    }
-    return "! This module contains the APIs of the DLL defined in \n! ";
-}
-
 } // namespace
 
 const ModuleTemplates& Fortran90Dialect::Templates() const {

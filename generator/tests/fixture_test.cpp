@@ -1,10 +1,8 @@
 // A whole generation from a widl-built library, read by the type-information reader: the
 // record order, the support modules and the record layout of each platform.
 #include "generator/tests/table_builder.h"
-#include "platform/api/typelib_loader.h"
+#include "generator/tests/fixture_table.h"
 #include "testing/files.h"
-#include "testing/stdole.h"
-#include "typeinfo/type_info_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +10,13 @@
 #include <memory>
 
 using namespace tarvik;
+using gentest::ReadFixture;
 
 namespace {
 
 std::string GenerateFixture(const std::string& arch, TYPEKIND kind) {
-    const OleString path = FromAnsi(test::FixtureLibraryPath(arch, "gen_widgets"));
-    CTypeInfoReader reader(test::StdoleLoadOptions());
-    ComponentCatalogue components;
-    ComponentCatalogue coclasses;
-    ComPtr<ITypeLib> lib;
     CSymbolTable table;
-    EXPECT_EQ(reader.ListComponents(path.c_str(), kind, lib, components, coclasses).error,
-              ReaderError::None);
-    lib.Reset();
-    EXPECT_EQ(reader.ReadTypeLibFile(path.c_str(), table, kind, components, coclasses).error,
-              ReaderError::None);
-    ClearComponents(components);
-    ClearComponents(coclasses);
+    ReadFixture(arch, "gen_widgets", kind, table);
     gentest::CapturingGenerator gen;
     gen.SetSysKind(table.GetSysKind());
     EXPECT_EQ(gen.GenerateModule("WIDGETS", "widgets", "", table, 1), 1) << gen.text;

@@ -2,6 +2,7 @@
 // was there as it was and no temporary file beside it; the failure goes on to the caller.
 #include "generator/f90/fortran90_dialect.h"
 #include "generator/module_file.h"
+#include "generator/module_generator.h"
 #include "generator/tests/table_builder.h"
 #include "testing/files.h"
 #include "testing/temp_folder.h"
@@ -65,6 +66,11 @@ ModuleFileRequest RequestFor(const std::string& path) {
     return request;
 }
 
+ModuleFileResult WriteWith(const std::string& path, const Dialect& dialect, CSymbolTable& table) {
+    CModuleGenerator generator(dialect);
+    return WriteModuleFile(RequestFor(path), table, generator);
+}
+
 std::size_t FilesIn(const std::string& folder) {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
@@ -81,7 +87,7 @@ TEST(ModuleFile, OutOfMemoryLeavesTheEarlierFileAndNoTemporary) {
     // The whole pass, to know how often it asks for the templates.
     const test::TempFolder whole;
     DialectRunningOutOfMemory unlimited(-1);
-    ASSERT_EQ(WriteModuleFile(RequestFor(whole.Below("out.f90")), table, unlimited).status,
+    ASSERT_EQ(WriteWith(whole.Below("out.f90"), unlimited, table).status,
               ModuleFileStatus::Written);
     ASSERT_GT(unlimited.Calls(), 3);
 
@@ -89,7 +95,7 @@ TEST(ModuleFile, OutOfMemoryLeavesTheEarlierFileAndNoTemporary) {
     for (const long callsLeft : {0L, unlimited.Calls() / 2, unlimited.Calls() - 1}) {
         SCOPED_TRACE(callsLeft);
         const DialectRunningOutOfMemory dialect(callsLeft);
-        EXPECT_THROW(WriteModuleFile(RequestFor(target), table, dialect), std::bad_alloc);
+        EXPECT_THROW(WriteWith(target, dialect, table), std::bad_alloc);
         EXPECT_EQ(test::ReadFile(target), "the previous module\n");
         EXPECT_EQ(FilesIn(folder.Path()), 1u);
     }

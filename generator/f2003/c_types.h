@@ -1,0 +1,63 @@
+// The standard dialect's type mapping: each item's type description (its VARTYPE beneath the
+// pointer levels, a fixed-size array's bounds, a record) as an ISO_C_BINDING type. The table of
+// kinds is CScalarType in c_types.cpp.
+#pragma once
+
+#include "platform/api/oleauto.h"
+#include "typemap/fortran_type.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarvik {
+
+class CSymbolTableRecord;
+
+namespace f2003 {
+
+inline constexpr char kPointerSized[] = "INTEGER(C_INTPTR_T)";
+
+// How the module names a record's derived type.
+using RecordTypeName = std::function<std::string(const CSymbolTableRecord&)>;
+
+// One item as the mapping (CFortranType) describes it, with the description it came from.
+struct MappedItem {
+    const ELEMDESC& elem;
+    FUNCKIND funcKind;
+    FortranTypeOptions options;
+    const CFortranType& mapped;
+};
+
+// The declared type of the item: a handle, a pointer and what the mapping cannot express are
+// pointer-sized integers; a fixed-size array is its element's type with a DIMENSION; an
+// Automation SAFEARRAY its element's with DIMENSION(:).
+std::string CTypeText(const MappedItem& item, const RecordTypeName& recordName);
+
+// Whether the mapping makes the item a character text (a BSTR, a C string, an array of them).
+bool IsText(const CFortranType& mapped, FortranTypeOptions options);
+
+// A fixed-size array of one dimension: its element as the mapping describes it, and the
+// number of elements.
+struct FixedArray {
+    CFortranType element;
+    std::string count;
+    // An array of bytes, which the mapping writes as one text of count characters.
+    bool OfCharacters() const;
+};
+std::optional<FixedArray> FixedArrayOf(const MappedItem& item);
+
+// The type of the item's base (VARTYPE) beneath its pointer and array levels.
+std::string CScalarType(const CFortranType& mapped, FortranTypeOptions options,
+                        const RecordTypeName& recordName);
+
+// The storage of a constant of the item's type: the bytes of an integer kind (0 when it is
+// not an integer), and whether it is double precision.
+struct ConstantStorage {
+    int integerBytes = 0;
+    bool doublePrecision = false;
+};
+ConstantStorage ConstantStorageOf(const CFortranType& mapped, FortranTypeOptions options);
+
+} // namespace f2003
+} // namespace tarvik

@@ -1,0 +1,89 @@
+#include "generator/f2003/names.h"
+
+#include "generator/fortran_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
+namespace tarvik::f2003 {
+
+namespace {
+
+// A leading "_", or the table's "$" for one, becomes "U_".
+void Spell(std::string& name) {
+    if (name.starts_with('$') || name.starts_with('_'))
+        name.replace(0, 1, "U_");
+}
+
+std::string Spelling(std::string name) {
+    Spell(name);
+    return name;
+}
+
+std::string UnnamedArgument(long n) {
+    return "ARG" + std::to_string(n) + "_";
+}
+
+// What the wrappers refer to besides their arguments: intrinsics, ISO_C_BINDING and the
+// support library's names, and the wrappers' own locals.
+const char* const kBodyNames[] = {
+    "TRANSFER", "MERGE", "TRIM", "LEN", "INDEX", "PRESENT", "C_F_POINTER", "C_F_PROCPOINTER",
+    "C_SIZEOF", "C_NULL_PTR", "C_NULL_CHAR", "C_PTR", "C_FUNPTR", "C_INTPTR_T", "C_INT",
+    "C_SHORT", "C_CHAR", "C_INT8_T", "C_INT16_T", "C_INT32_T", "C_FLOAT", "C_DOUBLE",
+    "C_LONG_LONG", "GUID", "VARIANT", "OPTIONAL_VARIANT", "ConvertStringToBSTR",
+    "ConvertBSTRToString", "SysFreeString", "AUTOAddArg", "AUTOInvoke",
+    "AUTOAllocateInvokeArgs", "AUTODeallocateInvokeArgs", "AUTOGetPropertyByID",
+    "AUTOSetPropertyByID", "AUTOSetPropertyRefByID", "AUTOGetPropertyInvokeArgs",
+    "AUTOSetPropertyInvokeArgs", "AUTOSetPropertyRefInvokeArgs", "AUTO_ARG_IN", "AUTO_ARG_OUT",
+    "AUTO_ARG_INOUT", "VT_BSTR", "VT_DISPATCH", "VT_UNKNOWN", "VT_VARIANT", "OBJECT_",
+    "RESULT_", "STATUS_", "HR_", "ARGS_", "METHOD_", "TABLE_", "ENTRIES_", "LENGTH_",
+    "ADDRESS_", "CHARS_"};
+
+// A wrapper N, and the interface N_ it calls (an abstract interface of a function-table
+// method, the BIND(C) interface of a DLL routine with a wrapper); a DLL routine without one
+// is its interface N.
+ProcedureUse StandardProcedureUse(bool interfaceBody, bool wrapper, FUNCKIND kind) {
+    ProcedureUse use;
+    use.plainName = interfaceBody || wrapper;
+    use.underscoreInterface = wrapper && kind != FUNC_DISPATCH;
+    use.body = wrapper;
+    return use;
+}
+
+} // namespace
+
+NameRules StandardNameRules() {
+    NameRules rules;
+    rules.spell = &Spelling;
+    rules.unnamedArgument = &UnnamedArgument;
+    rules.procedureUse = &StandardProcedureUse;
+    rules.procedureScope.assign(std::begin(kBodyNames), std::end(kBodyNames));
+    return rules;
+}
+
+std::string LibraryName(std::string name) {
+    Spell(name);
+    if (name.size() > kMaxNameLength)
+        name.resize(kMaxNameLength);
+    return name;
+}
+
+std::string HelperName(std::string_view base, std::string_view suffix) {
+    std::string name = LibraryName(std::string(base));
+    if (name.size() + suffix.size() > kMaxNameLength)
+        name.resize(kMaxNameLength - std::min(suffix.size(), kMaxNameLength));
+    return name + std::string(suffix);
+}
+
+std::string Folded(std::string name) {
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + QuotedText(text) + "\"";
+}
+
+} // namespace tarvik::f2003

@@ -1,0 +1,30 @@
+// The standard dialect's alphabet: how a library name, and a name the writers make from one,
+// becomes a Fortran name that no "$" begins, of at most 63 characters.
+#pragma once
+
+#include "generator/fortran_names.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarvik::f2003 {
+
+inline constexpr std::size_t kMaxNameLength = 63;
+
+// The dialect's rules for the naming pass: a leading "_" (or the table's "$" for one) is
+// written "U_", an unnamed argument n is ARGn_, and the names the bodies declare and call
+// are taken in every procedure's scope.
+NameRules StandardNameRules();
+
+// A library name in the dialect's alphabet, without the pass: a leading "_" or "$" becomes
+// "U_", and the name is cut to 63 characters.
+std::string LibraryName(std::string name);
+// A generated name: base (cut so that the whole fits) followed by suffix, which ends in "_".
+std::string HelperName(std::string_view base, std::string_view suffix);
+// A name as Fortran compares it: in upper case.
+std::string Folded(std::string name);
+// A Fortran character constant.
+std::string Quoted(std::string_view text);
+
+} // namespace tarvik::f2003

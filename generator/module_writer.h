@@ -1,0 +1,32 @@
+// What the driver (generator/module_file.h) asks of the generator of a dialect: it writes
+// the whole module of a filled symbol table to the sink it is given. GenerateModule gives 1
+// for the whole module and 0 when the pass stopped (the file then ends with the failure
+// note); a failed write, too, ends the pass.
+#pragma once
+
+#include "platform/api/oleauto.h"
+#include "symtab/symtab.h"
+#include "templates/template_writer.h"
+
+#include <string>
+
+namespace tarvik {
+
+class CModuleWriter : public CTemplateWriter {
+public:
+    // In test mode the date line reads "xx/xx/xx".
+    void SetFixedDate(bool fixed) { m_fixedDate = fixed; }
+    // The platform of the type library: record layouts follow its pointer size.
+    void SetSysKind(SYSKIND sysKind) { m_sysKind = sysKind; }
+    SYSKIND GetSysKind() const { return m_sysKind; }
+
+    virtual int GenerateModule(const std::string& moduleName, const std::string& fileBaseName,
+                               const std::string& headerText, CSymbolTable& table,
+                               BOOL generateProcedures) = 0;
+
+protected:
+    BOOL m_fixedDate = 0;
+    SYSKIND m_sysKind = SYS_WIN32;
+};
+
+} // namespace tarvik

@@ -1,0 +1,282 @@
+// The standard dialect's own generator: names chosen once in its alphabet (unique without
+// regard to case in each scope, the original in a comment), its type mapping from the type
+// descriptions, and the printer's indentation and continuation.
+#include "generator/f2003/c_types.h"
+#include "generator/f2003/fortran2003_generator.h"
+#include "generator/line_continuation.h"
+#include "generator/printer.h"
+#include "generator/tests/fixture_table.h"
+#include "generator/tests/table_builder.h"
+#include "symtab/type_desc.h"
+#include "testing/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace tarvik;
+using namespace gentest;
+
+namespace {
+
+std::string GenerateStandard(CSymbolTable& table, BOOL procedures = 1,
+                             SYSKIND sysKind = SYS_WIN64) {
+    CFortran2003Generator gen;
+    std::string text;
+    gen.SetFixedDate(true);
+    gen.SetSysKind(sysKind);
+    gen.SetOutput(&AppendSink, &text);
+    EXPECT_EQ(gen.GenerateModule("LIB", "lib", "", table, procedures), 1) << text;
+    return text;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trimmed(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : line.substr(first);
+}
+
+// The names each scope of the module declares more than once, compared without case: a
+// scope is a module, a derived type, an interface body or a procedure; a declaration is a line
+// with "::", its name the word after it.
+std::vector<std::string> NamesDeclaredTwice(const std::string& text) {
+    std::vector<std::string> twice;
+    std::vector<std::map<std::string, int>> scopes(1);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string statement = Upper(Trimmed(line));
+        const bool opens = statement.starts_with("MODULE ") || statement.starts_with("TYPE, BIND") ||
+                           statement.starts_with("FUNCTION ") ||
+                           statement.starts_with("SUBROUTINE ");
+        if (opens) {
+            scopes.emplace_back();
+            continue;
+        }
+        if ((statement.starts_with("END TYPE") || statement.starts_with("END FUNCTION") ||
+             statement.starts_with("END SUBROUTINE") || statement == "END MODULE") &&
+            scopes.size() > 1) {
+            scopes.pop_back();
+            continue;
+        }
+        const std::size_t colons = statement.find(" :: ");
+        if (colons == std::string::npos || statement.starts_with("!"))
+            continue;
+        std::string name = statement.substr(colons + 4);
+        name = name.substr(0, name.find_first_of(" =(,"));
+        if (++scopes.back()[name] == 2)
+            twice.push_back(name);
+    }
+    return twice;
+}
+
+TEST(StandardNames, LibraryNamesThatTheDialectWritesAlikeGetTwoNames) {
+    CSymbolTable table;
+    AddEnum(table, "Letters", {{"_Alpha", 1}, {"U_Alpha", 2}, {"u_alpha", 3}});
+    AddRecord(table, "Pair", 8,
+              {{"_first", Base(VT_I4), 0}, {"U_first", Base(VT_I4), 4}});
+    const std::string text = GenerateStandard(table);
+    EXPECT_EQ(NamesDeclaredTwice(text), std::vector<std::string>{}) << text;
+    EXPECT_NE(text.find("INTEGER(C_INT), PARAMETER :: U_Alpha = 1\n"), std::string::npos) << text;
+    // The later names change, with the library's name in a comment above.
+    EXPECT_NE(text.find("    ! Original name: U_Alpha\n    INTEGER(C_INT), PARAMETER :: "
+                        "Letters_U_Alpha = 2\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("! Original name: u_alpha\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("        INTEGER(C_INT) :: U_first\n        ! Original name: U_first\n"
+                        "        INTEGER(C_INT) :: U_first_\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find('$'), std::string::npos) << text;
+}
+
+TEST(StandardNames, ArgumentsThatWouldHideWhatTheBodyUsesGetAnUnderscore) {
+    CSymbolTable table;
+    AddInterface(table, "IThing", "{6D2B0301-9F2C-4D8E-8B21-0123456789AB}");
+    Function method;
+    method.procName = "IThing_Take";
+    method.kind = FUNC_PUREVIRTUAL;
+    method.params = {{"_len", Base(VT_I4)}, {"U_len", Base(VT_I4)}, {"RESULT_", Base(VT_I4)},
+                     {"merge", Base(VT_I4)}};
+    AddFunction(table, method);
+    const std::string text = GenerateStandard(table);
+    EXPECT_EQ(NamesDeclaredTwice(text), std::vector<std::string>{}) << text;
+    EXPECT_NE(text.find("FUNCTION IThing_Take(OBJECT_, U_len, U_len_, RESULT__, merge_) "
+                        "RESULT(RESULT_)\n"),
+              std::string::npos)
+        << text;
+}
+
+// The names of the procedures and interface bodies the module declares, in upper case.
+std::vector<std::string> ProcedureNames(const std::string& text) {
+    std::vector<std::string> names;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string statement = Upper(Trimmed(line));
+        for (const std::string_view kind : {"FUNCTION ", "SUBROUTINE "}) {
+            if (statement.starts_with(kind))
+                names.push_back(statement.substr(kind.size(),
+                                                 statement.find('(') - kind.size()));
+        }
+    }
+    return names;
+}
+
+TEST(StandardNames, AWrapperAndTheInterfaceBehindItClashWithNoOtherProcedure) {
+    CSymbolTable table;
+    AddInterface(table, "IThing", "{6D2B0302-9F2C-4D8E-8B21-0123456789AB}");
+    Function go;
+    go.procName = "IThing_Go";
+    go.oVft = 24;
+    AddFunction(table, go);
+    go.procName = "ithing_go_"; // the first one's interface but for case
+    go.oVft = 32;
+    AddFunction(table, go);
+    const std::string text = GenerateStandard(table);
+    const std::vector<std::string> names = ProcedureNames(text);
+    ASSERT_EQ(names.size(), 4u) << text;
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << text;
+}
+
+std::string FixtureModule(const std::string& arch, TYPEKIND kind) {
+    CSymbolTable table;
+    ReadFixture(arch, "gen_alphabet", kind, table);
+    return GenerateStandard(table, 1, table.GetSysKind());
+}
+
+TEST(StandardNames, FixtureModulesDeclareEachNameOncePerScope) {
+    if (!std::filesystem::exists(test::FixtureLibraryPath("win64", "gen_alphabet")))
+        GTEST_SKIP() << "gen_alphabet.tlb was not built (widl missing)";
+    for (const char* arch : {"win32", "win64"}) {
+        for (const TYPEKIND kind : {TKIND_INTERFACE, TKIND_DISPATCH}) {
+            SCOPED_TRACE(std::string(arch) + (kind == TKIND_INTERFACE ? " COM" : " AUTO"));
+            const std::string text = FixtureModule(arch, kind);
+            EXPECT_EQ(NamesDeclaredTwice(text), std::vector<std::string>{}) << text;
+            EXPECT_NE(text.find(":: U_Alpha = 1"), std::string::npos) << text;
+            EXPECT_NE(text.find(":: Letters_U_Alpha = 2"), std::string::npos) << text;
+        }
+    }
+}
+
+// ---- Type mapping ----
+
+struct MappingCase {
+    const char* what;
+    Type type;
+    FortranTypeOptions options;
+    const char* expected;
+};
+
+TEST(StandardTypes, KindsComeFromTheTypeDescriptions) {
+    const MappingCase cases[] = {
+        {"short", Base(VT_I2), kStorageOptions, "INTEGER(C_SHORT)"},
+        {"unsigned short", Base(VT_UI2), kStorageOptions, "INTEGER(C_SHORT)"},
+        {"long", Base(VT_I4), kStorageOptions, "INTEGER(C_INT)"},
+        {"int", Base(VT_INT), kStorageOptions, "INTEGER(C_INT)"},
+        {"HRESULT", Base(VT_HRESULT), kStorageOptions, "INTEGER(C_INT)"},
+        {"float", Base(VT_R4), kStorageOptions, "REAL(C_FLOAT)"},
+        {"double", Base(VT_R8), kStorageOptions, "REAL(C_DOUBLE)"},
+        {"VARIANT_BOOL", Base(VT_BOOL), kStorageOptions, "INTEGER(C_SHORT)"},
+        {"VARIANT", Base(VT_VARIANT), kStorageOptions, "TYPE(VARIANT)"},
+        {"a byte", Base(VT_UI1), kStorageOptions, "CHARACTER(KIND=C_CHAR)"},
+        {"a byte as a result", Base(VT_UI1), kResultOptions, "INTEGER(C_INT8_T)"},
+        {"BSTR as a handle", Base(VT_BSTR), kStorageOptions, "INTEGER(C_INTPTR_T)"},
+        {"IDispatch*", Base(VT_DISPATCH), kStorageOptions, "INTEGER(C_INTPTR_T)"},
+        {"hyper (unsupported)", Base(VT_I8), kStorageOptions, "INTEGER(C_INTPTR_T)"},
+        {"long[4]", CArray(Base(VT_I4), {4}), kStorageOptions, "INTEGER(C_INT), DIMENSION(4)"},
+        {"char[8]", CArray(Base(VT_UI1), {8}), kStorageOptions,
+         "CHARACTER(KIND=C_CHAR), DIMENSION(8)"},
+        {"long[2][3]", CArray(Base(VT_I4), {2, 3}), kStorageOptions, "INTEGER(C_INTPTR_T)"},
+        {"SAFEARRAY(double) of a member", SafeArray(Base(VT_R8)), FortranTypeOptions{},
+         "REAL(C_DOUBLE), DIMENSION(:)"},
+    };
+    const f2003::RecordTypeName noRecords = [](const CSymbolTableRecord&) { return "?"; };
+    for (const MappingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ELEMDESC elem{};
+        Build(c.type, elem.tdesc);
+        const FUNCKIND kind = c.type.vt == VT_SAFEARRAY ? FUNC_DISPATCH : FUNC_STATIC;
+        const CFortranType mapped(elem, kind, c.options);
+        EXPECT_EQ(f2003::CTypeText({elem, kind, c.options, mapped}, noRecords), c.expected);
+        FreeTypeDescChain(elem.tdesc);
+    }
+}
+
+TEST(StandardTypes, RecordsAreNamedAsTheModuleDeclaresThem) {
+    CSymbolTable table;
+    CSymbolTableRecord& point = AddRecord(table, "_POINT", 8, {{"x", Base(VT_I4), 0}});
+    ELEMDESC elem{};
+    Build(CArray(User(&point), {3}), elem.tdesc);
+    const CFortranType mapped(elem, FUNC_STATIC, kStorageOptions);
+    const f2003::RecordTypeName name = [](const CSymbolTableRecord&) { return "U_POINT"; };
+    EXPECT_EQ(f2003::CTypeText({elem, FUNC_STATIC, kStorageOptions, mapped}, name),
+              "TYPE(U_POINT), DIMENSION(3)");
+    FreeTypeDescChain(elem.tdesc);
+}
+
+// ---- Printer ----
+
+TEST(Printer, BlocksIndentUntilTheyEndAndLongLinesContinueAfterCommas) {
+    std::string text;
+    {
+        CPrinter out(&AppendSink, &text);
+        out.Line("MODULE M");
+        {
+            const CPrinter::Block module = out.Indent();
+            out.Line("INTEGER :: A");
+            {
+                const CPrinter::Block inner = out.Indent();
+                out.Comment("two levels");
+            }
+            out.Line("CALL F(" + std::string(60, 'a') + ", " + std::string(60, 'b') + ", " +
+                     std::string(20, 'c') + ")");
+        }
+        out.Line("END MODULE");
+    }
+    EXPECT_EQ(text, "MODULE M\n    INTEGER :: A\n        ! two levels\n    CALL F(" +
+                        std::string(60, 'a') + ",&\n        " + std::string(60, 'b') + ", " +
+                        std::string(20, 'c') + ")\nEND MODULE\n");
+}
+
+TEST(Printer, AFailedWriteEndsThePass) {
+    CPrinter out([](CTemplate*, const char*, void*) { return 0; }, nullptr);
+    EXPECT_THROW(out.Line("X = 1"), GenerationError);
+}
+
+struct CommaCase {
+    const char* what;
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+TEST(ContinueAfterCommas, BreaksWithinTheLimit) {
+    const std::string a(70, 'a');
+    const std::string b(70, 'b');
+    const std::string quoted = "X = '" + std::string(140, 'q') + "'";
+    const CommaCase cases[] = {
+        {"a line that fits", "X = 1", {"  X = 1"}},
+        {"after the last comma that fits", "F(" + a + ", " + b + ")",
+         {"  F(" + a + ",&", "      " + b + ")"}},
+        {"inside a constant", quoted,
+         {"  " + quoted.substr(0, 128) + "&", "      &" + quoted.substr(128)}},
+        {"a comment is cut", "! " + std::string(140, 'c'), {"  ! " + std::string(128, 'c')}},
+        {"no place to break", std::string(140, 'x'), {"  " + std::string(140, 'x')}},
+    };
+    for (const CommaCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ContinueAfterCommas("  ", c.text), c.expected);
+    }
+}
+
+} // namespace
