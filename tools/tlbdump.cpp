@@ -1,10 +1,12 @@
-// tlbdump [-32] FILE[\N]: loads a type library with the platform layer's reader and
-// prints everything its ITypeLib and ITypeInfo objects show, one fact per line.
+// tlbdump [-32] [-records] FILE[\N]: loads a type library with the platform layer's reader and
+// prints everything its ITypeLib and ITypeInfo objects show, one fact per line; with -records,
+// only the size and field offsets of each record and union (tools/record_layouts.h).
 // Exit status: 0 loaded, 2 load failed (the dump says why), 1 usage or output error.
 #include "platform/api/comptr.h"
 #include "platform/api/oleauto.h"
 #include "platform/api/registry_typelib.h"
 #include "platform/api/typelib_loader.h"
+#include "tools/record_layouts.h"
 #include "tools/typelib_dump.h"
 
 #include <cstdio>
@@ -17,14 +19,19 @@ namespace {
 
 struct Options {
     bool process32 = false;
+    bool records = false;
     const char* path = nullptr;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
     int a = 1;
-    if (a < argc && std::strcmp(argv[a], "-32") == 0) {
-        options.process32 = true;
-        ++a;
+    for (; a < argc; ++a) {
+        if (std::strcmp(argv[a], "-32") == 0)
+            options.process32 = true;
+        else if (std::strcmp(argv[a], "-records") == 0)
+            options.records = true;
+        else
+            break;
     }
     if (a + 1 != argc)
         return false;
@@ -37,7 +44,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fputs("usage: tlbdump [-32] FILE[\\N]\n", stderr);
+        std::fputs("usage: tlbdump [-32] [-records] FILE[\\N]\n", stderr);
         return tlbdump::kExitUsage;
     }
     // Imports resolve as in a client process: through the registry, then by file name.
@@ -49,7 +56,10 @@ int main(int argc, char** argv) {
         ComPtr<ITypeLib> lib;
         HRESULT hr = LoadTypeLibWithOptions(path.c_str(), loadOptions, lib.Put());
         tlbdump::DumpOutput out(stdout);
-        status = tlbdump::DumpLoadResult(hr, lib.Get(), out);
+        status = options.records ? tlbdump::DumpLoadResultWith("layouts 1",
+                                                                tlbdump::DumpRecordLayouts, hr,
+                                                                lib.Get(), out)
+                                 : tlbdump::DumpLoadResult(hr, lib.Get(), out);
         if (!out.Flush()) {
             std::fputs("tlbdump: could not write the dump\n", stderr);
             return tlbdump::kExitUsage;

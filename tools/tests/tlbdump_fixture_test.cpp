@@ -3,6 +3,7 @@
 #include "platform/api/comptr.h"
 #include "platform/api/registry_typelib.h"
 #include "platform/api/typelib_loader.h"
+#include "tools/record_layouts.h"
 #include "tools/typelib_dump.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,17 @@ TEST(TlbdumpProgram, ExitStatusesAndOutputMatchTheInProcessDump) {
         EXPECT_EQ(run.status, kExitLoaded);
         EXPECT_EQ(run.out, expected);
     }
+    ComPtr<ITypeLib> lib;
+    const std::string narrow = files.front().string();
+    OleString wide(narrow.begin(), narrow.end());
+    TypeLibLoadOptions view = RegistryTypeLibLoadOptions();
+    HRESULT hr = LoadTypeLibWithOptions(wide.c_str(), view, lib.Put());
+    DumpOutput layouts(DumpOutput::Mode::Memory);
+    EXPECT_EQ(DumpLoadResultWith("layouts 1", DumpRecordLayouts, hr, lib.Get(), layouts),
+              kExitLoaded);
+    ProgramRun records = RunTlbdump("-records '" + narrow + "'");
+    EXPECT_EQ(records.status, kExitLoaded);
+    EXPECT_EQ(records.out, layouts.Text());
 }
 
 } // namespace
