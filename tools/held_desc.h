@@ -1,14 +1,15 @@
-// Holders for the descriptions ITypeInfo hands out, each given back when its holder goes.
+// Holders for the descriptions ITypeInfo and ITypeLib hand out, each given back when its
+// holder goes.
 #pragma once
 
 #include "platform/api/oleauto.h"
 
 namespace tarvik::tlbdump {
 
-template <class T, void (STDMETHODCALLTYPE ITypeInfo::*Release)(T*)>
+template <class Owner, class T, void (STDMETHODCALLTYPE Owner::*Release)(T*)>
 class HeldDesc {
 public:
-    explicit HeldDesc(ITypeInfo& owner) : m_owner(owner) {}
+    explicit HeldDesc(Owner& owner) : m_owner(owner) {}
     HeldDesc(const HeldDesc&) = delete;
     HeldDesc& operator=(const HeldDesc&) = delete;
     ~HeldDesc() {
@@ -20,12 +21,13 @@ public:
     const T& operator*() const { return *m_desc; }
 
 private:
-    ITypeInfo& m_owner;
+    Owner& m_owner;
     T* m_desc = nullptr;
 };
 
-using HeldTypeAttr = HeldDesc<TYPEATTR, &ITypeInfo::ReleaseTypeAttr>;
-using HeldFuncDesc = HeldDesc<FUNCDESC, &ITypeInfo::ReleaseFuncDesc>;
-using HeldVarDesc = HeldDesc<VARDESC, &ITypeInfo::ReleaseVarDesc>;
+using HeldTypeAttr = HeldDesc<ITypeInfo, TYPEATTR, &ITypeInfo::ReleaseTypeAttr>;
+using HeldFuncDesc = HeldDesc<ITypeInfo, FUNCDESC, &ITypeInfo::ReleaseFuncDesc>;
+using HeldVarDesc = HeldDesc<ITypeInfo, VARDESC, &ITypeInfo::ReleaseVarDesc>;
+using HeldLibAttr = HeldDesc<ITypeLib, TLIBATTR, &ITypeLib::ReleaseTLibAttr>;
 
 } // namespace tarvik::tlbdump

@@ -14,23 +14,6 @@ namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
 
-class HeldLibAttr {
-public:
-    explicit HeldLibAttr(ITypeLib& owner) : m_owner(owner) {}
-    HeldLibAttr(const HeldLibAttr&) = delete;
-    HeldLibAttr& operator=(const HeldLibAttr&) = delete;
-    ~HeldLibAttr() {
-        if (m_attr)
-            m_owner.ReleaseTLibAttr(m_attr);
-    }
-    TLIBATTR** Put() { return &m_attr; }
-    const TLIBATTR* operator->() const { return m_attr; }
-
-private:
-    ITypeLib& m_owner;
-    TLIBATTR* m_attr = nullptr;
-};
-
 // The BSTRs GetNames fills in, freed together.
 class NameArray {
 public:
