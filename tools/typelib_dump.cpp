@@ -2,6 +2,7 @@
 
 #include "platform/api/comptr.h"
 #include "tools/dump_text.h"
+#include "tools/held_desc.h"
 
 #include <algorithm>
 #include <string_view>
@@ -12,47 +13,6 @@ namespace tarvik::tlbdump {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
-
-// A description handed out by ITypeInfo, given back when the holder goes.
-template <class T, void (STDMETHODCALLTYPE ITypeInfo::*Release)(T*)>
-class HeldDesc {
-public:
-    explicit HeldDesc(ITypeInfo& owner) : m_owner(owner) {}
-    HeldDesc(const HeldDesc&) = delete;
-    HeldDesc& operator=(const HeldDesc&) = delete;
-    ~HeldDesc() {
-        if (m_desc)
-            (m_owner.*Release)(m_desc);
-    }
-    T** Put() { return &m_desc; }
-    const T* operator->() const { return m_desc; }
-    const T& operator*() const { return *m_desc; }
-
-private:
-    ITypeInfo& m_owner;
-    T* m_desc = nullptr;
-};
-
-using HeldTypeAttr = HeldDesc<TYPEATTR, &ITypeInfo::ReleaseTypeAttr>;
-using HeldFuncDesc = HeldDesc<FUNCDESC, &ITypeInfo::ReleaseFuncDesc>;
-using HeldVarDesc = HeldDesc<VARDESC, &ITypeInfo::ReleaseVarDesc>;
-
-class HeldLibAttr {
-public:
-    explicit HeldLibAttr(ITypeLib& owner) : m_owner(owner) {}
-    HeldLibAttr(const HeldLibAttr&) = delete;
-    HeldLibAttr& operator=(const HeldLibAttr&) = delete;
-    ~HeldLibAttr() {
-        if (m_attr)
-            m_owner.ReleaseTLibAttr(m_attr);
-    }
-    TLIBATTR** Put() { return &m_attr; }
-    const TLIBATTR* operator->() const { return m_attr; }
-
-private:
-    ITypeLib& m_owner;
-    TLIBATTR* m_attr = nullptr;
-};
 
 // The BSTRs GetNames fills in, freed together.
 class NameArray {
@@ -653,8 +613,9 @@ void DumpLibrary(ITypeLib& lib, DumpOutput& out) {
     Walker(out).Library(lib);
 }
 
-int DumpLoadResult(HRESULT loadResult, ITypeLib* lib, DumpOutput& out) {
-    out.Text() += "tlbdump 1";
+int DumpLoadResultWith(const char* header, DumpBody body, HRESULT loadResult, ITypeLib* lib,
+                       DumpOutput& out) {
+    out.Text() += header;
     out.EndLine();
     if (FAILED(loadResult) || !lib) {
         out.Text() += "load ";
@@ -664,8 +625,12 @@ int DumpLoadResult(HRESULT loadResult, ITypeLib* lib, DumpOutput& out) {
         out.EndLine();
         return kExitLoadFailed;
     }
-    DumpLibrary(*lib, out);
+    body(*lib, out);
     return kExitLoaded;
+}
+
+int DumpLoadResult(HRESULT loadResult, ITypeLib* lib, DumpOutput& out) {
+    return DumpLoadResultWith("tlbdump 1", DumpLibrary, loadResult, lib, out);
 }
 
 } // namespace tarvik::tlbdump

@@ -49,4 +49,9 @@ void DumpLibrary(ITypeLib& lib, DumpOutput& out);
 // failed load. Returns kExitLoaded or kExitLoadFailed.
 int DumpLoadResult(HRESULT loadResult, ITypeLib* lib, DumpOutput& out);
 
+// The same for another body: the header line, then the body or the failed load.
+using DumpBody = void (*)(ITypeLib& lib, DumpOutput& out);
+int DumpLoadResultWith(const char* header, DumpBody body, HRESULT loadResult, ITypeLib* lib,
+                       DumpOutput& out);
+
 } // namespace tarvik::tlbdump

@@ -3,6 +3,7 @@
 #include "platform/api/comptr.h"
 #include "platform/api/registry_typelib.h"
 #include "platform/api/typelib_loader.h"
+#include "tools/record_layouts.h"
 #include "tools/typelib_dump.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST(TlbdumpProgram, ExitStatusesAndOutputMatchTheInProcessDump) {
     EXPECT_EQ(RunTlbdump("a.tlb b.tlb").status, kExitUsage);
     ProgramRun help = RunTlbdump("--help");
     EXPECT_EQ(help.status, kExitLoaded);
-    EXPECT_EQ(help.out.rfind("usage: tlbdump [-32] FILE[\\N]\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("usage: tlbdump [-32] [-records] FILE[\\N]\n", 0), 0u);
     ProgramRun missing = RunTlbdump("/nonexistent/x.tlb");
     EXPECT_EQ(missing.status, kExitLoadFailed);
     EXPECT_EQ(missing.out.rfind("tlbdump 1\nload FAILED(", 0), 0u);
@@ -128,6 +129,17 @@ TEST(TlbdumpProgram, ExitStatusesAndOutputMatchTheInProcessDump) {
         EXPECT_EQ(run.status, kExitLoaded);
         EXPECT_EQ(run.out, expected);
     }
+    ComPtr<ITypeLib> lib;
+    const std::string narrow = files.front().string();
+    OleString wide(narrow.begin(), narrow.end());
+    TypeLibLoadOptions view = RegistryTypeLibLoadOptions();
+    HRESULT hr = LoadTypeLibWithOptions(wide.c_str(), view, lib.Put());
+    DumpOutput layouts(DumpOutput::Mode::Memory);
+    EXPECT_EQ(DumpLoadResultWith("layouts 1", DumpRecordLayouts, hr, lib.Get(), layouts),
+              kExitLoaded);
+    ProgramRun records = RunTlbdump("-records '" + narrow + "'");
+    EXPECT_EQ(records.status, kExitLoaded);
+    EXPECT_EQ(records.out, layouts.Text());
 }
 
 } // namespace
