@@ -45,6 +45,14 @@ private:
     bool m_processEnds;
 };
 
+// A stopped pass: its text is in the output file itself (written directly), or beside the
+// file that was kept.
+StringId IncompleteMessage(const tarvik::ModuleFileResult& result) {
+    if (!result.earlierFileKept)
+        return IDS_GENERATION_INCOMPLETE;
+    return result.error == 0 ? IDS_GENERATION_INCOMPLETE_KEPT : IDS_GENERATION_INCOMPLETE_NOT_KEPT;
+}
+
 } // namespace
 
 // The language of the generated text, from TVFORTRAN: Fortran 90 unless it says 2003.
@@ -167,6 +175,10 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     const tarvik::ModuleFileResult result = tarvik::WriteModuleFile(request, table);
     switch (result.status) {
     case tarvik::ModuleFileStatus::Written:
+        if (result.ownerError != 0)
+            UserInterface().ShowMessage(
+                FormatMessageText(LoadStringResource(IDS_OUTPUT_OWNER_NOT_KEPT),
+                                  {outputPath, std::strerror(result.ownerError)}));
         break;
     case tarvik::ModuleFileStatus::NotOpened:
         // The system's reason follows: permission, a missing folder, a folder, a long name.
@@ -182,9 +194,10 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
                       kExitOutput);
         break;
     case tarvik::ModuleFileStatus::Incomplete:
-        ReportFailure(
-            FormatMessageText(LoadStringResource(IDS_GENERATION_INCOMPLETE), {outputPath}),
-            kExitGeneration);
+        ReportFailure(FormatMessageText(LoadStringResource(IncompleteMessage(result)),
+                                        {outputPath, result.partialPath,
+                                         std::strerror(result.error)}),
+                      kExitGeneration);
         break;
     }
 }

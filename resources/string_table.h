@@ -79,6 +79,10 @@ enum StringId : std::uint32_t {
     IDS_INPUT_DAMAGED_AT = 1137,
     IDS_TYPE_UNREADABLE = 1138,
     IDS_TYPE_UNREADABLE_NOTE = 1139,
+    // The output file's place: a stopped pass's text beside the kept file, a lost owner.
+    IDS_GENERATION_INCOMPLETE_KEPT = 1150,
+    IDS_GENERATION_INCOMPLETE_NOT_KEPT = 1151,
+    IDS_OUTPUT_OWNER_NOT_KEPT = 1152,
 };
 
 // The text of a string-table entry; the empty string for a number the table does not hold.

@@ -12,6 +12,11 @@ namespace tarvik {
 
 namespace {
 
+// A name that is missing or has no characters: no declaration can be written with it.
+bool IsEmptyName(BSTR name) {
+    return !name || !*name;
+}
+
 // Malformed libraries can make aliases or pointers lead back to themselves, or nest arrays
 // and records without end; past these bounds a type counts as unreachable.
 constexpr int kMaxChainSteps = 1024;
@@ -230,6 +235,10 @@ ReaderError CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR& 
     auto record = std::make_unique<CSymbolTableRecord>();
     typeInfo->GetDocumentation(MEMBERID_NIL, record->m_name.Put(), record->m_docString.Put(),
                                &record->m_helpContext, record->m_helpFile.Put());
+    if (IsEmptyName(record->m_name.Get())) {
+        NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, std::nullopt);
+        return ReaderError::None;
+    }
     const std::string key = ToAnsi(record->m_name.Get());
     bool present = false;
     node = NodeOfKind<CSymbolTableRecord>(table, key, present);
@@ -255,9 +264,13 @@ ReaderError CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR& 
             if (const ReaderError r = ResolveTypeDesc(typeInfo, 0, field.elemdescVar.tdesc, table);
                 r != ReaderError::None)
                 result = r;
-            typeInfo->GetDocumentation(
-                vd->memid, record->m_fieldNames[i].Put(), record->m_fieldDocs[i].Put(),
-                &record->m_fieldHelpContexts[i], record->m_fieldHelpFiles[i].Put());
+            if (SUCCEEDED(typeInfo->GetDocumentation(
+                    vd->memid, record->m_fieldNames[i].Put(), record->m_fieldDocs[i].Put(),
+                    &record->m_fieldHelpContexts[i], record->m_fieldHelpFiles[i].Put())) &&
+                IsEmptyName(record->m_fieldNames[i].Get())) {
+                NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, i);
+                record->m_fieldNames[i].Reset(nullptr);
+            }
         }
     }
     node = table.Add(key, std::move(record));
@@ -270,6 +283,10 @@ ReaderError CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& at
     typeInfo->GetDocumentation(MEMBERID_NIL, enumeration->m_name.Put(),
                                enumeration->m_docString.Put(), &enumeration->m_helpContext,
                                enumeration->m_helpFile.Put());
+    if (IsEmptyName(enumeration->m_name.Get())) {
+        NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, std::nullopt);
+        return ReaderError::None;
+    }
     const std::string key = ToAnsi(enumeration->m_name.Get());
     bool present = false;
     node = NodeOfKind<CSymbolTableEnum>(table, key, present);
@@ -285,9 +302,13 @@ ReaderError CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& at
         VARIANT* value = enumeration->OwnValue(i);
         if (!vd->lpvarValue || FAILED(VariantCopy(value, vd->lpvarValue)))
             continue;
-        typeInfo->GetDocumentation(
-            vd->memid, enumeration->m_memberNames[i].Put(), enumeration->m_memberDocs[i].Put(),
-            &enumeration->m_memberHelpContexts[i], enumeration->m_memberHelpFiles[i].Put());
+        if (SUCCEEDED(typeInfo->GetDocumentation(
+                vd->memid, enumeration->m_memberNames[i].Put(), enumeration->m_memberDocs[i].Put(),
+                &enumeration->m_memberHelpContexts[i], enumeration->m_memberHelpFiles[i].Put())) &&
+            IsEmptyName(enumeration->m_memberNames[i].Get())) {
+            NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, i);
+            enumeration->m_memberNames[i].Reset(nullptr);
+        }
     }
     node = table.Add(key, std::move(enumeration));
     return ReaderError::None;

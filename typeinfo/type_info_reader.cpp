@@ -62,9 +62,15 @@ ReaderError CTypeInfoReader::ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table,
         return ReaderError::NotATypeLibrary;
     m_missingImports.clear();
     m_unreadableTypes.clear();
+    m_emptyName.reset();
     RecordSysKind(typeLib, table);
-    // What collection meets on the way is not reported: the library counts as loaded.
+    // What collection meets on the way is not reported: the library counts as loaded. Only
+    // an empty name makes it a damaged library, as nothing could be written for it.
     CollectComponents(typeLib, table, loadKind, components, coclasses);
+    if (m_emptyName) {
+        m_loadDamage = std::exchange(m_emptyName, std::nullopt);
+        return ReaderError::NotATypeLibrary;
+    }
     return ReaderError::None;
 }
 
@@ -112,7 +118,15 @@ ReaderError CTypeInfoReader::ReadDispatchObject(IDispatch* dispatch, LPCOLESTR n
         typeInfo->GetDocumentation(MEMBERID_NIL, ownName.Put(), nullptr, nullptr, nullptr);
         name = ownName ? ownName.Get() : OLESTR("");
     }
-    return CollectObjectType(typeInfo.Get(), name, TKIND_DISPATCH, table);
+    m_emptyName.reset();
+    const ReaderError result = CollectObjectType(typeInfo.Get(), name, TKIND_DISPATCH, table);
+    if (const auto empty = std::exchange(m_emptyName, std::nullopt); empty) {
+        // Told first, as the member where reading failed.
+        const UINT member = empty->functionIndex.value_or(empty->variableIndex.value_or(0));
+        m_unreadableTypes.insert(m_unreadableTypes.begin(), {empty->typeName, member});
+        return ReaderError::UnreadableMember;
+    }
+    return result;
 }
 
 ReaderError CTypeInfoReader::GetDispatchTypeInfo(IDispatch* dispatch, ComPtr<ITypeInfo>& typeInfo) {

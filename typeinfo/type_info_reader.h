@@ -12,6 +12,7 @@
 #include "typeinfo/component_catalogue.h"
 #include "typeinfo/reader_error.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +141,9 @@ private:
     std::vector<MissingImport> m_missingImports;
     std::optional<TypeLibDamage> m_loadDamage;
     std::vector<UnreadableType> m_unreadableTypes;
+    // The first empty name that collection met: the library is damaged, as no declaration
+    // can be written without a name.
+    std::optional<TypeLibDamage> m_emptyName;
 
     // LoadTypeLibWithOptions, keeping where a damaged library failed.
     ReaderError LoadTypeLibFile(LPCOLESTR path, ComPtr<ITypeLib>& library);
@@ -148,9 +152,12 @@ private:
     void NoteMissingImport(ITypeInfo* context, HREFTYPE href);
     void NoteMissingImplementedType(ITypeInfo* typeInfo, UINT index);
     void NoteUnreadableType(ITypeInfo* typeInfo, UINT member);
+    // Notes where an empty name was met, unless one was met before.
+    void NoteEmptyName(ITypeInfo* typeInfo, TypeLibPart part, std::optional<UINT> function,
+                       std::optional<UINT> variable);
 
-    ReaderError CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, const FUNCDESC& fd,
-                                UINT implFlags, CSymbolTable& table);
+    ReaderError CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, UINT index,
+                                const FUNCDESC& fd, UINT implFlags, CSymbolTable& table);
     ReaderError ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,
                             TYPEDESC& target, CSymbolTable& table, int arrayNesting);
     ReaderError ResolveArray(ITypeInfo* context, int funcKind, const TYPEDESC& source,

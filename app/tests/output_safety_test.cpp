@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <thread>
 
 using app_test::CClassPrefix;
@@ -86,12 +87,13 @@ protected:
         return InRoot(name);
     }
 
-    // Names in the root that a run could have left: hidden files other than the test's own.
+    // Names in the root that a run could have left: temporary files, ".NAME.PID.RANDOM".
     std::vector<std::string> Leftovers() const {
+        static const std::regex temporary(R"(\..+\.[0-9]+\.[0-9A-Za-z]{6})");
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_prefix.Root())) {
             const std::string name = entry.path().filename().string();
-            if (name.starts_with(".") && name.find(".f90.") != std::string::npos)
+            if (std::regex_match(name, temporary))
                 names.push_back(name);
         }
         return names;
@@ -273,55 +275,54 @@ TEST_F(OutputSafetyTest, SignalDuringWriteLeavesTheEarlierFile) {
     }
 }
 
-// The bytes of the fixture library whose first record has a field with an empty name: the
-// generation pass stops at that field, with the module written up to it.
-std::string LibraryThatStopsTheGeneration() {
+// The bytes of a fixture library in which the name text has no characters: its record in
+// the name table keeps its place, with a length of 0.
+std::string LibraryWithEmptyName(const char* fixture, const std::string& text) {
     using namespace tarvik::typelib::msft;
-    app_test::FixtureBytes library("reader_shapes");
-    for (std::uint32_t i = 0; i < library.TypeCount(); ++i) {
-        const std::int64_t record = library.TypeRecord(i);
-        if ((library.Word(record + TypeInfoRecord::kKind) & TypeInfoRecord::kKindMask) !=
-            TKIND_RECORD)
-            continue;
-        const std::uint32_t counts = library.Word(record + TypeInfoRecord::kElementCounts);
-        const std::int64_t functions = counts & TypeInfoRecord::kCountMask;
-        const std::int64_t members = functions + (counts >> TypeInfoRecord::kVarCountShift);
-        const std::int64_t block = library.Word(record + TypeInfoRecord::kMembers);
-        const std::int64_t names = block + MemberBlock::kRecords +
-                                   library.Word(block + MemberBlock::kRecordsLength) +
-                                   MemberBlock::kArrayEntrySize * members;
-        const std::int64_t name = library.SegmentStart(kNameSegment) +
-                                  library.Word(names + MemberBlock::kArrayEntrySize * functions);
-        library.bytes.at(static_cast<std::size_t>(name + NameRecord::kLength)) = 0;
-        return library.bytes;
+    app_test::FixtureBytes library(fixture);
+    for (std::int64_t at = library.SegmentStart(kNameSegment);
+         at + NameRecord::kText < static_cast<std::int64_t>(library.bytes.size());) {
+        const std::size_t length =
+            static_cast<unsigned char>(library.bytes.at(at + NameRecord::kLength));
+        if (library.bytes.compare(at + NameRecord::kText, length, text) == 0 &&
+            length == text.size()) {
+            library.bytes.at(at + NameRecord::kLength) = 0;
+            return library.bytes;
+        }
+        at += NameRecord::kText + ((length + 3) & ~std::size_t{3});
     }
-    ADD_FAILURE() << "the fixture holds no record";
+    ADD_FAILURE() << text << " is not in the name table of " << fixture;
     return library.bytes;
 }
 
-// A pass that stops still replaces the earlier file, through the rename, by the module that
-// ends with the failure note: the old file's permissions kept, a link still pointing at it,
-// no temporary file left.
-TEST_F(OutputSafetyTest, StoppedGenerationReplacesTheFileWithTheNote) {
-    m_prefix.WriteFile("stops.tlb", LibraryThatStopsTheGeneration());
-    const std::string target = Previous("out.f90");
-    chmod(target.c_str(), 0604);
-    fs::create_symlink("out.f90", InRoot("link.f90"));
-    const Child r = Run({"/TEST", "/KIND:COM", "/SOURCE:link.f90", "stops.tlb"});
-    EXPECT_EQ(ExitStatus(r), kExitGeneration) << r.err;
-    EXPECT_EQ(r.err, "link.f90: the module could not be generated completely; the file ends "
-                     "with a note on the failure\n");
-    const std::string text = test::ReadFile(target);
-    EXPECT_TRUE(text.starts_with("! link.f90")) << text.substr(0, 40);
-    EXPECT_TRUE(text.ends_with("NOTE: Unexpected error occurred during module generation.\r\n"
-                               "\t\t\tSubmit a problem report."))
-        << text.substr(text.size() > 200 ? text.size() - 200 : 0);
-    EXPECT_TRUE(fs::is_symlink(InRoot("link.f90")));
-    EXPECT_EQ(fs::read_symlink(InRoot("link.f90")), "out.f90");
-    struct stat st {};
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
-    EXPECT_TRUE(Leftovers().empty());
+// An empty name is damage that the reader places (type, member), like any other: status 2
+// before anything is written, not a generation that stops in the middle.
+TEST_F(OutputSafetyTest, EmptyNameIsDamageThatLeavesTheEarlierFile) {
+    const struct {
+        const char* name;
+        const char* kind;
+        const char* damage;
+    } cases[] = {
+        {"any", "/KIND:COM", "the name of variable 12 of type 6 (Everything)"},
+        {"palRed", "/KIND:DLL", "the name of variable 0 of type 0 (Palette)"},
+        {"Palette", "/KIND:COM", "the name of type 0"},
+        {"Area", "/KIND:COM", "the name of function 0 of type 10 (IShapeDual)"},
+        {"a", "/KIND:COM", "the name of a parameter of function 0 of type 9 (IShapeCalls)"},
+        {"Shape", "/KIND:COM", "the name of type 14"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prefix.WriteFile("empty.tlb", LibraryWithEmptyName("reader_shapes", c.name));
+        const std::string target = Previous("out.f90");
+        const Child r = Run({"/TEST", c.kind, "/SOURCE:out.f90", "empty.tlb"});
+        EXPECT_EQ(ExitStatus(r), kExitSource);
+        EXPECT_EQ(r.err, std::string("empty.tlb cannot be opened, or is not a Type Library (a "
+                                     "damaged type library: ") +
+                             c.damage + " is empty)\n");
+        EXPECT_EQ(test::ReadFile(target), kPrevious);
+        EXPECT_FALSE(fs::exists(target + ".partial"));
+        EXPECT_TRUE(Leftovers().empty());
+    }
 }
 
 // Memory that runs out (an address-space limit, as with ulimit -v) ends the run with the

@@ -64,6 +64,7 @@ enum class TypeLibPart {
     ParameterRecord,
     VariableRecord,
     ImplementedTypeList,
+    ParameterName,
 };
 
 // What was wrong with it.
@@ -77,6 +78,7 @@ enum class TypeLibFault {
     LoopsOrNests,     // a type description refers back to itself or nests too deeply
     NothingPointedTo, // a pointer, array or user type given inline, without its description
     ListTooShort,     // a list ends before its count
+    EmptyName,        // a name of no characters, which no declaration can have
 };
 
 // Where the reader found a library damaged, as far as it can tell: the structure, the type

@@ -191,8 +191,8 @@ OutputPlan PlanOutput(const std::string& path) {
     return {OutputWay::ThroughReplacement, FinalPath(file.Get(), path), 0};
 }
 
-std::FILE* OpenDirectly(const std::string& path) {
-    return std::fopen(path.c_str(), "wb");
+std::FILE* OpenDirectly(const OutputPlan& plan) {
+    return std::fopen(plan.target.c_str(), "wb");
 }
 
 int CReplacementFile::Create(const std::string& target) {
@@ -218,6 +218,7 @@ int CReplacementFile::Create(const std::string& target) {
             return ErrorNumber(code);
         }
         m_target = target;
+        m_shownPath = target;
         m_tempPath = tempPath;
         ArmStopCleanup(wideTemp, target);
         const int fd =
@@ -239,7 +240,7 @@ int CReplacementFile::Create(const std::string& target) {
     return EEXIST;
 }
 
-int CReplacementFile::Replace(int earlierError) {
+int CReplacementFile::Replace(int earlierError, const std::string& suffix) {
     int error = earlierError;
     if (error == 0 && _commit(_fileno(m_stream)) != 0)
         error = errno ? errno : EIO;
@@ -247,7 +248,7 @@ int CReplacementFile::Replace(int earlierError) {
         error = errno ? errno : EIO;
     m_stream = nullptr;
     if (error == 0) {
-        if (!MoveFileExW(Wide(m_tempPath).c_str(), Wide(m_target).c_str(),
+        if (!MoveFileExW(Wide(m_tempPath).c_str(), Wide(m_target + suffix).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             error = LastErrorNumber();
         else
