@@ -9,17 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <thread>
 
 using app_test::CClassPrefix;
@@ -32,6 +34,19 @@ namespace fs = std::filesystem;
 
 constexpr char kLargeLibrary[] = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/mshtml.tlb";
 const char kPrevious[] = "the previous module\n";
+
+// ".NAME.PID.RANDOM", RANDOM six letters or digits.
+bool IsTemporaryName(const std::string& name) {
+    const std::size_t randomDot = name.size() > 7 ? name.size() - 7 : 0;
+    if (!name.starts_with(".") || randomDot < 3 || name[randomDot] != '.' ||
+        !std::all_of(name.begin() + randomDot + 1, name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; }))
+        return false;
+    const std::size_t pidDot = name.rfind('.', randomDot - 1);
+    return pidDot > 1 && pidDot + 1 < randomDot &&
+           std::all_of(name.begin() + pidDot + 1, name.begin() + randomDot,
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
 
 struct Child {
     pid_t pid = -1;
@@ -89,11 +104,10 @@ protected:
 
     // Names in the root that a run could have left: temporary files, ".NAME.PID.RANDOM".
     std::vector<std::string> Leftovers() const {
-        static const std::regex temporary(R"(\..+\.[0-9]+\.[0-9A-Za-z]{6})");
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_prefix.Root())) {
             const std::string name = entry.path().filename().string();
-            if (std::regex_match(name, temporary))
+            if (IsTemporaryName(name))
                 names.push_back(name);
         }
         return names;
@@ -240,17 +254,25 @@ TEST_F(OutputSafetyTest, ConcurrentRunsLeaveAWholeModule) {
     EXPECT_TRUE(Leftovers().empty());
 }
 
-// A run stopped by a signal while it writes removes its temporary file, leaves the earlier
-// module and dies by that signal.
+// No core file for the signals that would write one.
+void NoCoreFile() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+// A run stopped by any signal that ends the process, while it writes, removes its temporary
+// file, leaves the earlier module and dies by that signal.
 TEST_F(OutputSafetyTest, SignalDuringWriteLeavesTheEarlierFile) {
     if (!fs::exists(kLargeLibrary))
         GTEST_SKIP() << "a library large enough to be caught while it is written is missing";
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signalNumber :
+         {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU, SIGABRT, SIGSEGV, SIGRTMIN}) {
         SCOPED_TRACE(signalNumber);
         const std::string target = Previous("out.f90");
         bool caught = false;
         for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-            const pid_t pid = Start({"/KIND:AUTO", "/SOURCE:out.f90", kLargeLibrary});
+            const pid_t pid =
+                Start({"/KIND:AUTO", "/SOURCE:out.f90", kLargeLibrary}, -1, NoCoreFile);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (Leftovers().empty() && std::chrono::steady_clock::now() < deadline &&
                    waitpid(pid, nullptr, WNOHANG) == 0)
@@ -360,6 +382,210 @@ TEST_F(OutputSafetyTest, OutOfMemoryLeavesTheEarlierFile) {
     EXPECT_TRUE(written);
     EXPECT_GT(stopped, 0);
 #endif
+}
+
+// A name of one of the run's own open streams (standard output or error, a descriptor, a link
+// to one) is written where the stream stands: what is before it in the file stays.
+TEST_F(OutputSafetyTest, OpenStreamIsWrittenWhereItStands) {
+    fs::create_symlink("/dev/stdout", InRoot("link.f90"));
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "link.f90"}) {
+        SCOPED_TRACE(name);
+        // tarvik ... >> log.txt
+        const std::string log = Previous("log.txt");
+        const int appending = open(log.c_str(), O_WRONLY | O_APPEND);
+        const Child appended = Run({"/MODULE:M", "/SOURCE:" + std::string(name), FixtureLibrary()}, appending);
+        close(appending);
+        EXPECT_EQ(ExitStatus(appended), kExitSuccess) << appended.err;
+        std::string text = test::ReadFile(log);
+        EXPECT_TRUE(text.starts_with(kPrevious)) << text.substr(0, 40);
+        EXPECT_NE(text.find("END MODULE"), std::string::npos);
+
+        // { echo header; tarvik ...; echo footer; } > f.txt
+        const int grouped = open(InRoot("f.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(write(grouped, "header\n", 7), 7);
+        const Child between = Run({"/MODULE:M", "/SOURCE:" + std::string(name), FixtureLibrary()}, grouped);
+        ASSERT_EQ(write(grouped, "footer\n", 7), 7);
+        close(grouped);
+        EXPECT_EQ(ExitStatus(between), kExitSuccess) << between.err;
+        text = test::ReadFile(InRoot("f.txt"));
+        EXPECT_TRUE(text.starts_with("header\n! ")) << text.substr(0, 40);
+        EXPECT_TRUE(text.ends_with("END MODULE\r\nfooter\n") || text.ends_with("END MODULE\nfooter\n"))
+            << text.substr(text.size() > 40 ? text.size() - 40 : 0);
+        EXPECT_TRUE(Leftovers().empty());
+    }
+    // tarvik /SOURCE:/dev/stderr ... 2>> build.log
+    const std::string buildLog = Previous("build.log");
+    const Child r = Run({"/SOURCE:/dev/stderr", FixtureLibrary()}, -1, [&buildLog] {
+        const int fd = open(buildLog.c_str(), O_WRONLY | O_APPEND);
+        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
+            _exit(127);
+    });
+    EXPECT_EQ(ExitStatus(r), kExitSuccess);
+    const std::string text = test::ReadFile(buildLog);
+    EXPECT_TRUE(text.starts_with(kPrevious)) << text.substr(0, 40);
+    EXPECT_NE(text.find("END MODULE"), std::string::npos);
+}
+
+// The longest names the system takes are replaced again and again: the temporary file's name
+// is cut to fit.
+TEST_F(OutputSafetyTest, LongestNamesAreReplacedAgain) {
+    for (const std::size_t length : {248u, 251u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".f90";
+        for (int run = 0; run < 2; ++run) {
+            const Child r = Run({"/SOURCE:" + name, FixtureLibrary()});
+            EXPECT_EQ(ExitStatus(r), kExitSuccess) << r.err;
+            EXPECT_NE(test::ReadFile(InRoot(name)).find("END MODULE"), std::string::npos);
+            EXPECT_TRUE(Leftovers().empty());
+        }
+        fs::remove(InRoot(name));
+    }
+}
+
+// Folders nested deeper than the longest path the system takes, made and removed through
+// descriptors, as no path names them.
+class DeepFolder {
+public:
+    DeepFolder(const std::string& root, int levels) : m_levels(levels) {
+        m_fds.push_back(open(root.c_str(), O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < levels && m_fds.back() >= 0; ++i) {
+            mkdirat(m_fds.back(), kLevel.c_str(), 0755);
+            m_fds.push_back(openat(m_fds.back(), kLevel.c_str(), O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+    ~DeepFolder() {
+        for (int i = static_cast<int>(m_fds.size()) - 1; i >= 0; --i) {
+            if (m_fds[i] < 0)
+                continue;
+            if (std::size_t(i) + 1 == m_fds.size())
+                for (const char* name : {"out.f90"})
+                    unlinkat(m_fds[i], name, 0);
+            if (std::size_t(i) + 1 < m_fds.size())
+                unlinkat(m_fds[i], kLevel.c_str(), AT_REMOVEDIR);
+            close(m_fds[i]);
+        }
+    }
+    bool Made() const { return static_cast<int>(m_fds.size()) == m_levels + 1 && m_fds.back() >= 0; }
+    // Run in the child: goes down to the deepest folder.
+    void Enter() const {
+        for (int i = 0; i < m_levels; ++i)
+            if (chdir(kLevel.c_str()) != 0)
+                _exit(127);
+    }
+    std::string Read(const char* name) const {
+        const int fd = openat(m_fds.back(), name, O_RDONLY | O_CLOEXEC);
+        std::string text;
+        char buffer[65536];
+        for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        if (fd >= 0)
+            close(fd);
+        return text;
+    }
+
+private:
+    inline static const std::string kLevel = std::string(200, 'd');
+    int m_levels;
+    std::vector<int> m_fds;
+};
+
+// A folder whose path is longer than the system takes: the module is written, and replaced
+// the next time, relative to the opened folder.
+TEST_F(OutputSafetyTest, FolderDeeperThanTheLongestPathIsWrittenAgain) {
+    const DeepFolder deep(m_prefix.Root(), 25); // 25 * 201 bytes, beyond PATH_MAX
+    ASSERT_TRUE(deep.Made());
+    const std::string library = fs::absolute(FixtureLibrary()).string();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Child r = Run({"/SOURCE:out.f90", library}, -1, [&deep] { deep.Enter(); });
+        EXPECT_EQ(ExitStatus(r), kExitSuccess) << r.err;
+        EXPECT_NE(deep.Read("out.f90").find("END MODULE"), std::string::npos);
+    }
+}
+
+// Root regenerating another user's module gives it back to that user and group; a user who
+// may not give files away is told, and the module is written.
+TEST_F(OutputSafetyTest, ReplacedFileKeepsItsOwner) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root gives a file to another user";
+    const std::string target = Previous("out.f90");
+    ASSERT_EQ(chown(target.c_str(), 4321, 4322), 0);
+    const Child r = Run({"/SOURCE:out.f90", FixtureLibrary()});
+    EXPECT_EQ(ExitStatus(r), kExitSuccess) << r.err;
+    EXPECT_EQ(r.err, "");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_NE(test::ReadFile(target).find("END MODULE"), std::string::npos);
+
+    // The same file, writable by all in a folder writable by all, regenerated by a user.
+    fs::create_directory(InRoot("shared"));
+    chmod(m_prefix.Root().c_str(), 0755);
+    chmod(InRoot("shared").c_str(), 0777);
+    const std::string shared = Previous("shared/out.f90");
+    chmod(shared.c_str(), 0666);
+    const std::string library = InRoot("lib.tlb");
+    fs::copy_file(FixtureLibrary(), library);
+    const Child user = Run({"/SOURCE:shared/out.f90", library}, -1, [] {
+        if (setgid(4322) != 0 || setuid(4321) != 0)
+            _exit(127);
+    });
+    EXPECT_EQ(ExitStatus(user), kExitSuccess) << user.err;
+    EXPECT_EQ(user.err, "Warning: shared/out.f90 was written, but its owner and group could not "
+                        "be kept: Operation not permitted\n");
+    ASSERT_EQ(stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_NE(test::ReadFile(shared).find("END MODULE"), std::string::npos);
+}
+
+// The temporary file of a run killed outright (SIGKILL) is removed by the next run to the
+// same target; one whose owner may still be writing (its process is there, or its lock is
+// held) and another target's are not.
+TEST_F(OutputSafetyTest, TemporaryOfAKilledRunIsRemovedByTheNext) {
+    Previous("out.f90");
+    std::vector<std::string> stale;
+    if (fs::exists(kLargeLibrary)) {
+        for (int attempt = 0; attempt < 5 && stale.empty(); ++attempt) {
+            const pid_t pid = Start({"/KIND:AUTO", "/SOURCE:out.f90", kLargeLibrary});
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (Leftovers().empty() && std::chrono::steady_clock::now() < deadline &&
+                   waitpid(pid, nullptr, WNOHANG) == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            kill(pid, SIGKILL);
+            const Child r = Wait(pid);
+            if (WIFSIGNALED(r.status))
+                stale = Leftovers();
+        }
+    }
+    // A process that is gone, for the names of its own.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string goneText = std::to_string(gone);
+    const std::string unlocked = ".out.f90." + goneText + ".Gone00";
+    const std::string locked = ".out.f90." + goneText + ".Locked";
+    const std::string living = ".out.f90." + std::to_string(getpid()) + ".Living";
+    const std::string another = ".other.f90." + goneText + ".Others";
+    for (const std::string& name : {unlocked, locked, living, another})
+        m_prefix.WriteFile(name, "part of a module");
+    const int lock = open(InRoot(locked).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    const Child r = Run({"/SOURCE:out.f90", FixtureLibrary()});
+    close(lock);
+    EXPECT_EQ(ExitStatus(r), kExitSuccess) << r.err;
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(InRoot(name))) << name;
+    EXPECT_FALSE(fs::exists(InRoot(unlocked)));
+    EXPECT_TRUE(fs::exists(InRoot(locked)));
+    EXPECT_TRUE(fs::exists(InRoot(living)));
+    EXPECT_TRUE(fs::exists(InRoot(another)));
+    if (stale.empty())
+        GTEST_SKIP() << "no run could be killed while it wrote";
 }
 
 } // namespace
