@@ -194,10 +194,10 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
                       kExitOutput);
         break;
     case tarvik::ModuleFileStatus::Incomplete:
-        ReportFailure(FormatMessageText(LoadStringResource(IncompleteMessage(result)),
-                                        {outputPath, result.partialPath,
-                                         std::strerror(result.error)}),
-                      kExitGeneration);
+        ReportFailure(
+            FormatMessageText(LoadStringResource(IncompleteMessage(result)),
+                              {outputPath, result.partialPath, std::strerror(result.error)}),
+            kExitGeneration);
         break;
     }
 }

@@ -281,8 +281,8 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
     FetchNames(typeInfo, *fn);
     for (UINT i = 0; i < fn->m_nameCount; ++i)
         if (IsEmpty(fn->m_names[i].Get())) {
-            NoteEmptyName(typeInfo, i == 0 ? TypeLibPart::Name : TypeLibPart::ParameterName,
-                          index, std::nullopt);
+            NoteEmptyName(typeInfo, i == 0 ? TypeLibPart::Name : TypeLibPart::ParameterName, index,
+                          std::nullopt);
             return ReaderError::None;
         }
     FetchNameIds(typeInfo, *fn);

@@ -264,17 +264,24 @@ ReaderError CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR& 
             if (const ReaderError r = ResolveTypeDesc(typeInfo, 0, field.elemdescVar.tdesc, table);
                 r != ReaderError::None)
                 result = r;
-            if (SUCCEEDED(typeInfo->GetDocumentation(
-                    vd->memid, record->m_fieldNames[i].Put(), record->m_fieldDocs[i].Put(),
-                    &record->m_fieldHelpContexts[i], record->m_fieldHelpFiles[i].Put())) &&
-                IsEmptyName(record->m_fieldNames[i].Get())) {
-                NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, i);
-                record->m_fieldNames[i].Reset(nullptr);
-            }
+            FetchVariableDocumentation(typeInfo, i, vd->memid, record->m_fieldNames[i],
+                                       record->m_fieldDocs[i], record->m_fieldHelpContexts[i],
+                                       record->m_fieldHelpFiles[i]);
         }
     }
     node = table.Add(key, std::move(record));
     return result;
+}
+
+void CTypeInfoReader::FetchVariableDocumentation(ITypeInfo* typeInfo, UINT index, MEMBERID memid,
+                                                 UniqueBstr& name, UniqueBstr& doc,
+                                                 DWORD& helpContext, UniqueBstr& helpFile) {
+    if (SUCCEEDED(typeInfo->GetDocumentation(memid, name.Put(), doc.Put(), &helpContext,
+                                             helpFile.Put())) &&
+        IsEmptyName(name.Get())) {
+        NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, index);
+        name.Reset(nullptr);
+    }
 }
 
 ReaderError CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& attr,
@@ -302,13 +309,9 @@ ReaderError CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& at
         VARIANT* value = enumeration->OwnValue(i);
         if (!vd->lpvarValue || FAILED(VariantCopy(value, vd->lpvarValue)))
             continue;
-        if (SUCCEEDED(typeInfo->GetDocumentation(
-                vd->memid, enumeration->m_memberNames[i].Put(), enumeration->m_memberDocs[i].Put(),
-                &enumeration->m_memberHelpContexts[i], enumeration->m_memberHelpFiles[i].Put())) &&
-            IsEmptyName(enumeration->m_memberNames[i].Get())) {
-            NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, i);
-            enumeration->m_memberNames[i].Reset(nullptr);
-        }
+        FetchVariableDocumentation(
+            typeInfo, i, vd->memid, enumeration->m_memberNames[i], enumeration->m_memberDocs[i],
+            enumeration->m_memberHelpContexts[i], enumeration->m_memberHelpFiles[i]);
     }
     node = table.Add(key, std::move(enumeration));
     return ReaderError::None;

@@ -155,9 +155,13 @@ private:
     // Notes where an empty name was met, unless one was met before.
     void NoteEmptyName(ITypeInfo* typeInfo, TypeLibPart part, std::optional<UINT> function,
                        std::optional<UINT> variable);
+    // A variable's name and documentation; an empty name is noted and left out.
+    void FetchVariableDocumentation(ITypeInfo* typeInfo, UINT index, MEMBERID memid,
+                                    UniqueBstr& name, UniqueBstr& doc, DWORD& helpContext,
+                                    UniqueBstr& helpFile);
 
-    ReaderError CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, UINT index,
-                                const FUNCDESC& fd, UINT implFlags, CSymbolTable& table);
+    ReaderError CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, UINT index, const FUNCDESC& fd,
+                                UINT implFlags, CSymbolTable& table);
     ReaderError ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,
                             TYPEDESC& target, CSymbolTable& table, int arrayNesting);
     ReaderError ResolveArray(ITypeInfo* context, int funcKind, const TYPEDESC& source,

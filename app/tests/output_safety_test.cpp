@@ -393,7 +393,8 @@ TEST_F(OutputSafetyTest, OpenStreamIsWrittenWhereItStands) {
         // tarvik ... >> log.txt
         const std::string log = Previous("log.txt");
         const int appending = open(log.c_str(), O_WRONLY | O_APPEND);
-        const Child appended = Run({"/MODULE:M", "/SOURCE:" + std::string(name), FixtureLibrary()}, appending);
+        const Child appended =
+            Run({"/MODULE:M", "/SOURCE:" + std::string(name), FixtureLibrary()}, appending);
         close(appending);
         EXPECT_EQ(ExitStatus(appended), kExitSuccess) << appended.err;
         std::string text = test::ReadFile(log);
@@ -403,13 +404,15 @@ TEST_F(OutputSafetyTest, OpenStreamIsWrittenWhereItStands) {
         // { echo header; tarvik ...; echo footer; } > f.txt
         const int grouped = open(InRoot("f.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_EQ(write(grouped, "header\n", 7), 7);
-        const Child between = Run({"/MODULE:M", "/SOURCE:" + std::string(name), FixtureLibrary()}, grouped);
+        const Child between =
+            Run({"/MODULE:M", "/SOURCE:" + std::string(name), FixtureLibrary()}, grouped);
         ASSERT_EQ(write(grouped, "footer\n", 7), 7);
         close(grouped);
         EXPECT_EQ(ExitStatus(between), kExitSuccess) << between.err;
         text = test::ReadFile(InRoot("f.txt"));
         EXPECT_TRUE(text.starts_with("header\n! ")) << text.substr(0, 40);
-        EXPECT_TRUE(text.ends_with("END MODULE\r\nfooter\n") || text.ends_with("END MODULE\nfooter\n"))
+        EXPECT_TRUE(text.ends_with("END MODULE\r\nfooter\n") ||
+                    text.ends_with("END MODULE\nfooter\n"))
             << text.substr(text.size() > 40 ? text.size() - 40 : 0);
         EXPECT_TRUE(Leftovers().empty());
     }
@@ -467,7 +470,9 @@ public:
             close(m_fds[i]);
         }
     }
-    bool Made() const { return static_cast<int>(m_fds.size()) == m_levels + 1 && m_fds.back() >= 0; }
+    bool Made() const {
+        return static_cast<int>(m_fds.size()) == m_levels + 1 && m_fds.back() >= 0;
+    }
     // Run in the child: goes down to the deepest folder.
     void Enter() const {
         for (int i = 0; i < m_levels; ++i)

@@ -33,9 +33,9 @@ constexpr int kNameAttempts = 100;
 // The signals whose default action ends the process (the real-time ones are added at run
 // time): while a temporary file exists, their handler removes it first.
 constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
-    SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -252,7 +252,8 @@ void RemoveStaleTemporaries(int folder, const std::string& name) {
             continue;
         const CDescriptor file(
             openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat opened {}, named {};
+        struct stat opened {};
+        struct stat named {};
         if (file.Get() < 0 || fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
             flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
             continue;
@@ -369,8 +370,7 @@ int OpenStreamOf(const std::string& path, const struct stat& file) {
     for (int i = 0; i <= kMaxLinks; ++i) {
         if (const int fd = NamedDescriptor(name); fd >= 0) {
             struct stat open {};
-            if (fstat(fd, &open) == 0 && open.st_dev == file.st_dev &&
-                open.st_ino == file.st_ino)
+            if (fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino)
                 return fd;
             return -1;
         }
