@@ -129,6 +129,7 @@ TEST_F(OutputSafetyTest, OutputThatIsAnInputIsRefused) {
     fs::copy_file(FixtureLibrary(), InRoot("x.f90"));
     fs::create_symlink("lib.tlb", InRoot("link.f90"));
     fs::create_hard_link(library, InRoot("hard.f90"));
+    fs::copy_file(FixtureLibrary(), InRoot("y.f90.partial")); // where a stopped pass writes
     const std::string components = m_prefix.WriteFile("parts.txt", "IShape\n");
     const std::string regFile = m_prefix.WriteFile("classes.reg", "REGEDIT4\r\n");
     m_prefix.SetRegFiles(regFile);
@@ -143,6 +144,7 @@ TEST_F(OutputSafetyTest, OutputThatIsAnInputIsRefused) {
         {{"/SOURCE:hard.f90", library}, "hard.f90"},
         {{"/COMPONENTS:parts.txt", "/SOURCE:parts.txt", "lib.tlb"}, "parts.txt"},
         {{"/SOURCE:" + regFile, "lib.tlb"}, regFile},
+        {{"/SOURCE:y.f90", "y.f90.partial"}, "y.f90"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
