@@ -35,17 +35,18 @@ namespace fs = std::filesystem;
 constexpr char kLargeLibrary[] = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/mshtml.tlb";
 const char kPrevious[] = "the previous module\n";
 
-// ".NAME.PID.RANDOM", RANDOM six letters or digits.
+// ".NAME.tarvik-PID-RANDOM", RANDOM six letters or digits.
 bool IsTemporaryName(const std::string& name) {
-    const std::size_t randomDot = name.size() > 7 ? name.size() - 7 : 0;
-    if (!name.starts_with(".") || randomDot < 3 || name[randomDot] != '.' ||
-        !std::all_of(name.begin() + randomDot + 1, name.end(),
-                     [](unsigned char c) { return std::isalnum(c) != 0; }))
+    const std::size_t mark = name.rfind(".tarvik-");
+    if (!name.starts_with(".") || mark == std::string::npos || mark == 0 ||
+        name.size() < mark + 8 + 8)
         return false;
-    const std::size_t pidDot = name.rfind('.', randomDot - 1);
-    return pidDot > 1 && pidDot + 1 < randomDot &&
-           std::all_of(name.begin() + pidDot + 1, name.begin() + randomDot,
-                       [](unsigned char c) { return std::isdigit(c) != 0; });
+    const std::size_t randomDash = name.size() - 7;
+    return name[randomDash] == '-' &&
+           std::all_of(name.begin() + mark + 8, name.begin() + randomDash,
+                       [](unsigned char c) { return std::isdigit(c) != 0; }) &&
+           std::all_of(name.begin() + randomDash + 1, name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
 struct Child {
@@ -102,7 +103,7 @@ protected:
         return InRoot(name);
     }
 
-    // Names in the root that a run could have left: temporary files, ".NAME.PID.RANDOM".
+    // Names in the root that a run could have left: its temporary files.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_prefix.Root())) {
@@ -573,11 +574,12 @@ TEST_F(OutputSafetyTest, TemporaryOfAKilledRunIsRemovedByTheNext) {
         _exit(0);
     waitpid(gone, nullptr, 0);
     const std::string goneText = std::to_string(gone);
-    const std::string unlocked = ".out.f90." + goneText + ".Gone00";
-    const std::string locked = ".out.f90." + goneText + ".Locked";
-    const std::string living = ".out.f90." + std::to_string(getpid()) + ".Living";
-    const std::string another = ".other.f90." + goneText + ".Others";
-    for (const std::string& name : {unlocked, locked, living, another})
+    const std::string unlocked = ".out.f90.tarvik-" + goneText + "-Gone00";
+    const std::string locked = ".out.f90.tarvik-" + goneText + "-Locked";
+    const std::string living = ".out.f90.tarvik-" + std::to_string(getpid()) + "-Living";
+    const std::string another = ".other.f90.tarvik-" + goneText + "-Others";
+    const std::string usersOwn = ".out.f90." + goneText + ".backup"; // not of the pattern
+    for (const std::string& name : {unlocked, locked, living, another, usersOwn})
         m_prefix.WriteFile(name, "part of a module");
     const int lock = open(InRoot(locked).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
@@ -591,6 +593,7 @@ TEST_F(OutputSafetyTest, TemporaryOfAKilledRunIsRemovedByTheNext) {
     EXPECT_TRUE(fs::exists(InRoot(locked)));
     EXPECT_TRUE(fs::exists(InRoot(living)));
     EXPECT_TRUE(fs::exists(InRoot(another)));
+    EXPECT_TRUE(fs::exists(InRoot(usersOwn)));
     if (stale.empty())
         GTEST_SKIP() << "no run could be killed while it wrote";
 }

@@ -1,5 +1,5 @@
 // The replacement file on Linux: a new file made exclusively beside the target, named by the
-// target, the process and a random part, with the target's mode and owner; a stream that
+// target, the program, the process and a random part, with the target's mode and owner; a stream that
 // starts each buffer's way to disk, fsync and rename. Everything is done relative to the
 // target's opened folder, so that no path longer than the system takes is ever formed. The
 // signals that end the process remove the temporary file first; a run killed outright leaves
@@ -196,16 +196,19 @@ int ResolvePlace(const std::string& path, CDescriptor& folder, std::string& name
     return name.size() > NAME_MAX ? ENAMETOOLONG : 0;
 }
 
-// The temporary files of one target are named ".STEM.PID.RANDOM": STEM is the target's name,
-// cut so that the whole fits the longest name the system takes.
+// The temporary files of one target are named ".STEM.tarvik-PID-RANDOM": STEM is the
+// target's name, cut so that the whole fits the longest name the system takes. The mark
+// keeps a user's own hidden files out of the pattern.
+constexpr std::string_view kMark = ".tarvik-";
+
 std::string TemporaryStem(const std::string& name, std::size_t pidLength) {
-    const std::size_t fixed = 3 + pidLength + kRandomLength; // the three dots
+    const std::size_t fixed = 1 + kMark.size() + pidLength + 1 + kRandomLength;
     return name.substr(0, NAME_MAX - fixed);
 }
 
 std::string TemporaryPrefix(const std::string& name, pid_t pid) {
     const std::string pidText = std::to_string(pid);
-    return "." + TemporaryStem(name, pidText.size()) + "." + pidText + ".";
+    return "." + TemporaryStem(name, pidText.size()) + std::string(kMark) + pidText + "-";
 }
 
 bool IsRandomPart(std::string_view part) {
@@ -216,19 +219,21 @@ bool IsRandomPart(std::string_view part) {
 
 // The process that made entry, when entry is a temporary file of the target name.
 bool TemporaryOwner(std::string_view entry, const std::string& name, pid_t& pid) {
-    if (entry.size() < 4 + kRandomLength || entry.front() != '.')
+    if (entry.size() < 1 + kMark.size() + 2 + kRandomLength || entry.front() != '.')
         return false;
-    const std::size_t randomDot = entry.size() - kRandomLength - 1;
-    if (entry[randomDot] != '.' || !IsRandomPart(entry.substr(randomDot + 1)))
+    const std::size_t randomDash = entry.size() - kRandomLength - 1;
+    if (entry[randomDash] != '-' || !IsRandomPart(entry.substr(randomDash + 1)))
         return false;
-    const std::size_t pidDot = entry.rfind('.', randomDot - 1);
-    if (pidDot == std::string_view::npos || pidDot == 0)
+    const std::size_t mark = entry.rfind(kMark, randomDash);
+    if (mark == std::string_view::npos || mark == 0)
         return false;
-    const std::string_view pidText = entry.substr(pidDot + 1, randomDot - pidDot - 1);
+    const std::size_t pidStart = mark + kMark.size();
+    const std::string_view pidText = entry.substr(pidStart, randomDash - pidStart);
     const auto [end, error] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
-    if (error != std::errc{} || end != pidText.data() + pidText.size() || pid <= 0)
+    if (pidText.empty() || error != std::errc{} || end != pidText.data() + pidText.size() ||
+        pid <= 0)
         return false;
-    return entry.substr(1, pidDot - 1) == TemporaryStem(name, pidText.size());
+    return entry.substr(1, mark - 1) == TemporaryStem(name, pidText.size());
 }
 
 // A killed run (SIGKILL, a power cut) could not remove its temporary file. One is removed
