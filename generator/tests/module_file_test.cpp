@@ -119,7 +119,9 @@ TEST(ModuleFile, StoppedPassLeavesTheEarlierFileAndItsTextBeside) {
         {"earlier module", true, false, false},
         {"no module yet", false, false, false},
         {"an earlier partial file replaced", true, true, false},
+#ifndef _WIN32
         {"through a link", true, false, true},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,10 +142,12 @@ TEST(ModuleFile, StoppedPassLeavesTheEarlierFileAndItsTextBeside) {
         EXPECT_EQ(result.status, ModuleFileStatus::Incomplete);
         EXPECT_EQ(result.error, 0);
         EXPECT_TRUE(result.earlierFileKept);
-        EXPECT_EQ(result.partialPath, target + ".partial");
+        EXPECT_TRUE(std::filesystem::equivalent(result.partialPath, target + ".partial"))
+            << result.partialPath;
         EXPECT_EQ(std::filesystem::exists(target), c.earlierFile);
-        if (c.earlierFile)
+        if (c.earlierFile) {
             EXPECT_EQ(test::ReadFile(target), "the previous module\n");
+        }
         const std::string text = test::ReadFile(target + ".partial");
         EXPECT_TRUE(text.starts_with("! out.f90")) << text;
         EXPECT_TRUE(text.ends_with(kFailureNote)) << text;
@@ -161,7 +165,11 @@ TEST(ModuleFile, StoppedPassWhosePartialNameIsTooLongKeepsTheEarlierFile) {
     const ModuleFileResult result =
         WriteModuleFile(RequestFor(target, Fortran90()), TableThatStopsThePass(table));
     EXPECT_EQ(result.status, ModuleFileStatus::Incomplete);
+#ifdef _WIN32
+    EXPECT_NE(result.error, 0); // the code that Windows gives varies
+#else
     EXPECT_EQ(result.error, ENAMETOOLONG);
+#endif
     EXPECT_TRUE(result.earlierFileKept);
     EXPECT_EQ(test::ReadFile(target), "the previous module\n");
     EXPECT_EQ(FilesIn(folder.Path()), 1u);

@@ -105,6 +105,22 @@ TEST_F(OutputFileTest, TheModuleReplacesTheEarlierFileOnlyWhenCommitted) {
     }
 }
 
+// The longest name a file may have is replaced again and again: the temporary file's name is
+// cut to fit.
+TEST_F(OutputFileTest, TheLongestNameIsReplacedAgain) {
+    const std::string name = std::string(251, 'n') + ".f90";
+    Earlier(name);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        COutputFile output;
+        ASSERT_TRUE(output.Open(Path(name))) << std::strerror(output.Error());
+        ASSERT_TRUE(WriteModule(output));
+        EXPECT_EQ(output.Commit(0), 0);
+        EXPECT_EQ(test::ReadFile(Path(name)), kModule);
+        EXPECT_EQ(Names(), std::vector<std::string>{name});
+    }
+}
+
 TEST_F(OutputFileTest, OpeningFailuresGiveTheReason) {
     COutputFile inMissingFolder;
     EXPECT_FALSE(inMissingFolder.Open(Path("no-such-folder/module.f90")));

@@ -161,6 +161,17 @@ std::string FinalPath(HANDLE file, const std::string& path) {
     return windows::WideFromAnsi(narrow) == wide ? narrow : path;
 }
 
+// The part of the target's name in its temporary file's name ".STEM.RANDOM": cut so that the
+// whole fits the 255 characters a name may have.
+std::string TemporaryStem(const std::string& name) {
+    constexpr std::size_t kLongestName = 255;
+    constexpr std::size_t kFixed = 2 + 6; // the two dots and the random part
+    const std::wstring wide = Wide(name);
+    if (wide.size() + kFixed <= kLongestName)
+        return name;
+    return windows::NarrowAnsi(wide.data(), kLongestName - kFixed);
+}
+
 } // namespace
 
 OutputPlan PlanOutput(const std::string& path) {
@@ -197,7 +208,7 @@ std::FILE* OpenDirectly(const OutputPlan& plan) {
 
 int CReplacementFile::Create(const std::string& target) {
     const std::string folder = FolderOf(target);
-    const std::string name = NameOf(target);
+    const std::string name = TemporaryStem(NameOf(target));
     const DWORD attributes = ReplacementAttributes(target);
     std::random_device seed;
     std::mt19937 random(seed());
