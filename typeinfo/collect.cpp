@@ -196,8 +196,12 @@ ReaderError CTypeInfoReader::CollectType(LPCOLESTR fallbackName, ITypeInfo* type
 ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInfo,
                                               const TYPEATTR& attr, UINT implFlags,
                                               TYPEKIND loadKind, CSymbolTable& table) {
-    if (!name)
-        name = OLESTR("");
+    // Without a name (its own or the ProgID's) neither the interface nor its procedures can
+    // be named.
+    if (IsEmpty(name)) {
+        NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, std::nullopt);
+        return ReaderError::None;
+    }
     // The interface part of a dual, for calls through the function table.
     ComPtr<ITypeInfo> part;
     UniqueDesc<TYPEATTR> partAttr;
@@ -213,10 +217,6 @@ ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInf
 
     if (usedAttr->typekind == TKIND_INTERFACE ||
         (usedAttr->typekind == TKIND_DISPATCH && (implFlags & IMPLTYPEFLAG_FSOURCE))) {
-        if (IsEmpty(name)) {
-            NoteEmptyName(used, TypeLibPart::Name, std::nullopt, std::nullopt);
-            return ReaderError::None;
-        }
         auto node = MakeInterfaceNode(name, used, *usedAttr);
         for (UINT i = 0; i < node->m_baseCount; ++i) {
             if (node->m_baseIids[i] == GUID_NULL)

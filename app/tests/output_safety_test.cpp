@@ -331,6 +331,7 @@ TEST_F(OutputSafetyTest, EmptyNameIsDamageThatLeavesTheEarlierFile) {
         {"any", "/KIND:COM", "the name of variable 12 of type 6 (Everything)"},
         {"palRed", "/KIND:DLL", "the name of variable 0 of type 0 (Palette)"},
         {"Palette", "/KIND:COM", "the name of type 0"},
+        {"IShapeDual", "/KIND:AUTO", "the name of type 10"},
         {"Area", "/KIND:COM", "the name of function 0 of type 10 (IShapeDual)"},
         {"a", "/KIND:COM", "the name of a parameter of function 0 of type 9 (IShapeCalls)"},
         {"Shape", "/KIND:COM", "the name of type 14"},
