@@ -57,6 +57,14 @@ TYPEKIND LoadKindOf(HeaderSubject kind) {
     return TKIND_MODULE;
 }
 
+// A stopped pass: its text is in the output file itself (written directly), or beside the
+// file that was kept.
+StringId IncompleteMessage(const tarvik::ModuleFileResult& result) {
+    if (!result.earlierFileKept)
+        return IDS_GENERATION_INCOMPLETE;
+    return result.error == 0 ? IDS_GENERATION_INCOMPLETE_KEPT : IDS_GENERATION_INCOMPLETE_NOT_KEPT;
+}
+
 } // namespace
 
 std::optional<OutputDialect> DialectNamed(std::string_view value) {
@@ -210,6 +218,10 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     const ModuleFileResult result = WriteModuleFile(*request, table);
     switch (result.status) {
     case tarvik::ModuleFileStatus::Written:
+        if (result.ownerError != 0)
+            UserInterface().ShowMessage(
+                FormatMessageText(LoadStringResource(IDS_OUTPUT_OWNER_NOT_KEPT),
+                                  {outputPath, std::strerror(result.ownerError)}));
         break;
     case tarvik::ModuleFileStatus::NotOpened:
         // The system's reason follows: permission, a missing folder, a folder, a long name.
@@ -226,7 +238,8 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
         break;
     case tarvik::ModuleFileStatus::Incomplete:
         ReportFailure(
-            FormatMessageText(LoadStringResource(IDS_GENERATION_INCOMPLETE), {outputPath}),
+            FormatMessageText(LoadStringResource(IncompleteMessage(result)),
+                              {outputPath, result.partialPath, std::strerror(result.error)}),
             kExitGeneration);
         break;
     }

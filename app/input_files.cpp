@@ -1,6 +1,7 @@
 #include "app/input_files.h"
 
 #include "app/reader_messages.h"
+#include "generator/module_file.h"
 #include "platform/api/file_identity.h"
 #include "platform/api/run_environment.h"
 #include "platform/api/typelib_loader.h"
@@ -21,12 +22,15 @@ std::vector<std::string> RegistryInputFiles(const RunEnvironment& environment) {
 }
 
 std::string InputNamedByOutput(const std::string& output, const std::vector<std::string>& inputs) {
-    const std::optional<FileIdentity> out = RegularFileIdentity(output);
-    if (!out)
-        return {};
-    for (const std::string& input : inputs)
-        if (RegularFileIdentity(input) == out)
-            return input;
+    // A generation that stops writes beside the output, under the partial file's name.
+    for (const std::string& written : {output, output + kPartialSuffix}) {
+        const std::optional<FileIdentity> out = RegularFileIdentity(written);
+        if (!out)
+            continue;
+        for (const std::string& input : inputs)
+            if (RegularFileIdentity(input) == out)
+                return input;
+    }
     return {};
 }
 

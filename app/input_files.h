@@ -13,8 +13,9 @@ namespace tarvik {
 // The .reg files the registry reads: those of TARVIK_REGFILES and the Wine prefix's.
 std::vector<std::string> RegistryInputFiles(const RunEnvironment& environment);
 
-// The first of inputs that is the file output names (the same file once links are followed, so
-// hard and symbolic links count); empty when none is, or output is not there.
+// The first of inputs that is the file output names, or the partial file beside it (the same
+// file once links are followed, so hard and symbolic links count); empty when none is, or
+// neither is there.
 std::string InputNamedByOutput(const std::string& output, const std::vector<std::string>& inputs);
 
 // Why a type library file could not be read, as a text to follow the message: not found, a

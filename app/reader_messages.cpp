@@ -49,6 +49,8 @@ PartWords WordsOf(TypeLibPart part) {
         return {"the variable record", "the member block"};
     case TypeLibPart::ImplementedTypeList:
         return {"the implemented interface list", "the reference table"};
+    case TypeLibPart::ParameterName:
+        return {"the name of a parameter", "the name table"};
     }
     return {"a structure", "the file"};
 }
@@ -75,6 +77,8 @@ std::string FaultText(TypeLibFault fault, const char* holder) {
         return "ends before its count";
     case TypeLibFault::Overlaps:
         return "overlaps what other types use";
+    case TypeLibFault::EmptyName:
+        return "is empty";
     }
     return "is damaged";
 }

@@ -47,9 +47,17 @@ ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable&
         ModuleHeaderLines(request.dialect, request.kind, request.libraryShown), table,
         request.generateProcedures ? 1 : 0);
     const int writeError = std::ferror(file) ? (errno ? errno : EIO) : 0;
+    if (!passed && output.ReplacesTarget()) {
+        // A complete module the user had is not given for a partial one.
+        const std::string partialPath = output.TargetPath() + kPartialSuffix;
+        const int error = output.Commit(writeError, kPartialSuffix);
+        return {ModuleFileStatus::Incomplete, error, true, partialPath};
+    }
     if (const int error = output.Commit(writeError); error != 0)
         return {ModuleFileStatus::NotWritten, error, output.ReplacesTarget()};
-    return {passed ? ModuleFileStatus::Written : ModuleFileStatus::Incomplete, 0, false};
+    if (!passed)
+        return {ModuleFileStatus::Incomplete, 0, false};
+    return {ModuleFileStatus::Written, 0, false, {}, output.OwnerError()};
 }
 
 } // namespace tarvik

@@ -48,9 +48,13 @@ std::string ModuleHeaderLines(OutputDialect dialect, HeaderSubject subject,
 // The module's name: the name given, or the output file's base name when none was.
 std::string ModuleNameFor(const std::string& given, const std::string& fileBaseName);
 
+// The text of a pass that stopped goes beside a replaced target under the target's name with
+// this appended; the target is left as it was.
+inline constexpr char kPartialSuffix[] = ".partial";
+
 enum class ModuleFileStatus {
     Written,    // the whole module
-    Incomplete, // the generation pass stopped; the file ends with the failure note
+    Incomplete, // the generation pass stopped; the text written ends with the failure note
     NotOpened,  // the output file could not be opened for writing
     NotWritten, // a write, the flush or the close failed; error holds the error number
 };
@@ -58,12 +62,16 @@ enum class ModuleFileStatus {
 struct ModuleFileResult {
     ModuleFileStatus status = ModuleFileStatus::Written;
     int error = 0;
-    bool earlierFileKept = false; // NotWritten: the target was left as it was
+    bool earlierFileKept = false; // NotWritten, Incomplete: the target was left as it was
+    // Incomplete with earlierFileKept: the file that holds the text written up to the failure
+    // (error set: the file it could not be put in).
+    std::string partialPath;
+    int ownerError = 0; // Written: why the replaced file's owner or group could not be kept
 };
 
 // Writes the module of table to request.outputPath, by the generator of the request's
-// dialect. A regular file is replaced only by a whole module or one that ends with the failure
-// note; a failure leaves it as it was.
+// dialect. A regular file is replaced only by a whole module; a pass that stops leaves it as
+// it was, with its text in the partial file beside it, and a failure leaves both as they were.
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table);
 // The same with a generator of the caller's (tests); request.dialect chooses only the header
 // lines.

@@ -16,7 +16,7 @@ bool COutputFile::Open(const std::string& path) {
         m_error = plan.error;
         return false;
     case OutputWay::Directly:
-        m_stream = OpenDirectly(path);
+        m_stream = OpenDirectly(plan);
         m_error = m_stream ? 0 : errno;
         return m_stream != nullptr;
     case OutputWay::ThroughReplacement:
@@ -30,7 +30,7 @@ bool COutputFile::Open(const std::string& path) {
     return true;
 }
 
-int COutputFile::Commit(int earlierError) {
+int COutputFile::Commit(int earlierError, const std::string& suffix) {
     int error = earlierError;
     if (std::fflush(m_stream) != 0 && error == 0)
         error = errno ? errno : EIO;
@@ -38,7 +38,7 @@ int COutputFile::Commit(int earlierError) {
         error = EIO;
     if (m_replacing) {
         m_stream = nullptr;
-        return m_replacement.Replace(error);
+        return m_replacement.Replace(error, suffix);
     }
     if (std::fclose(m_stream) != 0 && error == 0)
         error = errno ? errno : EIO;

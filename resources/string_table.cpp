@@ -88,6 +88,11 @@ constexpr StringEntry kStrings[] = {
            "or a library it imports is missing); the type's members from there on are left out"},
     {1139, " (member %1 of the type %2)"},
     {1140, " (not a regular file)"},
+    {1150, "%1: the module could not be generated completely; %1 is left as it was, and the "
+           "text written up to the failure, which ends with a note on it, is in %2"},
+    {1151, "%1: the module could not be generated completely; %1 is left as it was, and the "
+           "text written up to the failure could not be put in %2: %3"},
+    {1152, "Warning: %1 was written, but its owner and group could not be kept: %2"},
 };
 
 } // namespace

@@ -82,6 +82,10 @@ enum StringId : std::uint32_t {
     IDS_TYPE_UNREADABLE = 1138,
     IDS_TYPE_UNREADABLE_NOTE = 1139,
     IDS_INPUT_NOT_REGULAR = 1140,
+    // The output file's place: a stopped pass's text beside the kept file, a lost owner.
+    IDS_GENERATION_INCOMPLETE_KEPT = 1150,
+    IDS_GENERATION_INCOMPLETE_NOT_KEPT = 1151,
+    IDS_OUTPUT_OWNER_NOT_KEPT = 1152,
 };
 
 // The text of a string-table entry; the empty string for a number the table does not hold.

@@ -136,6 +136,12 @@ ReaderError CTypeInfoReader::CollectComponents(ITypeLib* typeLib, CSymbolTable& 
     }
 
     for (const auto& [key, entry] : coclasses) {
+        if (IsEmpty(entry->m_name.Get())) {
+            ComPtr<ITypeInfo> coclass;
+            if (SUCCEEDED(typeLib->GetTypeInfo(entry->m_index, coclass.Put())) && coclass)
+                NoteEmptyName(coclass.Get(), TypeLibPart::Name, std::nullopt, std::nullopt);
+            continue;
+        }
         auto node = std::make_unique<CSymbolTableCoClass>();
         node->m_clsid = entry->m_guid;
         node->m_name.Reset(SysAllocString(entry->m_name.Get()));
@@ -190,8 +196,12 @@ ReaderError CTypeInfoReader::CollectType(LPCOLESTR fallbackName, ITypeInfo* type
 ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInfo,
                                               const TYPEATTR& attr, UINT implFlags,
                                               TYPEKIND loadKind, CSymbolTable& table) {
-    if (!name)
-        name = OLESTR("");
+    // Without a name (its own or the ProgID's) neither the interface nor its procedures can
+    // be named.
+    if (IsEmpty(name)) {
+        NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, std::nullopt);
+        return ReaderError::None;
+    }
     // The interface part of a dual, for calls through the function table.
     ComPtr<ITypeInfo> part;
     UniqueDesc<TYPEATTR> partAttr;
@@ -225,7 +235,7 @@ ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInf
         }
         if (!IsCollected(*fd, loadKind))
             continue;
-        if (const ReaderError r = CollectFunction(name, used, *fd, implFlags, table);
+        if (const ReaderError r = CollectFunction(name, used, i, *fd, implFlags, table);
             r != ReaderError::None)
             result = r;
     }
@@ -240,7 +250,25 @@ void CTypeInfoReader::NoteUnreadableType(ITypeInfo* typeInfo, UINT member) {
     m_notes->unreadable.push_back({ToAnsi(name ? name.Get() : OLESTR("")), member});
 }
 
-ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo,
+void CTypeInfoReader::NoteEmptyName(ITypeInfo* typeInfo, TypeLibPart part,
+                                    std::optional<UINT> function, std::optional<UINT> variable) {
+    // The first empty name is where the read fails.
+    if (!m_notes || m_notes->damage)
+        return;
+    TypeLibDamage damage{part, TypeLibFault::EmptyName};
+    ComPtr<ITypeLib> library;
+    UINT index = 0;
+    if (SUCCEEDED(typeInfo->GetContainingTypeLib(library.Put(), &index)))
+        damage.typeIndex = index;
+    UniqueBstr name;
+    typeInfo->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr);
+    damage.typeName = ToAnsi(name ? name.Get() : OLESTR(""));
+    damage.functionIndex = function;
+    damage.variableIndex = variable;
+    m_notes->damage = std::move(damage);
+}
+
+ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, UINT index,
                                              const FUNCDESC& fd, UINT implFlags,
                                              CSymbolTable& table) {
     auto fn = std::make_unique<CSymbolTableFunction>();
@@ -254,6 +282,12 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
     fn->m_sourceInterface = implFlags & IMPLTYPEFLAG_FSOURCE;
 
     FetchNames(typeInfo, *fn);
+    for (UINT i = 0; i < fn->m_nameCount; ++i)
+        if (IsEmpty(fn->m_names[i].Get())) {
+            NoteEmptyName(typeInfo, i == 0 ? TypeLibPart::Name : TypeLibPart::ParameterName, index,
+                          std::nullopt);
+            return ReaderError::None;
+        }
     FetchNameIds(typeInfo, *fn);
     typeInfo->GetDocumentation(fd.memid, nullptr, fn->m_docString.Put(), &fn->m_helpContext,
                                fn->m_helpFile.Put());

@@ -12,6 +12,11 @@ namespace tarvik {
 
 namespace {
 
+// A name that is missing or has no characters: no declaration can be written with it.
+bool IsEmptyName(BSTR name) {
+    return !name || !*name;
+}
+
 // Malformed libraries can make aliases or pointers lead back to themselves, or nest arrays
 // and records without end; past these bounds a type counts as unreachable.
 constexpr int kMaxChainSteps = 1024;
@@ -232,6 +237,10 @@ ReaderError CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR& 
     auto record = std::make_unique<CSymbolTableRecord>();
     typeInfo->GetDocumentation(MEMBERID_NIL, record->m_name.Put(), record->m_docString.Put(),
                                &record->m_helpContext, record->m_helpFile.Put());
+    if (IsEmptyName(record->m_name.Get())) {
+        NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, std::nullopt);
+        return ReaderError::None;
+    }
     const std::string key = ToAnsi(record->m_name.Get());
     bool present = false;
     node = NodeOfKind<CSymbolTableRecord>(table, key, present);
@@ -257,13 +266,24 @@ ReaderError CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR& 
             if (const ReaderError r = ResolveTypeDesc(typeInfo, 0, field.elemdescVar.tdesc, table);
                 r != ReaderError::None)
                 result = r;
-            typeInfo->GetDocumentation(
-                vd->memid, record->m_fieldNames[i].Put(), record->m_fieldDocs[i].Put(),
-                &record->m_fieldHelpContexts[i], record->m_fieldHelpFiles[i].Put());
+            FetchVariableDocumentation(typeInfo, i, vd->memid, record->m_fieldNames[i],
+                                       record->m_fieldDocs[i], record->m_fieldHelpContexts[i],
+                                       record->m_fieldHelpFiles[i]);
         }
     }
     node = table.Add(key, std::move(record));
     return result;
+}
+
+void CTypeInfoReader::FetchVariableDocumentation(ITypeInfo* typeInfo, UINT index, MEMBERID memid,
+                                                 UniqueBstr& name, UniqueBstr& doc,
+                                                 DWORD& helpContext, UniqueBstr& helpFile) {
+    if (SUCCEEDED(typeInfo->GetDocumentation(memid, name.Put(), doc.Put(), &helpContext,
+                                             helpFile.Put())) &&
+        IsEmptyName(name.Get())) {
+        NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, index);
+        name.Reset(nullptr);
+    }
 }
 
 ReaderError CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& attr,
@@ -272,6 +292,10 @@ ReaderError CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& at
     typeInfo->GetDocumentation(MEMBERID_NIL, enumeration->m_name.Put(),
                                enumeration->m_docString.Put(), &enumeration->m_helpContext,
                                enumeration->m_helpFile.Put());
+    if (IsEmptyName(enumeration->m_name.Get())) {
+        NoteEmptyName(typeInfo, TypeLibPart::Name, std::nullopt, std::nullopt);
+        return ReaderError::None;
+    }
     const std::string key = ToAnsi(enumeration->m_name.Get());
     bool present = false;
     node = NodeOfKind<CSymbolTableEnum>(table, key, present);
@@ -287,9 +311,9 @@ ReaderError CTypeInfoReader::CollectEnum(ITypeInfo* typeInfo, const TYPEATTR& at
         VARIANT* value = enumeration->OwnValue(i);
         if (!vd->lpvarValue || FAILED(VariantCopy(value, vd->lpvarValue)))
             continue;
-        typeInfo->GetDocumentation(
-            vd->memid, enumeration->m_memberNames[i].Put(), enumeration->m_memberDocs[i].Put(),
-            &enumeration->m_memberHelpContexts[i], enumeration->m_memberHelpFiles[i].Put());
+        FetchVariableDocumentation(
+            typeInfo, i, vd->memid, enumeration->m_memberNames[i], enumeration->m_memberDocs[i],
+            enumeration->m_memberHelpContexts[i], enumeration->m_memberHelpFiles[i]);
     }
     node = table.Add(key, std::move(enumeration));
     return ReaderError::None;

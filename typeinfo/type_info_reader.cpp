@@ -75,8 +75,11 @@ ReaderError CTypeInfoReader::CollectLibrary(ITypeLib* typeLib, CSymbolTable& tab
     if (!typeLib)
         return ReaderError::NotATypeLibrary;
     RecordSysKind(typeLib, table);
-    // What collection meets on the way is not a failure: the library counts as loaded.
+    // What collection meets on the way is not a failure: the library counts as loaded. Only
+    // an empty name makes it a damaged library, as nothing could be written for it.
     CollectComponents(typeLib, table, loadKind, components, coclasses);
+    if (m_notes && m_notes->damage)
+        return ReaderError::NotATypeLibrary;
     return ReaderError::None;
 }
 
@@ -150,7 +153,15 @@ ReaderError CTypeInfoReader::CollectDispatchObject(IDispatch* dispatch, LPCOLEST
         typeInfo->GetDocumentation(MEMBERID_NIL, ownName.Put(), nullptr, nullptr, nullptr);
         name = ownName ? ownName.Get() : OLESTR("");
     }
-    return CollectObjectType(typeInfo.Get(), name, TKIND_DISPATCH, table);
+    const ReaderError result = CollectObjectType(typeInfo.Get(), name, TKIND_DISPATCH, table);
+    if (m_notes && m_notes->damage) {
+        // An object's empty name is told first, as the member where reading failed.
+        const TypeLibDamage empty = *std::exchange(m_notes->damage, std::nullopt);
+        const UINT member = empty.functionIndex.value_or(empty.variableIndex.value_or(0));
+        m_notes->unreadable.insert(m_notes->unreadable.begin(), {empty.typeName, member});
+        return ReaderError::UnreadableMember;
+    }
+    return result;
 }
 
 ReaderError CTypeInfoReader::GetDispatchTypeInfo(IDispatch* dispatch, ComPtr<ITypeInfo>& typeInfo) {

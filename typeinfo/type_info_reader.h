@@ -41,7 +41,8 @@ struct ReadResult {
     ReaderError error = ReaderError::None;
     std::vector<UnreadableType> unreadable;
     std::vector<MissingImport> missingImports;
-    // NotATypeLibrary: where the library was found damaged, when the loader could place it.
+    // NotATypeLibrary: where the library was found damaged, when the loader could place it, or
+    // the first name of no characters that collection met.
     std::optional<TypeLibDamage> damage;
 
     bool Succeeded() const { return error == ReaderError::None; }
@@ -180,8 +181,15 @@ private:
     void NoteMissingImport(ITypeInfo* context, HREFTYPE href);
     void NoteMissingImplementedType(ITypeInfo* typeInfo, UINT index);
     void NoteUnreadableType(ITypeInfo* typeInfo, UINT member);
+    // Notes where an empty name was met, unless one was met before.
+    void NoteEmptyName(ITypeInfo* typeInfo, TypeLibPart part, std::optional<UINT> function,
+                       std::optional<UINT> variable);
+    // A variable's name and documentation; an empty name is noted and left out.
+    void FetchVariableDocumentation(ITypeInfo* typeInfo, UINT index, MEMBERID memid,
+                                    UniqueBstr& name, UniqueBstr& doc, DWORD& helpContext,
+                                    UniqueBstr& helpFile);
 
-    ReaderError CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, const FUNCDESC& fd,
+    ReaderError CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, UINT index, const FUNCDESC& fd,
                                 UINT implFlags, CSymbolTable& table);
     ReaderError ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,
                             TYPEDESC& target, CSymbolTable& table, int arrayNesting);

@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -31,6 +34,20 @@ namespace fs = std::filesystem;
 
 constexpr char kLargeLibrary[] = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/mshtml.tlb";
 const char kPrevious[] = "the previous module\n";
+
+// ".NAME.tarvik-PID-RANDOM", RANDOM six letters or digits.
+bool IsTemporaryName(const std::string& name) {
+    const std::size_t mark = name.rfind(".tarvik-");
+    if (!name.starts_with(".") || mark == std::string::npos || mark == 0 ||
+        name.size() < mark + 8 + 8)
+        return false;
+    const std::size_t randomDash = name.size() - 7;
+    return name[randomDash] == '-' &&
+           std::all_of(name.begin() + mark + 8, name.begin() + randomDash,
+                       [](unsigned char c) { return std::isdigit(c) != 0; }) &&
+           std::all_of(name.begin() + randomDash + 1, name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
 
 struct Child {
     pid_t pid = -1;
@@ -87,12 +104,12 @@ protected:
         return InRoot(name);
     }
 
-    // Names in the root that a run could have left: hidden files other than the test's own.
+    // Names in the root that a run could have left: its temporary files.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_prefix.Root())) {
             const std::string name = entry.path().filename().string();
-            if (name.starts_with(".") && name.find(".f90.") != std::string::npos)
+            if (IsTemporaryName(name))
                 names.push_back(name);
         }
         return names;
@@ -114,6 +131,7 @@ TEST_F(OutputSafetyTest, OutputThatIsAnInputIsRefused) {
     fs::copy_file(FixtureLibrary(), InRoot("x.f90"));
     fs::create_symlink("lib.tlb", InRoot("link.f90"));
     fs::create_hard_link(library, InRoot("hard.f90"));
+    fs::copy_file(FixtureLibrary(), InRoot("y.f90.partial")); // where a stopped pass writes
     const std::string components = m_prefix.WriteFile("parts.txt", "IShape\n");
     const std::string regFile = m_prefix.WriteFile("classes.reg", "REGEDIT4\r\n");
     m_prefix.SetRegFiles(regFile);
@@ -128,6 +146,7 @@ TEST_F(OutputSafetyTest, OutputThatIsAnInputIsRefused) {
         {{"/SOURCE:hard.f90", library}, "hard.f90"},
         {{"/COMPONENTS:parts.txt", "/SOURCE:parts.txt", "lib.tlb"}, "parts.txt"},
         {{"/SOURCE:" + regFile, "lib.tlb"}, regFile},
+        {{"/SOURCE:y.f90", "y.f90.partial"}, "y.f90"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
@@ -239,17 +258,25 @@ TEST_F(OutputSafetyTest, ConcurrentRunsLeaveAWholeModule) {
     EXPECT_TRUE(Leftovers().empty());
 }
 
-// A run stopped by a signal while it writes removes its temporary file, leaves the earlier
-// module and dies by that signal.
+// No core file for the signals that would write one.
+void NoCoreFile() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+// A run stopped by any signal that ends the process, while it writes, removes its temporary
+// file, leaves the earlier module and dies by that signal.
 TEST_F(OutputSafetyTest, SignalDuringWriteLeavesTheEarlierFile) {
     if (!fs::exists(kLargeLibrary))
         GTEST_SKIP() << "a library large enough to be caught while it is written is missing";
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signalNumber :
+         {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU, SIGABRT, SIGSEGV, SIGRTMIN}) {
         SCOPED_TRACE(signalNumber);
         const std::string target = Previous("out.f90");
         bool caught = false;
         for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-            const pid_t pid = Start({"/KIND:AUTO", "/SOURCE:out.f90", kLargeLibrary});
+            const pid_t pid =
+                Start({"/KIND:AUTO", "/SOURCE:out.f90", kLargeLibrary}, -1, NoCoreFile);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (Leftovers().empty() && std::chrono::steady_clock::now() < deadline &&
                    waitpid(pid, nullptr, WNOHANG) == 0)
@@ -274,55 +301,55 @@ TEST_F(OutputSafetyTest, SignalDuringWriteLeavesTheEarlierFile) {
     }
 }
 
-// The bytes of the fixture library whose first record has a field with an empty name: the
-// generation pass stops at that field, with the module written up to it.
-std::string LibraryThatStopsTheGeneration() {
+// The bytes of a fixture library in which the name text has no characters: its record in
+// the name table keeps its place, with a length of 0.
+std::string LibraryWithEmptyName(const char* fixture, const std::string& text) {
     using namespace tarvik::typelib::msft;
-    app_test::FixtureBytes library("reader_shapes");
-    for (std::uint32_t i = 0; i < library.TypeCount(); ++i) {
-        const std::int64_t record = library.TypeRecord(i);
-        if ((library.Word(record + TypeInfoRecord::kKind) & TypeInfoRecord::kKindMask) !=
-            TKIND_RECORD)
-            continue;
-        const std::uint32_t counts = library.Word(record + TypeInfoRecord::kElementCounts);
-        const std::int64_t functions = counts & TypeInfoRecord::kCountMask;
-        const std::int64_t members = functions + (counts >> TypeInfoRecord::kVarCountShift);
-        const std::int64_t block = library.Word(record + TypeInfoRecord::kMembers);
-        const std::int64_t names = block + MemberBlock::kRecords +
-                                   library.Word(block + MemberBlock::kRecordsLength) +
-                                   MemberBlock::kArrayEntrySize * members;
-        const std::int64_t name = library.SegmentStart(kNameSegment) +
-                                  library.Word(names + MemberBlock::kArrayEntrySize * functions);
-        library.bytes.at(static_cast<std::size_t>(name + NameRecord::kLength)) = 0;
-        return library.bytes;
+    app_test::FixtureBytes library(fixture);
+    for (std::int64_t at = library.SegmentStart(kNameSegment);
+         at + NameRecord::kText < static_cast<std::int64_t>(library.bytes.size());) {
+        const std::size_t length =
+            static_cast<unsigned char>(library.bytes.at(at + NameRecord::kLength));
+        if (library.bytes.compare(at + NameRecord::kText, length, text) == 0 &&
+            length == text.size()) {
+            library.bytes.at(at + NameRecord::kLength) = 0;
+            return library.bytes;
+        }
+        at += NameRecord::kText + ((length + 3) & ~std::size_t{3});
     }
-    ADD_FAILURE() << "the fixture holds no record";
+    ADD_FAILURE() << text << " is not in the name table of " << fixture;
     return library.bytes;
 }
 
-// A pass that stops still replaces the earlier file, through the rename, by the module that
-// ends with the failure note: the old file's permissions kept, a link still pointing at it,
-// no temporary file left.
-TEST_F(OutputSafetyTest, StoppedGenerationReplacesTheFileWithTheNote) {
-    m_prefix.WriteFile("stops.tlb", LibraryThatStopsTheGeneration());
-    const std::string target = Previous("out.f90");
-    chmod(target.c_str(), 0604);
-    fs::create_symlink("out.f90", InRoot("link.f90"));
-    const Child r = Run({"/TEST", "/KIND:COM", "/SOURCE:link.f90", "stops.tlb"});
-    EXPECT_EQ(ExitStatus(r), kExitGeneration) << r.err;
-    EXPECT_EQ(r.err, "link.f90: the module could not be generated completely; the file ends "
-                     "with a note on the failure\n");
-    const std::string text = test::ReadFile(target);
-    EXPECT_TRUE(text.starts_with("! link.f90")) << text.substr(0, 40);
-    EXPECT_TRUE(text.ends_with("NOTE: Unexpected error occurred during module generation.\r\n"
-                               "\t\t\tSubmit a problem report."))
-        << text.substr(text.size() > 200 ? text.size() - 200 : 0);
-    EXPECT_TRUE(fs::is_symlink(InRoot("link.f90")));
-    EXPECT_EQ(fs::read_symlink(InRoot("link.f90")), "out.f90");
-    struct stat st {};
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
-    EXPECT_TRUE(Leftovers().empty());
+// An empty name is damage that the reader places (type, member), like any other: status 2
+// before anything is written, not a generation that stops in the middle.
+TEST_F(OutputSafetyTest, EmptyNameIsDamageThatLeavesTheEarlierFile) {
+    const struct {
+        const char* name;
+        const char* kind;
+        const char* damage;
+    } cases[] = {
+        {"any", "/KIND:COM", "the name of variable 12 of type 6 (Everything)"},
+        {"palRed", "/KIND:DLL", "the name of variable 0 of type 0 (Palette)"},
+        {"Palette", "/KIND:COM", "the name of type 0"},
+        {"IShapeDual", "/KIND:AUTO", "the name of type 10"},
+        {"Area", "/KIND:COM", "the name of function 0 of type 10 (IShapeDual)"},
+        {"a", "/KIND:COM", "the name of a parameter of function 0 of type 9 (IShapeCalls)"},
+        {"Shape", "/KIND:COM", "the name of type 14"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prefix.WriteFile("empty.tlb", LibraryWithEmptyName("reader_shapes", c.name));
+        const std::string target = Previous("out.f90");
+        const Child r = Run({"/TEST", c.kind, "/SOURCE:out.f90", "empty.tlb"});
+        EXPECT_EQ(ExitStatus(r), kExitSource);
+        EXPECT_EQ(r.err, std::string("empty.tlb cannot be opened, or is not a Type Library (a "
+                                     "damaged type library: ") +
+                             c.damage + " is empty)\n");
+        EXPECT_EQ(test::ReadFile(target), kPrevious);
+        EXPECT_FALSE(fs::exists(target + ".partial"));
+        EXPECT_TRUE(Leftovers().empty());
+    }
 }
 
 // Memory that runs out (an address-space limit, as with ulimit -v) ends the run with the
@@ -360,6 +387,217 @@ TEST_F(OutputSafetyTest, OutOfMemoryLeavesTheEarlierFile) {
     EXPECT_TRUE(written);
     EXPECT_GT(stopped, 0);
 #endif
+}
+
+// A name of one of the run's own open streams (standard output or error, a descriptor, a link
+// to one) is written where the stream stands: what is before it in the file stays.
+TEST_F(OutputSafetyTest, OpenStreamIsWrittenWhereItStands) {
+    fs::create_symlink("/dev/stdout", InRoot("link.f90"));
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "link.f90"}) {
+        SCOPED_TRACE(name);
+        // tarvik ... >> log.txt
+        const std::string log = Previous("log.txt");
+        const int appending = open(log.c_str(), O_WRONLY | O_APPEND);
+        const Child appended =
+            Run({"/MODULE:M", "/SOURCE:" + std::string(name), FixtureLibrary()}, appending);
+        close(appending);
+        EXPECT_EQ(ExitStatus(appended), kExitSuccess) << appended.err;
+        std::string text = test::ReadFile(log);
+        EXPECT_TRUE(text.starts_with(kPrevious)) << text.substr(0, 40);
+        EXPECT_NE(text.find("END MODULE"), std::string::npos);
+
+        // { echo header; tarvik ...; echo footer; } > f.txt
+        const int grouped = open(InRoot("f.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(write(grouped, "header\n", 7), 7);
+        const Child between =
+            Run({"/MODULE:M", "/SOURCE:" + std::string(name), FixtureLibrary()}, grouped);
+        ASSERT_EQ(write(grouped, "footer\n", 7), 7);
+        close(grouped);
+        EXPECT_EQ(ExitStatus(between), kExitSuccess) << between.err;
+        text = test::ReadFile(InRoot("f.txt"));
+        EXPECT_TRUE(text.starts_with("header\n! ")) << text.substr(0, 40);
+        EXPECT_TRUE(text.ends_with("END MODULE\r\nfooter\n") ||
+                    text.ends_with("END MODULE\nfooter\n"))
+            << text.substr(text.size() > 40 ? text.size() - 40 : 0);
+        EXPECT_TRUE(Leftovers().empty());
+    }
+    // tarvik /SOURCE:/dev/stderr ... 2>> build.log
+    const std::string buildLog = Previous("build.log");
+    const Child r = Run({"/SOURCE:/dev/stderr", FixtureLibrary()}, -1, [&buildLog] {
+        const int fd = open(buildLog.c_str(), O_WRONLY | O_APPEND);
+        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
+            _exit(127);
+    });
+    EXPECT_EQ(ExitStatus(r), kExitSuccess);
+    const std::string text = test::ReadFile(buildLog);
+    EXPECT_TRUE(text.starts_with(kPrevious)) << text.substr(0, 40);
+    EXPECT_NE(text.find("END MODULE"), std::string::npos);
+}
+
+// The longest names the system takes are replaced again and again: the temporary file's name
+// is cut to fit.
+TEST_F(OutputSafetyTest, LongestNamesAreReplacedAgain) {
+    for (const std::size_t length : {248u, 251u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".f90";
+        for (int run = 0; run < 2; ++run) {
+            const Child r = Run({"/SOURCE:" + name, FixtureLibrary()});
+            EXPECT_EQ(ExitStatus(r), kExitSuccess) << r.err;
+            EXPECT_NE(test::ReadFile(InRoot(name)).find("END MODULE"), std::string::npos);
+            EXPECT_TRUE(Leftovers().empty());
+        }
+        fs::remove(InRoot(name));
+    }
+}
+
+// Folders nested deeper than the longest path the system takes, made and removed through
+// descriptors, as no path names them.
+class DeepFolder {
+public:
+    DeepFolder(const std::string& root, int levels) : m_levels(levels) {
+        m_fds.push_back(open(root.c_str(), O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < levels && m_fds.back() >= 0; ++i) {
+            mkdirat(m_fds.back(), kLevel.c_str(), 0755);
+            m_fds.push_back(openat(m_fds.back(), kLevel.c_str(), O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+    ~DeepFolder() {
+        for (int i = static_cast<int>(m_fds.size()) - 1; i >= 0; --i) {
+            if (m_fds[i] < 0)
+                continue;
+            if (std::size_t(i) + 1 == m_fds.size())
+                for (const char* name : {"out.f90"})
+                    unlinkat(m_fds[i], name, 0);
+            if (std::size_t(i) + 1 < m_fds.size())
+                unlinkat(m_fds[i], kLevel.c_str(), AT_REMOVEDIR);
+            close(m_fds[i]);
+        }
+    }
+    bool Made() const {
+        return static_cast<int>(m_fds.size()) == m_levels + 1 && m_fds.back() >= 0;
+    }
+    // Run in the child: goes down to the deepest folder.
+    void Enter() const {
+        for (int i = 0; i < m_levels; ++i)
+            if (chdir(kLevel.c_str()) != 0)
+                _exit(127);
+    }
+    std::string Read(const char* name) const {
+        const int fd = openat(m_fds.back(), name, O_RDONLY | O_CLOEXEC);
+        std::string text;
+        char buffer[65536];
+        for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        if (fd >= 0)
+            close(fd);
+        return text;
+    }
+
+private:
+    inline static const std::string kLevel = std::string(200, 'd');
+    int m_levels;
+    std::vector<int> m_fds;
+};
+
+// A folder whose path is longer than the system takes: the module is written, and replaced
+// the next time, relative to the opened folder.
+TEST_F(OutputSafetyTest, FolderDeeperThanTheLongestPathIsWrittenAgain) {
+    const DeepFolder deep(m_prefix.Root(), 25); // 25 * 201 bytes, beyond PATH_MAX
+    ASSERT_TRUE(deep.Made());
+    const std::string library = fs::absolute(FixtureLibrary()).string();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Child r = Run({"/SOURCE:out.f90", library}, -1, [&deep] { deep.Enter(); });
+        EXPECT_EQ(ExitStatus(r), kExitSuccess) << r.err;
+        EXPECT_NE(deep.Read("out.f90").find("END MODULE"), std::string::npos);
+    }
+}
+
+// Root regenerating another user's module gives it back to that user and group; a user who
+// may not give files away is told, and the module is written.
+TEST_F(OutputSafetyTest, ReplacedFileKeepsItsOwner) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root gives a file to another user";
+    const std::string target = Previous("out.f90");
+    ASSERT_EQ(chown(target.c_str(), 4321, 4322), 0);
+    const Child r = Run({"/SOURCE:out.f90", FixtureLibrary()});
+    EXPECT_EQ(ExitStatus(r), kExitSuccess) << r.err;
+    EXPECT_EQ(r.err, "");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_NE(test::ReadFile(target).find("END MODULE"), std::string::npos);
+
+    // The same file, writable by all in a folder writable by all, regenerated by a user.
+    fs::create_directory(InRoot("shared"));
+    chmod(m_prefix.Root().c_str(), 0755);
+    chmod(InRoot("shared").c_str(), 0777);
+    const std::string shared = Previous("shared/out.f90");
+    chmod(shared.c_str(), 0666);
+    const std::string library = InRoot("lib.tlb");
+    fs::copy_file(FixtureLibrary(), library);
+    const Child user = Run({"/SOURCE:shared/out.f90", library}, -1, [] {
+        if (setgid(4322) != 0 || setuid(4321) != 0)
+            _exit(127);
+    });
+    EXPECT_EQ(ExitStatus(user), kExitSuccess) << user.err;
+    EXPECT_EQ(user.err, "Warning: shared/out.f90 was written, but its owner and group could not "
+                        "be kept: Operation not permitted\n");
+    ASSERT_EQ(stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_NE(test::ReadFile(shared).find("END MODULE"), std::string::npos);
+}
+
+// The temporary file of a run killed outright (SIGKILL) is removed by the next run to the
+// same target; one whose owner may still be writing (its process is there, or its lock is
+// held) and another target's are not.
+TEST_F(OutputSafetyTest, TemporaryOfAKilledRunIsRemovedByTheNext) {
+    Previous("out.f90");
+    std::vector<std::string> stale;
+    if (fs::exists(kLargeLibrary)) {
+        for (int attempt = 0; attempt < 5 && stale.empty(); ++attempt) {
+            const pid_t pid = Start({"/KIND:AUTO", "/SOURCE:out.f90", kLargeLibrary});
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (Leftovers().empty() && std::chrono::steady_clock::now() < deadline &&
+                   waitpid(pid, nullptr, WNOHANG) == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            kill(pid, SIGKILL);
+            const Child r = Wait(pid);
+            if (WIFSIGNALED(r.status))
+                stale = Leftovers();
+        }
+    }
+    // A process that is gone, for the names of its own.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string goneText = std::to_string(gone);
+    const std::string unlocked = ".out.f90.tarvik-" + goneText + "-Gone00";
+    const std::string locked = ".out.f90.tarvik-" + goneText + "-Locked";
+    const std::string living = ".out.f90.tarvik-" + std::to_string(getpid()) + "-Living";
+    const std::string another = ".other.f90.tarvik-" + goneText + "-Others";
+    const std::string usersOwn = ".out.f90." + goneText + ".backup"; // not of the pattern
+    for (const std::string& name : {unlocked, locked, living, another, usersOwn})
+        m_prefix.WriteFile(name, "part of a module");
+    const int lock = open(InRoot(locked).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    const Child r = Run({"/SOURCE:out.f90", FixtureLibrary()});
+    close(lock);
+    EXPECT_EQ(ExitStatus(r), kExitSuccess) << r.err;
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(InRoot(name))) << name;
+    EXPECT_FALSE(fs::exists(InRoot(unlocked)));
+    EXPECT_TRUE(fs::exists(InRoot(locked)));
+    EXPECT_TRUE(fs::exists(InRoot(living)));
+    EXPECT_TRUE(fs::exists(InRoot(another)));
+    EXPECT_TRUE(fs::exists(InRoot(usersOwn)));
+    if (stale.empty())
+        GTEST_SKIP() << "no run could be killed while it wrote";
 }
 
 } // namespace

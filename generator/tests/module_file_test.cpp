@@ -1,5 +1,6 @@
 // Writing a module file: memory that runs out in the middle of the pass leaves the file that
-// was there as it was and no temporary file beside it; the failure goes on to the caller.
+// was there as it was and no temporary file beside it; the failure goes on to the caller. A
+// pass that stops leaves the file that was there too, with its text in the partial file.
 #include "generator/f90/fortran90_dialect.h"
 #include "generator/module_file.h"
 #include "generator/module_generator.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <new>
 
@@ -100,5 +102,95 @@ TEST(ModuleFile, OutOfMemoryLeavesTheEarlierFileAndNoTemporary) {
         EXPECT_EQ(FilesIn(folder.Path()), 1u);
     }
 }
+
+// A table whose pass stops: an enumeration member without a name.
+CSymbolTable& TableThatStopsThePass(CSymbolTable& table) {
+    AddEnum(table, "COLORS", {{"red", 1}, {"", 2}});
+    return table;
+}
+
+constexpr char kFailureNote[] = "NOTE: Unexpected error occurred during module generation.\r\n"
+                                "\t\t\tSubmit a problem report.";
+
+// The module that a user had is never given for the text of a pass that stopped: that text
+// goes beside it under the output file's name and ".partial" (replacing an earlier one),
+// also when there was no module yet; through a link it goes beside the file linked to.
+TEST(ModuleFile, StoppedPassLeavesTheEarlierFileAndItsTextBeside) {
+    const struct {
+        const char* name;
+        bool earlierFile;
+        bool earlierPartial;
+        bool throughLink;
+    } cases[] = {
+        {"earlier module", true, false, false},
+        {"no module yet", false, false, false},
+        {"an earlier partial file replaced", true, true, false},
+#ifndef _WIN32
+        {"through a link", true, false, true},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSymbolTable table;
+        const test::TempFolder folder;
+        const std::string target = folder.Below("out.f90");
+        if (c.earlierFile)
+            folder.Write("out.f90", "the previous module\n");
+        if (c.earlierPartial)
+            folder.Write("out.f90.partial", "an earlier run's text\n");
+        std::string output = target;
+        if (c.throughLink) {
+            output = folder.Below("link.f90");
+            std::filesystem::create_symlink("out.f90", output);
+        }
+        const ModuleFileResult result =
+            WriteModuleFile(RequestFor(output), TableThatStopsThePass(table));
+        EXPECT_EQ(result.status, ModuleFileStatus::Incomplete);
+        EXPECT_EQ(result.error, 0);
+        EXPECT_TRUE(result.earlierFileKept);
+        EXPECT_TRUE(std::filesystem::equivalent(result.partialPath, target + ".partial"))
+            << result.partialPath;
+        EXPECT_EQ(std::filesystem::exists(target), c.earlierFile);
+        if (c.earlierFile) {
+            EXPECT_EQ(test::ReadFile(target), "the previous module\n");
+        }
+        const std::string text = test::ReadFile(target + ".partial");
+        EXPECT_TRUE(text.starts_with("! out.f90")) << text;
+        EXPECT_TRUE(text.ends_with(kFailureNote)) << text;
+        EXPECT_EQ(FilesIn(folder.Path()), 1u + c.earlierFile + c.throughLink);
+    }
+}
+
+// A partial file's name that the system cannot take: the earlier module stays, nothing is
+// left beside it, and the reason goes to the caller.
+TEST(ModuleFile, StoppedPassWhosePartialNameIsTooLongKeepsTheEarlierFile) {
+    CSymbolTable table;
+    const test::TempFolder folder;
+    const std::string name = std::string(251, 'n') + ".f90"; // the longest name there is
+    const std::string target = folder.Write(name, "the previous module\n");
+    const ModuleFileResult result =
+        WriteModuleFile(RequestFor(target), TableThatStopsThePass(table));
+    EXPECT_EQ(result.status, ModuleFileStatus::Incomplete);
+#ifdef _WIN32
+    EXPECT_NE(result.error, 0); // the code that Windows gives varies
+#else
+    EXPECT_EQ(result.error, ENAMETOOLONG);
+#endif
+    EXPECT_TRUE(result.earlierFileKept);
+    EXPECT_EQ(test::ReadFile(target), "the previous module\n");
+    EXPECT_EQ(FilesIn(folder.Path()), 1u);
+}
+
+#ifndef _WIN32
+// Written directly (a device), the stopped pass's text is the output itself.
+TEST(ModuleFile, StoppedPassWrittenDirectlyIsTheOutputItself) {
+    CSymbolTable table;
+    const ModuleFileResult result =
+        WriteModuleFile(RequestFor("/dev/null"), TableThatStopsThePass(table));
+    EXPECT_EQ(result.status, ModuleFileStatus::Incomplete);
+    EXPECT_FALSE(result.earlierFileKept);
+    EXPECT_TRUE(result.partialPath.empty());
+}
+#endif
 
 } // namespace

@@ -53,25 +53,30 @@ protected:
     test::TempFolder m_folder{"tarvik-output"};
 };
 
-// A commit puts the module in place, byte for byte; without one (a failure before, or none
-// at all) the earlier file stays. No run leaves its temporary file behind.
+// A commit puts the module in place, byte for byte, or beside the target under its name
+// with a suffix; without one (a failure before, or none at all) the earlier file stays. No
+// run leaves its temporary file behind.
 TEST_F(OutputFileTest, TheModuleReplacesTheEarlierFileOnlyWhenCommitted) {
-    enum class End { Commit, CommitAfterFailure, NoCommit };
+    enum class End { Commit, CommitBeside, CommitAfterFailure, NoCommit };
     const struct {
         const char* name;
         bool earlierFile;
         End end;
         const char* expected; // nullptr: no file
+        const char* beside;   // module.f90.partial's text; nullptr: no such file
     } cases[] = {
-        {"new file", false, End::Commit, kModule},
-        {"earlier file replaced", true, End::Commit, kModule},
-        {"failure keeps the earlier file", true, End::CommitAfterFailure, kEarlier},
-        {"failure makes no new file", false, End::CommitAfterFailure, nullptr},
-        {"no commit keeps the earlier file", true, End::NoCommit, kEarlier},
+        {"new file", false, End::Commit, kModule, nullptr},
+        {"earlier file replaced", true, End::Commit, kModule, nullptr},
+        {"beside the earlier file", true, End::CommitBeside, kEarlier, kModule},
+        {"beside a file not there", false, End::CommitBeside, nullptr, kModule},
+        {"failure keeps the earlier file", true, End::CommitAfterFailure, kEarlier, nullptr},
+        {"failure makes no new file", false, End::CommitAfterFailure, nullptr, nullptr},
+        {"no commit keeps the earlier file", true, End::NoCommit, kEarlier, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(Path("module.f90"));
+        fs::remove(Path("module.f90.partial"));
         if (c.earlierFile)
             Earlier("module.f90");
         {
@@ -81,16 +86,38 @@ TEST_F(OutputFileTest, TheModuleReplacesTheEarlierFileOnlyWhenCommitted) {
             ASSERT_TRUE(WriteModule(output));
             if (c.end == End::Commit) {
                 EXPECT_EQ(output.Commit(0), 0);
+            } else if (c.end == End::CommitBeside) {
+                EXPECT_EQ(output.Commit(0, ".partial"), 0);
             } else if (c.end == End::CommitAfterFailure) {
                 EXPECT_EQ(output.Commit(ENOSPC), ENOSPC);
             }
         }
+        std::vector<std::string> names;
         if (c.expected) {
             EXPECT_EQ(test::ReadFile(Path("module.f90")), c.expected);
-            EXPECT_EQ(Names(), std::vector<std::string>{"module.f90"});
-        } else {
-            EXPECT_TRUE(Names().empty());
+            names.push_back("module.f90");
         }
+        if (c.beside) {
+            EXPECT_EQ(test::ReadFile(Path("module.f90.partial")), c.beside);
+            names.push_back("module.f90.partial");
+        }
+        EXPECT_EQ(Names(), names);
+    }
+}
+
+// The longest name a file may have is replaced again and again: the temporary file's name is
+// cut to fit.
+TEST_F(OutputFileTest, TheLongestNameIsReplacedAgain) {
+    const std::string name = std::string(251, 'n') + ".f90";
+    Earlier(name);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        COutputFile output;
+        ASSERT_TRUE(output.Open(Path(name))) << std::strerror(output.Error());
+        ASSERT_TRUE(WriteModule(output));
+        EXPECT_EQ(output.Commit(0), 0);
+        EXPECT_EQ(test::ReadFile(Path(name)), kModule);
+        EXPECT_EQ(Names(), std::vector<std::string>{name});
     }
 }
 

@@ -64,6 +64,7 @@ enum class TypeLibPart {
     ParameterRecord,
     VariableRecord,
     ImplementedTypeList,
+    ParameterName,
 };
 
 // What was wrong with it.
@@ -78,6 +79,7 @@ enum class TypeLibFault {
     NothingPointedTo, // a pointer, array or user type given inline, without its description
     ListTooShort,     // a list ends before its count
     Overlaps,         // it overlaps what other types read, more than the file could hold
+    EmptyName,        // a name of no characters, which no declaration can have
 };
 
 // Where the reader found a library damaged, as far as it can tell: the structure, the type

@@ -161,6 +161,17 @@ std::string FinalPath(HANDLE file, const std::string& path) {
     return windows::WideFromAnsi(narrow) == wide ? narrow : path;
 }
 
+// The part of the target's name in its temporary file's name ".STEM.RANDOM": cut so that the
+// whole fits the 255 characters a name may have.
+std::string TemporaryStem(const std::string& name) {
+    constexpr std::size_t kLongestName = 255;
+    constexpr std::size_t kFixed = 2 + 6; // the two dots and the random part
+    const std::wstring wide = Wide(name);
+    if (wide.size() + kFixed <= kLongestName)
+        return name;
+    return windows::NarrowAnsi(wide.data(), kLongestName - kFixed);
+}
+
 } // namespace
 
 OutputPlan PlanOutput(const std::string& path) {
@@ -191,13 +202,13 @@ OutputPlan PlanOutput(const std::string& path) {
     return {OutputWay::ThroughReplacement, FinalPath(file.Get(), path), 0};
 }
 
-std::FILE* OpenDirectly(const std::string& path) {
-    return std::fopen(path.c_str(), "wb");
+std::FILE* OpenDirectly(const OutputPlan& plan) {
+    return std::fopen(plan.target.c_str(), "wb");
 }
 
 int CReplacementFile::Create(const std::string& target) {
     const std::string folder = FolderOf(target);
-    const std::string name = NameOf(target);
+    const std::string name = TemporaryStem(NameOf(target));
     const DWORD attributes = ReplacementAttributes(target);
     std::random_device seed;
     std::mt19937 random(seed());
@@ -218,6 +229,7 @@ int CReplacementFile::Create(const std::string& target) {
             return ErrorNumber(code);
         }
         m_target = target;
+        m_shownPath = target;
         m_tempPath = tempPath;
         ArmStopCleanup(wideTemp, target);
         const int fd =
@@ -239,7 +251,7 @@ int CReplacementFile::Create(const std::string& target) {
     return EEXIST;
 }
 
-int CReplacementFile::Replace(int earlierError) {
+int CReplacementFile::Replace(int earlierError, const std::string& suffix) {
     int error = earlierError;
     if (error == 0 && _commit(_fileno(m_stream)) != 0)
         error = errno ? errno : EIO;
@@ -247,7 +259,7 @@ int CReplacementFile::Replace(int earlierError) {
         error = errno ? errno : EIO;
     m_stream = nullptr;
     if (error == 0) {
-        if (!MoveFileExW(Wide(m_tempPath).c_str(), Wide(m_target).c_str(),
+        if (!MoveFileExW(Wide(m_tempPath).c_str(), Wide(m_target + suffix).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             error = LastErrorNumber();
         else
