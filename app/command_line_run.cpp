@@ -68,6 +68,8 @@ std::string_view WithoutResourceNumber(std::string_view name) {
 
 // A name the registry does not know, with the reason when there is no registry to ask.
 std::string WithPrefixNote(const std::string& name, const RunEnvironment& environment) {
+    if (!environment.registryInPrefix)
+        return name;
     const std::string& prefix = environment.winePrefix;
     struct stat st {};
     if (!prefix.empty() && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))

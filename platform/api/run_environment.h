@@ -14,6 +14,10 @@
 #include <vector>
 
 struct RunEnvironment {
+    // Whether registered classes and libraries come from a Wine prefix (the Linux backend's
+    // registry), so that a failed lookup may name a missing prefix; the Windows build asks the
+    // system's registry.
+    bool registryInPrefix = false;
     // The Wine prefix the registry and the Windows paths come from: $WINEPREFIX when set and
     // not empty, else $HOME/.wine; empty when neither is set (then there is no prefix).
     std::string winePrefix;

@@ -39,6 +39,7 @@ std::string WinePrefixOf(const std::string& prefix, const std::string& home) {
 
 RunEnvironment ReadRunEnvironment() {
     RunEnvironment environment;
+    environment.registryInPrefix = true;
     environment.winePrefix = WinePrefixOf(VariableText("WINEPREFIX"), VariableText("HOME"));
     environment.regFiles = ColonList("TARVIK_REGFILES");
     environment.typeLibPath = ColonList("TARVIK_TYPELIB_PATH");
