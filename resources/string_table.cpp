@@ -87,6 +87,20 @@ constexpr StringEntry kStrings[] = {
     {1138, "Warning: member %2 of the type %3 in %1 could not be read (the library is damaged, "
            "or a library it imports is missing); the type's members from there on are left out"},
     {1139, " (member %1 of the type %2)"},
+    {1150, " (it is %1, a library that the type library imports)"},
+    {1151, "Warning: the type library %1, imported by %2, was found as %4, which is not a type "
+           "library; references to its types generated without their type: %3"},
+    {1152, " (a program file that holds no type library resource %1; the type library resources "
+           "it holds: %2)"},
+    {1153, " (resource numbers start at 1)"},
+    {1154, " (permission denied)"},
+    {1155, " (permission denied: a folder on its path may not be searched)"},
+    {1156, " (a component file may hold at most %1 lines of up to %2 characters and %3 MiB)"},
+    {1157, "Warning: line %1 of the Component file %2 is longer than %3 characters with its line "
+           "end; each %3 characters of it are read as a line of their own"},
+    {1158, "Warning: %1 is a type library file, which has no resources; the resource number %2 is "
+           "ignored"},
+    {1159, "%1 (not in the .reg files %3, and the Wine prefix %2 was not found)"},
 };
 
 } // namespace
