@@ -162,4 +162,53 @@ TEST_F(TypeLibLoad, TheLibraryOutlivesItsFileAndItsOwnReference) {
     EXPECT_EQ(index, 9u);
 }
 
+// A program file tells the numbers of its type library resources; other files are no program.
+TEST_F(TypeLibLoad, ResourceNumbersOfAProgramFile) {
+    EXPECT_EQ(TypeLibResourcesOfFile(dir.Write("two.dll", BuildPeImage(true, {shapes, other}))),
+              (std::vector<unsigned>{1, 2}));
+    EXPECT_EQ(TypeLibResourcesOfFile(dir.Write("none.dll", BuildPeImage(false, {}))),
+              std::vector<unsigned>{});
+    EXPECT_EQ(TypeLibResourcesOfFile(dir.Write("reg.dll", BuildPeImage(true, {shapes}, u"REGINST"))),
+              std::vector<unsigned>{});
+    EXPECT_EQ(TypeLibResourcesOfFile(dir.Write("plain.tlb", shapes)), std::nullopt);
+    EXPECT_EQ(TypeLibResourcesOfFile(dir.Path() + "/missing.dll"), std::nullopt);
+}
+
+// The files a library was read from grow by each import as it is loaded; an import found as a
+// file that is no library is named for the reference and counts as read.
+TEST_F(TypeLibLoad, FilesReadAreTheLibraryAndTheImportsLoaded) {
+    const std::string importer = dir.Write("impa.tlb", ReadBytes(FixtureLibraryPath("imports", "impa")));
+    const std::string imported = dir.Write("impb.tlb", ReadBytes(FixtureLibraryPath("imports", "impb")));
+    const auto firstParameterType = [](ITypeLib* lib, ComPtr<ITypeInfo>& canvas) {
+        canvas = TypeByName(lib, "IImpCanvas");
+        FUNCDESC* fd = nullptr;
+        EXPECT_EQ(canvas->GetFuncDesc(0, &fd), S_OK);
+        const HREFTYPE href = fd->lprgelemdescParam[0].tdesc.lptdesc->hreftype;
+        canvas->ReleaseFuncDesc(fd);
+        return href;
+    };
+    {
+        ComPtr<ITypeLib> lib;
+        ASSERT_EQ(Load(importer, lib), S_OK);
+        EXPECT_EQ(TypeLibFilesRead(lib.Get()), std::vector<std::string>{importer});
+        ComPtr<ITypeInfo> canvas;
+        const HREFTYPE href = firstParameterType(lib.Get(), canvas);
+        ComPtr<ITypeInfo> pen;
+        ASSERT_EQ(canvas->GetRefTypeInfo(href, pen.Put()), S_OK);
+        EXPECT_EQ(TypeLibFilesRead(lib.Get()), (std::vector<std::string>{importer, imported}));
+        EXPECT_EQ(UnloadableImportOfReference(canvas.Get(), href), "");
+    }
+    dir.Write("impb.tlb", std::string_view("not a library"));
+    ComPtr<ITypeLib> lib;
+    ASSERT_EQ(Load(importer, lib), S_OK);
+    ComPtr<ITypeInfo> canvas;
+    const HREFTYPE href = firstParameterType(lib.Get(), canvas);
+    ComPtr<ITypeInfo> pen;
+    EXPECT_NE(canvas->GetRefTypeInfo(href, pen.Put()), S_OK);
+    EXPECT_EQ(MissingImportOfReference(canvas.Get(), href), "impb.tlb");
+    EXPECT_EQ(UnloadableImportOfReference(canvas.Get(), href), imported);
+    EXPECT_EQ(TypeLibFilesRead(lib.Get()), (std::vector<std::string>{importer, imported}));
+    EXPECT_EQ(TypeLibFilesRead(nullptr), std::vector<std::string>{});
+}
+
 } // namespace
