@@ -82,6 +82,23 @@ protected:
                                                           std::filesystem::perms::group_exec);
     }
 
+    // A library named on the command line that cannot be read, and why.
+    struct NamedReason {
+        const char* name;
+        const char* reason;
+    };
+    template <std::size_t N>
+    void ExpectReasons(const NamedReason (&cases)[N]) {
+        for (const NamedReason& c : cases) {
+            SCOPED_TRACE(c.name);
+            const ProcessResult r = Run({c.name});
+            EXPECT_EQ(r.status, kExitSource);
+            EXPECT_EQ(r.err, std::string(c.name) +
+                                 " cannot be opened, or is not a Type Library (" + c.reason +
+                                 ")\n");
+        }
+    }
+
     static constexpr uid_t kNobody = 65534;
     CClassPrefix m_prefix;
     bool m_asUnprivileged = false;
@@ -204,10 +221,7 @@ TEST_F(CliProcessTest, UnreadableLibrariesSayWhy) {
     std::string damaged = library;
     damaged.resize(100);
     m_prefix.WriteFile("damaged.tlb", damaged);
-    const struct {
-        const char* name;
-        const char* reason;
-    } cases[] = {
+    const NamedReason cases[] = {
         {"missing.tlb", "not found"},
         {"folder.tlb", "a folder"},
         {"text.tlb", "not a type library"},
@@ -219,13 +233,7 @@ TEST_F(CliProcessTest, UnreadableLibrariesSayWhy) {
         {"two.dll\\0", "resource numbers start at 1"},
         {"missing.dll\\0", "not found"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProcessResult r = Run({c.name});
-        EXPECT_EQ(r.status, kExitSource);
-        EXPECT_EQ(r.err, std::string(c.name) + " cannot be opened, or is not a Type Library (" +
-                             c.reason + ")\n");
-    }
+    ExpectReasons(cases);
     // A damaged library is told with where the reader found the damage, in the command-line
     // check and in the generation run alike (the listed library is loaded once more there).
     const std::string where = "damaged.tlb cannot be opened, or is not a Type Library (a "
@@ -378,20 +386,11 @@ TEST_F(CliProcessTest, UnreadableForPermissionSaysSo) {
                                  std::filesystem::perms::none);
     m_prefix.WriteFile("closed/lib.tlb", library);
     std::filesystem::permissions(InRoot("closed"), std::filesystem::perms::owner_read);
-    const struct {
-        const char* name;
-        const char* reason;
-    } cases[] = {
+    const NamedReason cases[] = {
         {"locked.tlb", "permission denied"},
         {"closed/lib.tlb", "permission denied: a folder on its path may not be searched"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProcessResult r = Run({c.name});
-        EXPECT_EQ(r.status, kExitSource);
-        EXPECT_EQ(r.err, std::string(c.name) + " cannot be opened, or is not a Type Library (" +
-                             c.reason + ")\n");
-    }
+    ExpectReasons(cases);
     std::filesystem::permissions(InRoot("closed"), std::filesystem::perms::owner_all);
 }
 
