@@ -123,17 +123,16 @@ bool CTarvikCommandLineInfo::ReadComponentFile(CTarvikApp& app, ComponentFileLin
             lineSplit = false;
         } else if (!lineSplit && !std::feof(file.get())) {
             lineSplit = true;
-            app.UserInterface().ShowMessage(
-                FormatMessageText(LoadStringResource(IDS_COMPONENT_LINE_SPLIT),
-                                  {std::to_string(lineNumber), m_components,
-                                   std::to_string(kLineChars)}));
+            app.UserInterface().ShowMessage(FormatMessageText(
+                LoadStringResource(IDS_COMPONENT_LINE_SPLIT),
+                {std::to_string(lineNumber), m_components, std::to_string(kLineChars)}));
         }
     }
     if (tooLong) {
         RecordError(IDS_COMPONENT_FILE_READ_ERROR, m_components);
-        m_messageNote = FormatMessageText(
-            LoadStringResource(IDS_COMPONENT_FILE_TOO_LARGE),
-            {std::to_string(kMaxLines), std::to_string(kLineChars), std::to_string(kMaxBytes >> 20)});
+        m_messageNote = FormatMessageText(LoadStringResource(IDS_COMPONENT_FILE_TOO_LARGE),
+                                          {std::to_string(kMaxLines), std::to_string(kLineChars),
+                                           std::to_string(kMaxBytes >> 20)});
         return false;
     }
     if (std::ferror(file.get())) {
@@ -178,10 +177,10 @@ void CTarvikCommandLineInfo::WarnOfUnmatchedLines(CTarvikApp& app,
                        EqualsNoCase(filter.m_name, component.second);
             });
         if (!matched)
-            app.UserInterface().ShowMessage(FormatMessageText(
-                LoadStringResource(IDS_COMPONENT_LINE_UNMATCHED),
-                {std::to_string(lines.lineNumbers[i]), m_components,
-                 PrintableLine(lines.pieces[i])}));
+            app.UserInterface().ShowMessage(
+                FormatMessageText(LoadStringResource(IDS_COMPONENT_LINE_UNMATCHED),
+                                  {std::to_string(lines.lineNumbers[i]), m_components,
+                                   PrintableLine(lines.pieces[i])}));
     }
 }
 

@@ -216,9 +216,9 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
             input == filesRead.front()
                 ? std::string()
                 : FormatMessageText(LoadStringResource(IDS_OUTPUT_IS_IMPORT_NOTE), {input});
-        ReportFailure(
-            FormatMessageText(LoadStringResource(IDS_OUTPUT_IS_INPUT), {outputPath}) + note,
-            kExitUsage);
+        ReportFailure(FormatMessageText(LoadStringResource(IDS_OUTPUT_IS_INPUT), {outputPath}) +
+                          note,
+                      kExitUsage);
         return;
     }
 

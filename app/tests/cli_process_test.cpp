@@ -93,9 +93,8 @@ protected:
             SCOPED_TRACE(c.name);
             const ProcessResult r = Run({c.name});
             EXPECT_EQ(r.status, kExitSource);
-            EXPECT_EQ(r.err, std::string(c.name) +
-                                 " cannot be opened, or is not a Type Library (" + c.reason +
-                                 ")\n");
+            EXPECT_EQ(r.err, std::string(c.name) + " cannot be opened, or is not a Type Library (" +
+                                 c.reason + ")\n");
         }
     }
 
@@ -423,7 +422,8 @@ TEST_F(CliProcessTest, OutputThatIsAnImportedLibraryIsRefused) {
         EXPECT_EQ(r.status, kExitUsage);
         EXPECT_EQ(r.err, std::string("The output file is also read by this run; choose another "
                                      "output file - ") +
-                             output + " (it is impb.tlb, a library that the type library imports)\n");
+                             output +
+                             " (it is impb.tlb, a library that the type library imports)\n");
         EXPECT_EQ(test::ReadFile(InRoot("impb.tlb")), imported);
     }
     const ProcessResult r = Run({"/TEST", "impa.tlb"});

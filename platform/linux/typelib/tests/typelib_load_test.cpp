@@ -1,7 +1,7 @@
 // Loading: path forms with resource numbers, PE32 and PE32+ images with TYPELIB resources,
 // plain files, and the failures a client sees for files that hold no type library.
-#include "platform/linux/typelib/tests/typelib_test_support.h"
 #include "platform/api/typelib_loader.h"
+#include "platform/linux/typelib/tests/typelib_test_support.h"
 #include "testing/pe_image.h"
 
 #include <sys/stat.h>
@@ -168,8 +168,9 @@ TEST_F(TypeLibLoad, ResourceNumbersOfAProgramFile) {
               (std::vector<unsigned>{1, 2}));
     EXPECT_EQ(TypeLibResourcesOfFile(dir.Write("none.dll", BuildPeImage(false, {}))),
               std::vector<unsigned>{});
-    EXPECT_EQ(TypeLibResourcesOfFile(dir.Write("reg.dll", BuildPeImage(true, {shapes}, u"REGINST"))),
-              std::vector<unsigned>{});
+    EXPECT_EQ(
+        TypeLibResourcesOfFile(dir.Write("reg.dll", BuildPeImage(true, {shapes}, u"REGINST"))),
+        std::vector<unsigned>{});
     EXPECT_EQ(TypeLibResourcesOfFile(dir.Write("plain.tlb", shapes)), std::nullopt);
     EXPECT_EQ(TypeLibResourcesOfFile(dir.Path() + "/missing.dll"), std::nullopt);
 }
@@ -177,8 +178,10 @@ TEST_F(TypeLibLoad, ResourceNumbersOfAProgramFile) {
 // The files a library was read from grow by each import as it is loaded; an import found as a
 // file that is no library is named for the reference and counts as read.
 TEST_F(TypeLibLoad, FilesReadAreTheLibraryAndTheImportsLoaded) {
-    const std::string importer = dir.Write("impa.tlb", ReadBytes(FixtureLibraryPath("imports", "impa")));
-    const std::string imported = dir.Write("impb.tlb", ReadBytes(FixtureLibraryPath("imports", "impb")));
+    const std::string importer =
+        dir.Write("impa.tlb", ReadBytes(FixtureLibraryPath("imports", "impa")));
+    const std::string imported =
+        dir.Write("impb.tlb", ReadBytes(FixtureLibraryPath("imports", "impb")));
     const auto firstParameterType = [](ITypeLib* lib, ComPtr<ITypeInfo>& canvas) {
         canvas = TypeByName(lib, "IImpCanvas");
         FUNCDESC* fd = nullptr;
