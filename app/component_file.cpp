@@ -58,6 +58,15 @@ std::string PrintableLine(std::string_view line) {
     return text;
 }
 
+// Whether a character follows; a line that ends the file at a read's length is not split.
+bool HasMore(std::FILE* file) {
+    const int next = std::getc(file);
+    if (next == EOF)
+        return false;
+    std::ungetc(next, file);
+    return true;
+}
+
 } // namespace
 
 ComponentFilterEntry ParseComponentLine(std::string_view line) {
@@ -121,7 +130,7 @@ bool CTarvikCommandLineInfo::ReadComponentFile(CTarvikApp& app, ComponentFileLin
         if (lines.pieces.back().ends_with('\n')) {
             ++lineNumber;
             lineSplit = false;
-        } else if (!lineSplit && !std::feof(file.get())) {
+        } else if (!lineSplit && HasMore(file.get())) {
             lineSplit = true;
             app.UserInterface().ShowMessage(FormatMessageText(
                 LoadStringResource(IDS_COMPONENT_LINE_SPLIT),

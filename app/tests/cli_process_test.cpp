@@ -467,6 +467,12 @@ TEST_F(CliProcessTest, ComponentFileBoundsAreNamed) {
     const std::string module = test::ReadFile(InRoot("app_shapes.f90"));
     EXPECT_NE(module.find("IShape_"), std::string::npos);
     EXPECT_NE(module.find("ICanvas_"), std::string::npos);
+
+    // A last line of just a read's length, with no line end, is one piece.
+    m_prefix.WriteFile("full.txt", "IShape\n" + head);
+    r = Run({"/TEST", "/COMPONENTS:full.txt", FixtureLibrary()});
+    EXPECT_EQ(r.err, "Warning: line 2 of the Component file full.txt selects no component - " +
+                         head + "\n");
 }
 
 } // namespace
