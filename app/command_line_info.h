@@ -88,9 +88,15 @@ public:
 
 private:
     void ParseOption(std::string_view text);
+    // The pieces a component file is read in, each with the number of its line in the file.
+    struct ComponentFileLines {
+        std::vector<std::string> pieces;
+        std::vector<std::size_t> lineNumbers;
+    };
+
     void ApplyComponentFile(CTarvikApp& app);
-    bool ReadComponentFile(std::vector<std::string>& lines);
-    void WarnOfUnmatchedLines(CTarvikApp& app, const std::vector<std::string>& lines) const;
+    bool ReadComponentFile(CTarvikApp& app, ComponentFileLines& lines);
+    void WarnOfUnmatchedLines(CTarvikApp& app, const ComponentFileLines& lines) const;
     std::string ClassTypeLibPath(const CTarvikApp& app, const std::string& typedName);
 };
 

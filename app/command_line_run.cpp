@@ -8,6 +8,7 @@
 #include "app/text_util.h"
 #include "platform/api/registry.h"
 #include "platform/api/service_fault_guard.h"
+#include "platform/api/typelib_loader.h"
 #include "platform/api/winpath.h"
 #include "resources/string_table.h"
 #include "typeinfo/typelib_registry.h"
@@ -66,7 +67,8 @@ std::string_view WithoutResourceNumber(std::string_view name) {
     return name;
 }
 
-// A name the registry does not know, with the reason when there is no registry to ask.
+// A name the registry does not know, with the reason when there is no prefix to ask: the
+// .reg files, when there are some, were asked in vain.
 std::string WithPrefixNote(const std::string& name, const RunEnvironment& environment) {
     if (!environment.registryInPrefix)
         return name;
@@ -74,8 +76,23 @@ std::string WithPrefixNote(const std::string& name, const RunEnvironment& enviro
     struct stat st {};
     if (!prefix.empty() && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return name;
-    return FormatMessageText(LoadStringResource(IDS_WINE_PREFIX_MISSING),
-                             {name, prefix.empty() ? "~/.wine" : prefix});
+    std::string regFiles;
+    for (const std::string& file : environment.regFiles)
+        regFiles += (regFiles.empty() ? "" : ", ") + file;
+    return FormatMessageText(LoadStringResource(regFiles.empty() ? IDS_WINE_PREFIX_MISSING
+                                                                 : IDS_NOT_IN_REG_FILES_NOR_PREFIX),
+                             {name, prefix.empty() ? "~/.wine" : prefix, regFiles});
+}
+
+// A resource number after a plain type library names nothing; the library is read whole, as
+// the system's services do, and the user is told.
+void WarnOfResourceNumberOfPlainLibrary(CTarvikApp& app, const std::string& path) {
+    const std::string_view file = WithoutResourceNumber(path);
+    if (file.size() == path.size() || TypeLibResourcesOfFile(ResolveWindowsPath(std::string(file))))
+        return;
+    app.UserInterface().ShowMessage(
+        FormatMessageText(LoadStringResource(IDS_TYPELIB_HAS_NO_RESOURCES),
+                          {std::string(file), path.substr(file.size() + 1)}));
 }
 
 } // namespace
@@ -188,8 +205,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
 void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std::string& path,
                                              const std::optional<TypeLibDamage>& damage) {
     RecordError(messageId, path);
-    m_messageNote =
-        TypeLibFileReason(ResolveWindowsPath(std::string(WithoutResourceNumber(path))), damage);
+    m_messageNote = TypeLibFileReason(path, damage);
 }
 
 void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const std::string& path,
@@ -203,6 +219,7 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
             RecordError(ReaderMessageId(result.error), path);
         return;
     }
+    WarnOfResourceNumberOfPlainLibrary(app, path);
     if (!m_components.empty())
         ApplyComponentFile(app);
 }

@@ -58,6 +58,15 @@ std::string PrintableLine(std::string_view line) {
     return text;
 }
 
+// Whether a character follows; a line that ends the file at a read's length is not split.
+bool HasMore(std::FILE* file) {
+    const int next = std::getc(file);
+    if (next == EOF)
+        return false;
+    std::ungetc(next, file);
+    return true;
+}
+
 } // namespace
 
 ComponentFilterEntry ParseComponentLine(std::string_view line) {
@@ -96,8 +105,10 @@ bool CTarvikCommandLineInfo::IsComponentListed(const ComponentEntry& entry) cons
     return false;
 }
 
-// Reads the file in pieces of at most kLineChars characters; each piece is one line.
-bool CTarvikCommandLineInfo::ReadComponentFile(std::vector<std::string>& lines) {
+// Reads the file in pieces of at most kLineChars characters; each piece is one line. A line
+// of the file that is longer is told once, with its number; pieces keep the number of the
+// line of the file they come from.
+bool CTarvikCommandLineInfo::ReadComponentFile(CTarvikApp& app, ComponentFileLines& lines) {
     UniqueFile file(std::fopen(m_components.c_str(), "r"));
     if (!file) {
         RecordError(IDS_COMPONENT_FILE_CANT_OPEN, m_components);
@@ -105,16 +116,35 @@ bool CTarvikCommandLineInfo::ReadComponentFile(std::vector<std::string>& lines) 
     }
     char buffer[kLineChars + 1];
     std::size_t bytes = 0;
+    std::size_t lineNumber = 1;
+    bool lineSplit = false;
     bool tooLong = false;
     while (std::fgets(buffer, sizeof buffer, file.get())) {
-        lines.emplace_back(buffer);
-        bytes += lines.back().size();
-        if (lines.size() > kMaxLines || bytes > kMaxBytes) {
+        lines.pieces.emplace_back(buffer);
+        lines.lineNumbers.push_back(lineNumber);
+        bytes += lines.pieces.back().size();
+        if (lines.pieces.size() > kMaxLines || bytes > kMaxBytes) {
             tooLong = true;
             break;
         }
+        if (lines.pieces.back().ends_with('\n')) {
+            ++lineNumber;
+            lineSplit = false;
+        } else if (!lineSplit && HasMore(file.get())) {
+            lineSplit = true;
+            app.UserInterface().ShowMessage(FormatMessageText(
+                LoadStringResource(IDS_COMPONENT_LINE_SPLIT),
+                {std::to_string(lineNumber), m_components, std::to_string(kLineChars)}));
+        }
     }
-    if (tooLong || std::ferror(file.get())) {
+    if (tooLong) {
+        RecordError(IDS_COMPONENT_FILE_READ_ERROR, m_components);
+        m_messageNote = FormatMessageText(LoadStringResource(IDS_COMPONENT_FILE_TOO_LARGE),
+                                          {std::to_string(kMaxLines), std::to_string(kLineChars),
+                                           std::to_string(kMaxBytes >> 20)});
+        return false;
+    }
+    if (std::ferror(file.get())) {
         RecordError(IDS_COMPONENT_FILE_READ_ERROR, m_components);
         return false;
     }
@@ -122,12 +152,12 @@ bool CTarvikCommandLineInfo::ReadComponentFile(std::vector<std::string>& lines) 
 }
 
 void CTarvikCommandLineInfo::ApplyComponentFile(CTarvikApp& app) {
-    std::vector<std::string> lines;
-    if (!ReadComponentFile(lines))
+    ComponentFileLines lines;
+    if (!ReadComponentFile(app, lines))
         return;
     m_componentFilter.clear();
-    m_componentFilter.reserve(lines.size());
-    for (const std::string& line : lines)
+    m_componentFilter.reserve(lines.pieces.size());
+    for (const std::string& line : lines.pieces)
         m_componentFilter.push_back(ParseComponentLine(line));
 
     WarnOfUnmatchedLines(app, lines);
@@ -139,7 +169,7 @@ void CTarvikCommandLineInfo::ApplyComponentFile(CTarvikApp& app) {
 
 // A line that selects nothing is not an error, but most often a typo: each one is named.
 void CTarvikCommandLineInfo::WarnOfUnmatchedLines(CTarvikApp& app,
-                                                  const std::vector<std::string>& lines) const {
+                                                  const ComponentFileLines& lines) const {
     std::vector<std::pair<std::int32_t, std::string>> components;
     components.reserve(app.m_components.size());
     for (const auto& [key, entry] : app.m_components)
@@ -156,9 +186,10 @@ void CTarvikCommandLineInfo::WarnOfUnmatchedLines(CTarvikApp& app,
                        EqualsNoCase(filter.m_name, component.second);
             });
         if (!matched)
-            app.UserInterface().ShowMessage(FormatMessageText(
-                LoadStringResource(IDS_COMPONENT_LINE_UNMATCHED),
-                {std::to_string(i + 1), m_components, PrintableLine(lines[i])}));
+            app.UserInterface().ShowMessage(
+                FormatMessageText(LoadStringResource(IDS_COMPONENT_LINE_UNMATCHED),
+                                  {std::to_string(lines.lineNumbers[i]), m_components,
+                                   PrintableLine(lines.pieces[i])}));
     }
 }
 

@@ -137,9 +137,10 @@ ReadResult CTarvikApp::ListLibraryComponents(const std::string& path, TYPEKIND l
     return result;
 }
 
-// Loads the type information that the request names into table; false after a failure has
-// been shown.
-bool CTarvikApp::LoadTypeInformation(const ModuleFileRequest& request, CSymbolTable& table) {
+// Loads the type information that the request names into table, and gives the files the read
+// read in filesRead; false after a failure has been shown.
+bool CTarvikApp::LoadTypeInformation(const ModuleFileRequest& request, CSymbolTable& table,
+                                     std::vector<std::string>& filesRead) {
     if (request.kind == HeaderSubject::AutomationObject) {
         const ReadResult result = m_reader.ReadAutomationObject(
             FromAnsi(request.objectApplication).c_str(), FromAnsi(request.objectName).c_str(),
@@ -171,13 +172,14 @@ bool CTarvikApp::LoadTypeInformation(const ModuleFileRequest& request, CSymbolTa
                                        m_coclasses);
     if (!result.Succeeded()) {
         const std::string reason = result.error == ReaderError::NotATypeLibrary
-                                       ? TypeLibFileReason(ResolveWindowsPath(path), result.damage)
+                                       ? TypeLibFileReason(path, result.damage)
                                        : std::string();
         ReportFailure(path + ReaderMessageText(result.error) + reason, kExitSource);
         return false;
     }
     ReportMissingImports(result.missingImports);
     ReportUnreadableTypes(path, result.unreadable);
+    filesRead = result.filesRead;
     return true;
 }
 
@@ -195,10 +197,11 @@ void CTarvikApp::ReportUnreadableTypes(const std::string& path,
 // once, with the library that imports it and the references left without their type.
 void CTarvikApp::ReportMissingImports(const std::vector<MissingImport>& imports) {
     for (const MissingImport& missing : imports)
-        UserInterface().ShowMessage(
-            FormatMessageText(LoadStringResource(IDS_IMPORTED_LIBRARY_MISSING),
-                              {missing.m_library, missing.m_importedBy,
-                               std::to_string(missing.m_references)}));
+        UserInterface().ShowMessage(FormatMessageText(
+            LoadStringResource(missing.m_unloadableFile.empty() ? IDS_IMPORTED_LIBRARY_MISSING
+                                                                : IDS_IMPORTED_LIBRARY_NOT_TYPELIB),
+            {missing.m_library, missing.m_importedBy, std::to_string(missing.m_references),
+             missing.m_unloadableFile}));
 }
 
 void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
@@ -212,8 +215,20 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     const TableLeftToExit leaving(owned, m_runEndsProcess);
     CSymbolTable& table = *owned;
     const std::optional<ModuleFileRequest> request = ReadRequest(outputPath, testFlag);
-    if (!request || !LoadTypeInformation(*request, table))
+    std::vector<std::string> filesRead;
+    if (!request || !LoadTypeInformation(*request, table, filesRead))
         return;
+    // The libraries it imports were found only while reading; they are kept as the library is.
+    if (const std::string input = InputNamedByOutput(outputPath, filesRead); !input.empty()) {
+        const std::string note =
+            input == filesRead.front()
+                ? std::string()
+                : FormatMessageText(LoadStringResource(IDS_OUTPUT_IS_IMPORT_NOTE), {input});
+        ReportFailure(FormatMessageText(LoadStringResource(IDS_OUTPUT_IS_INPUT), {outputPath}) +
+                          note,
+                      kExitUsage);
+        return;
+    }
 
     const ModuleFileResult result = WriteModuleFile(*request, table);
     switch (result.status) {

@@ -18,9 +18,12 @@ std::vector<std::string> RegistryInputFiles(const RunEnvironment& environment);
 // neither is there.
 std::string InputNamedByOutput(const std::string& output, const std::vector<std::string>& inputs);
 
-// Why a type library file could not be read, as a text to follow the message: not found, a
-// folder, too large, a program file without a library, damaged (where, when the reader told
-// it), or not a library at all.
-std::string TypeLibFileReason(const std::string& path, const std::optional<TypeLibDamage>& damage);
+// Why the type library named by pathText (as given: a Windows path, a "\N" resource number)
+// could not be read, as a text to follow the message: not found, a folder that may not be
+// searched, a folder, too large, permission denied, a program file without that resource
+// (with the ones it holds), a resource number 0, damaged (where, when the reader told it), or
+// not a library at all.
+std::string TypeLibFileReason(const std::string& pathText,
+                              const std::optional<TypeLibDamage>& damage);
 
 } // namespace tarvik

@@ -106,7 +106,8 @@ private:
     void RunCommandLineGeneration(CTarvikCommandLineInfo& info);
     // The run the dictionary asks for, or nothing after a failure has been shown.
     std::optional<ModuleFileRequest> ReadRequest(const std::string& outputPath, int testFlag);
-    bool LoadTypeInformation(const ModuleFileRequest& request, CSymbolTable& table);
+    bool LoadTypeInformation(const ModuleFileRequest& request, CSymbolTable& table,
+                             std::vector<std::string>& filesRead);
     void ReportMissingImports(const std::vector<MissingImport>& imports);
     void ReportUnreadableTypes(const std::string& path, const std::vector<UnreadableType>& types);
 

@@ -93,6 +93,20 @@ constexpr StringEntry kStrings[] = {
     {1151, "%1: the module could not be generated completely; %1 is left as it was, and the "
            "text written up to the failure could not be put in %2: %3"},
     {1152, "Warning: %1 was written, but its owner and group could not be kept: %2"},
+    {1160, " (it is %1, a library that the type library imports)"},
+    {1161, "Warning: the type library %1, imported by %2, was found as %4, which is not a type "
+           "library; references to its types generated without their type: %3"},
+    {1162, " (a program file that holds no type library resource %1; the type library resources "
+           "it holds: %2)"},
+    {1163, " (resource numbers start at 1)"},
+    {1164, " (permission denied)"},
+    {1165, " (permission denied: a folder on its path may not be searched)"},
+    {1166, " (a component file may hold at most %1 lines of up to %2 characters and %3 MiB)"},
+    {1167, "Warning: line %1 of the Component file %2 is longer than %3 characters with its line "
+           "end; each %3 characters of it are read as a line of their own"},
+    {1168, "Warning: %1 is a type library file, which has no resources; the resource number %2 is "
+           "ignored"},
+    {1169, "%1 (not in the .reg files %3, and the Wine prefix %2 was not found)"},
 };
 
 } // namespace

@@ -6,7 +6,8 @@
 
 namespace tarvik::test {
 
-// The type library compiled from fixtures/idl/<name>.idl for arch ("win32" or "win64").
+// The type library compiled from fixtures/idl/<name>.idl for arch ("win32" or "win64"), or
+// from fixtures/imports/<name>.idl for "imports".
 std::string FixtureLibraryPath(std::string_view arch, std::string_view name);
 
 // The bytes of a file; empty when it cannot be read.

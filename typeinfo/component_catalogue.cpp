@@ -65,6 +65,7 @@ ReadResult CTypeInfoReader::ListComponents(LPCOLESTR path, TYPEKIND loadKind,
     if (!result.Succeeded())
         return result;
     result.error = ListLibrary(library.Get(), loadKind, components, coclasses);
+    result.filesRead = TypeLibFilesRead(library.Get());
     typeLib = std::move(library);
     return result;
 }

@@ -96,7 +96,8 @@ void CTypeInfoReader::NoteMissingImport(ITypeInfo* context, HREFTYPE href) {
             return;
         }
     }
-    m_notes->missingImports.push_back({library, importedBy, 1});
+    m_notes->missingImports.push_back(
+        {library, importedBy, 1, UnloadableImportOfReference(context, href)});
 }
 
 void CTypeInfoReader::NoteMissingImplementedType(ITypeInfo* typeInfo, UINT index) {

@@ -48,6 +48,7 @@ ReadResult CTypeInfoReader::ReadTypeLibFile(LPCOLESTR path, CSymbolTable& table,
     result.error = LoadTypeLibFile(path, typeLib, result);
     if (result.Succeeded())
         result.error = CollectLibrary(typeLib.Get(), table, loadKind, components, coclasses);
+    result.filesRead = TypeLibFilesRead(typeLib.Get());
     return result;
 }
 
@@ -66,6 +67,7 @@ ReadResult CTypeInfoReader::ReadTypeLib(ITypeLib* typeLib, CSymbolTable& table, 
     ReadResult result;
     const NotesScope notes(*this, result);
     result.error = CollectLibrary(typeLib, table, loadKind, components, coclasses);
+    result.filesRead = TypeLibFilesRead(typeLib);
     return result;
 }
 

@@ -26,6 +26,8 @@ struct MissingImport {
     std::string m_library;
     std::string m_importedBy;
     int m_references = 0;
+    // A file found for the library that did not load (not a library); empty when none was.
+    std::string m_unloadableFile;
 };
 
 // A type whose members could not all be read during a read (damage that shows only when the
@@ -44,6 +46,9 @@ struct ReadResult {
     // NotATypeLibrary: where the library was found damaged, when the loader could place it, or
     // the first name of no characters that collection met.
     std::optional<TypeLibDamage> damage;
+    // The files the read read: the library's, then those of the imports it loaded, each once
+    // (as far as the platform's services tell).
+    std::vector<std::string> filesRead;
 
     bool Succeeded() const { return error == ReaderError::None; }
 };

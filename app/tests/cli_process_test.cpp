@@ -4,6 +4,7 @@
 #include "app/tests/app_test_support.h"
 #include "testing/environment.h"
 #include "testing/files.h"
+#include "testing/pe_image.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +82,10 @@ protected:
             if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
                 chdir(m_prefix.Root().c_str()) != 0)
                 _exit(127);
+            // Root reads files of any mode: the run that must meet a refusal runs as nobody.
+            if (m_asUnprivileged && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+                _exit(127);
             execv(program.c_str(), argv.data());
             _exit(127);
         }
@@ -95,7 +101,34 @@ protected:
 
     std::string InRoot(const std::string& name) const { return m_prefix.Root() + "/" + name; }
 
+    // The runs from here on run as nobody when the tests run as root; the root folder is
+    // opened to them.
+    void RunUnprivileged() {
+        m_asUnprivileged = true;
+        std::filesystem::permissions(m_prefix.Root(), std::filesystem::perms::owner_all |
+                                                          std::filesystem::perms::others_exec |
+                                                          std::filesystem::perms::group_exec);
+    }
+
+    // A library named on the command line that cannot be read, and why.
+    struct NamedReason {
+        const char* name;
+        const char* reason;
+    };
+    template <std::size_t N>
+    void ExpectReasons(const NamedReason (&cases)[N]) {
+        for (const NamedReason& c : cases) {
+            SCOPED_TRACE(c.name);
+            const ProcessResult r = Run({c.name});
+            EXPECT_EQ(r.status, kExitSource);
+            EXPECT_EQ(r.err, std::string(c.name) + " cannot be opened, or is not a Type Library (" +
+                                 c.reason + ")\n");
+        }
+    }
+
+    static constexpr uid_t kNobody = 65534;
     CClassPrefix m_prefix;
+    bool m_asUnprivileged = false;
 };
 
 const char kHint[] = "\nType TARVIK /? to display the command-line options\n";
@@ -209,29 +242,29 @@ TEST_F(CliProcessTest, UnreadableLibrariesSayWhy) {
     std::filesystem::create_directory(InRoot("folder.tlb"));
     m_prefix.WriteFile("text.tlb", "not a library at all\n");
     m_prefix.WriteFile("program.dll", std::string("MZ") + std::string(200, '\0'));
-    std::string damaged = test::ReadFile(FixtureLibrary());
+    const std::string library = test::ReadFile(FixtureLibrary());
+    m_prefix.WriteFile("two.dll", test::PeImageText({library, library}));
+    m_prefix.WriteFile("none.dll", test::PeImageText({}));
+    std::string damaged = library;
     damaged.resize(100);
     m_prefix.WriteFile("damaged.tlb", damaged);
     // Nothing opens a FIFO that no one writes to, which would wait for ever.
     ASSERT_EQ(mkfifo(InRoot("fifo.tlb").c_str(), 0644), 0);
-    const struct {
-        const char* name;
-        const char* reason;
-    } cases[] = {
+    const NamedReason cases[] = {
         {"missing.tlb", "not found"},
         {"folder.tlb", "a folder"},
         {"fifo.tlb", "not a regular file"},
         {"/dev/null", "not a regular file"},
         {"text.tlb", "not a type library"},
         {"program.dll", "a program file that holds no type library"},
+        {"none.dll", "a program file that holds no type library"},
+        {"two.dll\\99",
+         "a program file that holds no type library resource 99; the type library resources it "
+         "holds: 1, 2"},
+        {"two.dll\\0", "resource numbers start at 1"},
+        {"missing.dll\\0", "not found"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProcessResult r = Run({c.name});
-        EXPECT_EQ(r.status, kExitSource);
-        EXPECT_EQ(r.err, std::string(c.name) + " cannot be opened, or is not a Type Library (" +
-                             c.reason + ")\n");
-    }
+    ExpectReasons(cases);
     // A damaged library is told with where the reader found the damage, in the command-line
     // check and in the generation run alike (the listed library is loaded once more there).
     const std::string where = "damaged.tlb cannot be opened, or is not a Type Library (a "
@@ -332,6 +365,14 @@ TEST_F(CliProcessTest, LookupWithoutAPrefixSaysSo) {
     EXPECT_EQ(r.err, "The specified class is not correctly registered - "
                      "{11111111-0000-0000-0000-0000000000FF} (the Wine prefix " +
                          missing + " was not found)\n");
+    // With .reg files, those were asked too.
+    const std::string first = m_prefix.WriteFile("first.reg", "REGEDIT4\r\n");
+    const std::string second = m_prefix.WriteFile("second.reg", "REGEDIT4\r\n");
+    m_prefix.SetRegFiles(first + ":" + second);
+    r = Run({"/PROGID", "No.Such"});
+    EXPECT_EQ(r.err, "The specified PROGID is not registered - No.Such (not in the .reg files " +
+                         first + ", " + second + ", and the Wine prefix " + missing +
+                         " was not found)\n");
 }
 
 TEST_F(CliProcessTest, HelpThatCannotBeWrittenIsAFailure) {
@@ -378,6 +419,105 @@ TEST_F(CliProcessTest, MissingHelpFile) {
     std::filesystem::copy_file(TARVIK_SOURCE_DIR "/resources/TARV_HLP.TXT",
                                InRoot("share/tarvik/TARV_HLP.TXT"));
     EXPECT_EQ(Run({"/?"}, copy).status, kExitSuccess);
+}
+
+// Files and folders the user may not read say so, not "not found" or "not a type library".
+// Run as nobody under root, which reads them all.
+TEST_F(CliProcessTest, UnreadableForPermissionSaysSo) {
+    RunUnprivileged();
+    const std::string library = test::ReadFile(FixtureLibrary());
+    std::filesystem::permissions(m_prefix.WriteFile("locked.tlb", library),
+                                 std::filesystem::perms::none);
+    m_prefix.WriteFile("closed/lib.tlb", library);
+    std::filesystem::permissions(InRoot("closed"), std::filesystem::perms::owner_read);
+    const NamedReason cases[] = {
+        {"locked.tlb", "permission denied"},
+        {"closed/lib.tlb", "permission denied: a folder on its path may not be searched"},
+    };
+    ExpectReasons(cases);
+    std::filesystem::permissions(InRoot("closed"), std::filesystem::perms::owner_all);
+}
+
+// A resource number after a plain library is ignored, as the system's services do, with a
+// warning.
+TEST_F(CliProcessTest, ResourceNumberOfAPlainLibraryIsWarnedOf) {
+    std::filesystem::copy_file(FixtureLibrary(), InRoot("plain.tlb"));
+    const ProcessResult r = Run({"/TEST", "plain.tlb\\99"});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.err, "Warning: plain.tlb is a type library file, which has no resources; the "
+                     "resource number 99 is ignored\n");
+    EXPECT_NE(test::ReadFile(InRoot("plain.f90")).find("END MODULE"), std::string::npos);
+    // The resource of a program file draws no warning.
+    m_prefix.WriteFile("one.dll", test::PeImageText({test::ReadFile(FixtureLibrary())}));
+    EXPECT_EQ(Run({"/TEST", "one.dll\\1"}).err, "");
+}
+
+// The output may not be a library the run imports (found beside the library), under its own
+// name or through a link: nothing is written.
+TEST_F(CliProcessTest, OutputThatIsAnImportedLibraryIsRefused) {
+    for (const char* name : {"impa", "impb"})
+        std::filesystem::copy_file(test::FixtureLibraryPath("imports", name),
+                                   InRoot(std::string(name) + ".tlb"));
+    std::filesystem::create_symlink("impb.tlb", InRoot("symbolic.f90"));
+    std::filesystem::create_hard_link(InRoot("impb.tlb"), InRoot("hard.f90"));
+    const std::string imported = test::ReadFile(InRoot("impb.tlb"));
+    for (const char* output : {"impb.tlb", "symbolic.f90", "hard.f90"}) {
+        SCOPED_TRACE(output);
+        const ProcessResult r = Run({std::string("/SOURCE:") + output, "impa.tlb"});
+        EXPECT_EQ(r.status, kExitUsage);
+        EXPECT_EQ(r.err, std::string("The output file is also read by this run; choose another "
+                                     "output file - ") +
+                             output +
+                             " (it is impb.tlb, a library that the type library imports)\n");
+        EXPECT_EQ(test::ReadFile(InRoot("impb.tlb")), imported);
+    }
+    const ProcessResult r = Run({"/TEST", "impa.tlb"});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_NE(test::ReadFile(InRoot("impa.f90")).find(":: colour\t! ImpColour"), std::string::npos);
+}
+
+// An import that is there but is not a library is told as such, with the file found.
+TEST_F(CliProcessTest, ImportThatIsNotALibraryIsNamed) {
+    std::filesystem::copy_file(test::FixtureLibraryPath("imports", "impa"), InRoot("impa.tlb"));
+    m_prefix.WriteFile("impb.tlb", "not a library\n");
+    const ProcessResult r = Run({"/TEST", "impa.tlb"});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.err, "Warning: the type library impb.tlb, imported by ImpA, was found as impb.tlb, "
+                     "which is not a type library; references to its types generated without their "
+                     "type: 2\n");
+}
+
+// A component file beyond its bounds is refused with the bounds named; a line longer than a
+// read is read in pieces, each a line, and the tail still selects (told with the line's
+// number).
+TEST_F(CliProcessTest, ComponentFileBoundsAreNamed) {
+    std::string many;
+    for (int i = 0; i <= 262144; ++i)
+        many += "IShape\n";
+    m_prefix.WriteFile("many.txt", many);
+    ProcessResult r = Run({"/COMPONENTS:many.txt", FixtureLibrary()});
+    EXPECT_EQ(r.status, kExitSource);
+    EXPECT_EQ(r.err, "Error reading the Component file - many.txt (a component file may hold at "
+                     "most 262144 lines of up to 1023 characters and 16 MiB)\n");
+
+    const std::string head(1023, 'x');
+    m_prefix.WriteFile("long.txt", "ICanvas\n" + head + "IShape\n");
+    r = Run({"/TEST", "/COMPONENTS:long.txt", FixtureLibrary()});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.err, "Warning: line 2 of the Component file long.txt is longer than 1023 "
+                     "characters with its line end; each 1023 characters of it are read as a line "
+                     "of their own\n"
+                     "Warning: line 2 of the Component file long.txt selects no component - " +
+                         head + "\n");
+    const std::string module = test::ReadFile(InRoot("app_shapes.f90"));
+    EXPECT_NE(module.find("IShape_"), std::string::npos);
+    EXPECT_NE(module.find("ICanvas_"), std::string::npos);
+
+    // A last line of just a read's length, with no line end, is one piece.
+    m_prefix.WriteFile("full.txt", "IShape\n" + head);
+    r = Run({"/TEST", "/COMPONENTS:full.txt", FixtureLibrary()});
+    EXPECT_EQ(r.err, "Warning: line 2 of the Component file full.txt selects no component - " +
+                         head + "\n");
 }
 
 } // namespace

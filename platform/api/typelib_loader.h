@@ -107,3 +107,16 @@ HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& optio
 // be loaded: that library's file name as the importing library records it. Empty for any
 // other failure, for a reference that resolves, and for type infos of another reader.
 std::string MissingImportOfReference(ITypeInfo* info, HREFTYPE href);
+
+// For such a reference: the file found for the library it is imported from that was read but
+// did not load (not a type library, or a damaged one); empty when no file was found.
+std::string UnloadableImportOfReference(ITypeInfo* info, HREFTYPE href);
+
+// The files library was read from, its own first, then those of the imports it has loaded so
+// far (and of files found for an import that did not load), each once. Empty when the
+// services do not tell.
+std::vector<std::string> TypeLibFilesRead(ITypeLib* library);
+
+// The numbers of the TYPELIB resources of the program file at path (none when it holds no
+// type library); nothing when the file is not a program file or cannot be read.
+std::optional<std::vector<unsigned>> TypeLibResourcesOfFile(const std::string& path);

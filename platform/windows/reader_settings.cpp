@@ -61,3 +61,35 @@ std::string MissingImportOfReference(ITypeInfo* info, HREFTYPE href) {
         referenced->Release();
     return hr == TYPE_E_CANTLOADLIBRARY ? "an imported library" : std::string();
 }
+
+// The system does not tell which file it found for an import that did not load.
+std::string UnloadableImportOfReference(ITypeInfo*, HREFTYPE) {
+    return {};
+}
+
+// Nor which files a library and its imports were read from.
+std::vector<std::string> TypeLibFilesRead(ITypeLib*) {
+    return {};
+}
+
+namespace {
+
+BOOL CALLBACK AddResourceNumber(HMODULE, LPCSTR, LPSTR name, LONG_PTR numbers) {
+    if (IS_INTRESOURCE(name))
+        reinterpret_cast<std::vector<unsigned>*>(numbers)->push_back(
+            static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)));
+    return TRUE;
+}
+
+} // namespace
+
+std::optional<std::vector<unsigned>> TypeLibResourcesOfFile(const std::string& path) {
+    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!image)
+        return std::nullopt;
+    std::vector<unsigned> numbers;
+    EnumResourceNamesA(image, "TYPELIB", AddResourceNumber, reinterpret_cast<LONG_PTR>(&numbers));
+    FreeLibrary(image);
+    return numbers;
+}

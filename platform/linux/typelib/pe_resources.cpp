@@ -95,20 +95,23 @@ std::optional<DirectoryEntry> ChooseLanguage(const std::vector<DirectoryEntry>& 
     return languages.front();
 }
 
-std::optional<ByteView> ResourceData(const ResourceSection& rs, unsigned number) {
+// The name level below the TYPELIB type: one entry per resource.
+std::optional<std::vector<DirectoryEntry>> TypeLibNames(const ResourceSection& rs) {
     const auto types = ReadDirectory(rs, rs.rootOffset);
     if (!types)
         return std::nullopt;
-    std::optional<std::int64_t> namesDir;
     for (const DirectoryEntry& e : *types) {
         if ((e.nameOrId & kSubdirectoryBit) && NameIsTypeLib(rs, e.nameOrId)) {
-            namesDir = SubdirectoryOffset(rs, e);
-            break;
+            if (const auto namesDir = SubdirectoryOffset(rs, e))
+                return ReadDirectory(rs, *namesDir);
+            return std::nullopt;
         }
     }
-    if (!namesDir)
-        return std::nullopt;
-    const auto names = ReadDirectory(rs, *namesDir);
+    return std::nullopt;
+}
+
+std::optional<ByteView> ResourceData(const ResourceSection& rs, unsigned number) {
+    const auto names = TypeLibNames(rs);
     if (!names)
         return std::nullopt;
     std::optional<std::int64_t> languagesDir;
@@ -179,16 +182,24 @@ std::optional<ResourceSection> LocateResources(const ByteView& image, std::int64
     return rs;
 }
 
+// The offset of the PE signature, when image is a PE image.
+std::optional<std::int64_t> PeSignatureOffset(const ByteView& image) {
+    const auto mz = image.U16(0);
+    const auto peOffset = image.U32(0x3C);
+    if (!mz || *mz != 0x5A4D || !peOffset)
+        return std::nullopt;
+    const auto signature = image.U32(*peOffset);
+    if (!signature || *signature != 0x00004550)
+        return std::nullopt;
+    return *peOffset;
+}
+
 } // namespace
 
 PeResource FindTypeLibResource(const ByteView& image, unsigned number) {
     PeResource found;
-    const auto mz = image.U16(0);
-    const auto peOffset = image.U32(0x3C);
-    if (!mz || *mz != 0x5A4D || !peOffset)
-        return found;
-    const auto signature = image.U32(*peOffset);
-    if (!signature || *signature != 0x00004550)
+    const auto peOffset = PeSignatureOffset(image);
+    if (!peOffset)
         return found;
     found.result = PeResourceResult::Missing;
     const auto rs = LocateResources(image, *peOffset);
@@ -199,6 +210,20 @@ PeResource FindTypeLibResource(const ByteView& image, unsigned number) {
         found.bytes = *data;
     }
     return found;
+}
+
+std::optional<std::vector<unsigned>> TypeLibResourceNumbers(const ByteView& image) {
+    const auto peOffset = PeSignatureOffset(image);
+    if (!peOffset)
+        return std::nullopt;
+    std::vector<unsigned> numbers;
+    const auto rs = LocateResources(image, *peOffset);
+    const auto names = rs ? TypeLibNames(*rs) : std::nullopt;
+    if (names)
+        for (const DirectoryEntry& e : *names)
+            if (!(e.nameOrId & kSubdirectoryBit))
+                numbers.push_back(e.nameOrId);
+    return numbers;
 }
 
 } // namespace tarvik::typelib

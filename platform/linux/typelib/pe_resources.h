@@ -4,6 +4,7 @@
 #include "format/byte_reader.h"
 
 #include <optional>
+#include <vector>
 
 namespace tarvik::typelib {
 
@@ -20,5 +21,9 @@ struct PeResource {
 
 // The TYPELIB resource with the given number (its id at the name level of the directory).
 PeResource FindTypeLibResource(const ByteView& image, unsigned number);
+
+// The numbers of the TYPELIB resources of a PE image, in directory order (none when its
+// resource directory is damaged); nothing when image is not a PE image.
+std::optional<std::vector<unsigned>> TypeLibResourceNumbers(const ByteView& image);
 
 } // namespace tarvik::typelib

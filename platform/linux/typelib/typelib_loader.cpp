@@ -138,7 +138,10 @@ HRESULT DecodeLibrary(const ByteView& bytes, std::int64_t fileOffset, const std:
 } // namespace
 
 HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions& options,
-                            ComPtr<ITypeLib>& library, std::optional<TypeLibDamage>* damage) {
+                            ComPtr<ITypeLib>& library, std::optional<TypeLibDamage>* damage,
+                            std::string* fileRead) {
+    if (fileRead)
+        fileRead->clear();
     const PathAndResource target = SplitResourceNumber(pathText);
     if (target.path.empty())
         return TYPE_E_CANTLOADLIBRARY;
@@ -155,6 +158,8 @@ HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions
     }
     if (!read)
         return TYPE_E_CANTLOADLIBRARY;
+    if (fileRead)
+        *fileRead = found;
     const ByteView whole(bytes);
     const PeResource resource = FindTypeLibResource(whole, target.resource);
     switch (resource.result) {
@@ -194,4 +199,11 @@ HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions& optio
 
 HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
     return LoadTypeLibWithOptions(szFile, TypeLibLoadOptions{}, pptlib);
+}
+
+std::optional<std::vector<unsigned>> TypeLibResourcesOfFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!tarvik::typelib::ReadWholeFile(path, bytes))
+        return std::nullopt;
+    return tarvik::typelib::TypeLibResourceNumbers(tarvik::typelib::ByteView(bytes));
 }

@@ -215,6 +215,13 @@ private:
 
 class TypeInfoObject;
 
+// An import that failed to load: its file name as the importing library records it, and a file
+// found for it that was read but is not a library (empty when none was found).
+struct ImportFailure {
+    std::string recordedName;
+    std::string unloadableFile;
+};
+
 class TypeLibObject final : public tarvik::ole::ComObject<ITypeLib> {
 public:
     TypeLibObject(std::shared_ptr<const TlbLibrary> data, std::string path, SharedLoadOptions options)
@@ -285,9 +292,11 @@ public:
     }
 
     ComPtr<ITypeInfo> MakeTypeInfo(std::size_t index, bool interfaceView);
-    // missingImport, when given, gets the recorded file name of an import that failed to load.
+    // missingImport, when given, gets what is known of an import that failed to load.
     HRESULT ResolveImport(HREFTYPE importOffset, bool interfaceView, ComPtr<ITypeInfo>& out,
-                          std::string* missingImport = nullptr);
+                          ImportFailure* missingImport = nullptr);
+    // This library's file, then those of the imports it has loaded, each once.
+    void AddFilesRead(std::vector<std::string>& files, std::vector<const TypeLibObject*>& seen);
 
 private:
     ~TypeLibObject() = default;
@@ -295,10 +304,12 @@ private:
     struct ImportedLibrary {
         HRESULT hr = E_FAIL;
         ComPtr<ITypeLib> library; // null with success: the library itself
+        std::string unloadableFile; // with failure: a file found for it that did not load
     };
 
     const ImportedLibrary& ImportedFile(std::size_t file);
-    HRESULT LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeLib>& out) const;
+    HRESULT LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeLib>& out,
+                             std::string& unloadableFile) const;
 
     std::shared_ptr<const TlbLibrary> m_data;
     std::string m_path;
@@ -362,9 +373,9 @@ public:
             *ppTInfo = info.Detach();
         return hr;
     }
-    std::string MissingImport(HREFTYPE href) {
+    ImportFailure MissingImport(HREFTYPE href) {
         ComPtr<ITypeInfo> info;
-        std::string missing;
+        ImportFailure missing;
         RefTypeInfo(href, info, 0, &missing);
         return missing;
     }
@@ -412,7 +423,7 @@ private:
     std::optional<Layout> WidenedLayout(int depth);
     HRESULT NameSearchBase(ComPtr<TypeInfoObject>& out, int depth);
     HRESULT RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int depth,
-                        std::string* missingImport = nullptr);
+                        ImportFailure* missingImport = nullptr);
     HRESULT FindFunc(MEMBERID memid, ChainEntry& out);
     HRESULT NamesOf(MEMBERID memid, BSTR* names, UINT maxNames, UINT& count, bool dispatchNames,
                     int depth);
@@ -483,11 +494,21 @@ ComPtr<ITypeInfo> TypeLibObject::MakeTypeInfo(std::size_t index, bool interfaceV
         new TypeInfoObject(ComPtr<TypeLibObject>::Retain(this), index, view));
 }
 
-HRESULT TypeLibObject::LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeLib>& out) const {
+HRESULT TypeLibObject::LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeLib>& out,
+                                        std::string& unloadableFile) const {
+    // Each place in turn; the first file that is there but does not load is kept, to be told.
+    const auto loads = [&](const std::string& pathText) {
+        std::string fileRead;
+        if (SUCCEEDED(LoadTypeLibFromText(pathText, m_options, out, nullptr, &fileRead)))
+            return true;
+        if (unloadableFile.empty())
+            unloadableFile = fileRead;
+        return false;
+    };
     if (const auto& lookup = m_options->registryLookup) {
         const std::string path =
             lookup->FindTypeLibPath(file.libraryId, file.major, file.minor, file.lcid);
-        if (!path.empty() && SUCCEEDED(LoadTypeLibFromText(path, m_options, out)))
+        if (!path.empty() && loads(path))
             return S_OK;
     }
     std::string name = file.fileName;
@@ -496,10 +517,9 @@ HRESULT TypeLibObject::LoadImportedFile(const TlbImportFile& file, ComPtr<ITypeL
     if (name.empty())
         return TYPE_E_CANTLOADLIBRARY;
     const auto dirEnd = m_path.find_last_of('/');
-    if (dirEnd != std::string::npos &&
-        SUCCEEDED(LoadTypeLibFromText(m_path.substr(0, dirEnd + 1) + name, m_options, out)))
+    if (dirEnd != std::string::npos && loads(m_path.substr(0, dirEnd + 1) + name))
         return S_OK;
-    if (SUCCEEDED(LoadTypeLibFromText(name, m_options, out)))
+    if (loads(name))
         return S_OK;
     return TYPE_E_CANTLOADLIBRARY;
 }
@@ -513,19 +533,42 @@ const TypeLibObject::ImportedLibrary& TypeLibObject::ImportedFile(std::size_t fi
     if (record.libraryId == m_data->guid)
         imported.hr = S_OK; // a library that imports itself (stdole2 does)
     else
-        imported.hr = LoadImportedFile(record, imported.library);
+        imported.hr = LoadImportedFile(record, imported.library, imported.unloadableFile);
     return m_imports.emplace(file, std::move(imported)).first->second;
 }
 
+void TypeLibObject::AddFilesRead(std::vector<std::string>& files,
+                                 std::vector<const TypeLibObject*>& seen) {
+    if (std::find(seen.begin(), seen.end(), this) != seen.end())
+        return;
+    seen.push_back(this);
+    if (std::find(files.begin(), files.end(), m_path) == files.end())
+        files.push_back(m_path);
+    std::vector<ComPtr<ITypeLib>> loaded;
+    {
+        const std::lock_guard lock(m_importsMutex);
+        for (const auto& [index, imported] : m_imports) {
+            if (imported.library)
+                loaded.push_back(imported.library);
+            else if (!imported.unloadableFile.empty() &&
+                     std::find(files.begin(), files.end(), imported.unloadableFile) == files.end())
+                files.push_back(imported.unloadableFile);
+        }
+    }
+    for (const ComPtr<ITypeLib>& library : loaded)
+        static_cast<TypeLibObject*>(library.Get())->AddFilesRead(files, seen);
+}
+
 HRESULT TypeLibObject::ResolveImport(HREFTYPE importOffset, bool interfaceView,
-                                     ComPtr<ITypeInfo>& out, std::string* missingImport) {
+                                     ComPtr<ITypeInfo>& out, ImportFailure* missingImport) {
     const auto info = m_data->importByOffset.find(static_cast<INT>(importOffset));
     if (info == m_data->importByOffset.end())
         return TYPE_E_ELEMENTNOTFOUND;
     const ImportedLibrary& imported = ImportedFile(info->second.file);
     if (FAILED(imported.hr)) {
         if (missingImport)
-            *missingImport = m_data->importFiles[info->second.file].fileName;
+            *missingImport = {m_data->importFiles[info->second.file].fileName,
+                              imported.unloadableFile};
         return imported.hr;
     }
     TypeLibObject* target =
@@ -1007,7 +1050,7 @@ HRESULT TypeInfoObject::GetImplTypeFlags(UINT index, INT* pImplTypeFlags) {
 }
 
 HRESULT TypeInfoObject::RefTypeInfo(HREFTYPE href, ComPtr<ITypeInfo>& out, int depth,
-                                    std::string* missingImport) {
+                                    ImportFailure* missingImport) {
     if (depth > kMaxChainDepth)
         return TYPE_E_ELEMENTNOTFOUND;
     if (href == kOtherViewHref) {
@@ -1046,5 +1089,18 @@ ComPtr<ITypeLib> CreateTypeLibObject(std::shared_ptr<const TlbLibrary> library, 
 
 std::string MissingImportOfReference(ITypeInfo* info, HREFTYPE href) {
     auto* own = dynamic_cast<tarvik::typelib::TypeInfoObject*>(info);
-    return own ? own->MissingImport(href) : std::string();
+    return own ? own->MissingImport(href).recordedName : std::string();
+}
+
+std::string UnloadableImportOfReference(ITypeInfo* info, HREFTYPE href) {
+    auto* own = dynamic_cast<tarvik::typelib::TypeInfoObject*>(info);
+    return own ? own->MissingImport(href).unloadableFile : std::string();
+}
+
+std::vector<std::string> TypeLibFilesRead(ITypeLib* library) {
+    std::vector<std::string> files;
+    std::vector<const tarvik::typelib::TypeLibObject*> seen;
+    if (auto* own = dynamic_cast<tarvik::typelib::TypeLibObject*>(library))
+        own->AddFilesRead(files, seen);
+    return files;
 }

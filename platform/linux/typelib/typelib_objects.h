@@ -19,8 +19,11 @@ ComPtr<ITypeLib> CreateTypeLibObject(std::shared_ptr<const TlbLibrary> library, 
                                      SharedLoadOptions options);
 
 // Loads a library from a narrow path text, with an optional "\N" resource number; damage as
-// for LoadTypeLibWithOptions.
+// for LoadTypeLibWithOptions. fileRead, when given, gets the file that was read (empty when
+// none was), whether or not it held a library.
 HRESULT LoadTypeLibFromText(const std::string& pathText, const SharedLoadOptions& options,
-                            ComPtr<ITypeLib>& library, std::optional<TypeLibDamage>* damage = nullptr);
+                            ComPtr<ITypeLib>& library,
+                            std::optional<TypeLibDamage>* damage = nullptr,
+                            std::string* fileRead = nullptr);
 
 } // namespace tarvik::typelib

@@ -1,80 +1,15 @@
 // Loading: path forms with resource numbers, PE32 and PE32+ images with TYPELIB resources,
 // plain files, and the failures a client sees for files that hold no type library.
-#include "platform/linux/typelib/tests/typelib_test_support.h"
 #include "platform/api/typelib_loader.h"
+#include "platform/linux/typelib/tests/typelib_test_support.h"
+#include "testing/pe_image.h"
 
 #include <sys/stat.h>
 
 namespace {
 
 using namespace typelib_test;
-
-// A minimal PE image whose only section holds a resource directory with the given
-// TYPELIB resources, numbered 1, 2, ... (language 0).
-Bytes BuildPeImage(bool pe32Plus, const std::vector<Bytes>& libraries,
-                   const char16_t* typeName = u"TYPELIB") {
-    const std::uint32_t sectionRva = 0x1000;
-    const std::size_t sectionFile = 0x200;
-    Bytes rsrc;
-    const auto put32 = [&](std::size_t at, std::uint32_t v) { PutU32(rsrc, at, v); };
-    const auto dir = [&](std::uint16_t named, std::uint16_t ids) {
-        const std::size_t at = rsrc.size();
-        rsrc.resize(at + 16 + 8 * (named + ids));
-        PutU16(rsrc, at + 12, named);
-        PutU16(rsrc, at + 14, ids);
-        return at;
-    };
-    const std::size_t n = libraries.size();
-    const std::size_t root = dir(1, 0);
-    const std::size_t names = dir(0, static_cast<std::uint16_t>(n));
-    std::vector<std::size_t> languages, entries;
-    for (std::size_t i = 0; i < n; ++i)
-        languages.push_back(dir(0, 1));
-    for (std::size_t i = 0; i < n; ++i) {
-        entries.push_back(rsrc.size());
-        rsrc.resize(rsrc.size() + 16);
-    }
-    const std::size_t typeNameAt = rsrc.size();
-    const std::size_t nameLength = std::char_traits<char16_t>::length(typeName);
-    rsrc.resize(typeNameAt + 2 + 2 * nameLength);
-    PutU16(rsrc, typeNameAt, static_cast<std::uint16_t>(nameLength));
-    for (std::size_t i = 0; i < nameLength; ++i)
-        PutU16(rsrc, typeNameAt + 2 + 2 * i, typeName[i]);
-    put32(root + 16, 0x80000000u | static_cast<std::uint32_t>(typeNameAt));
-    put32(root + 20, 0x80000000u | static_cast<std::uint32_t>(names));
-    for (std::size_t i = 0; i < n; ++i) {
-        put32(names + 16 + 8 * i, static_cast<std::uint32_t>(i + 1));
-        put32(names + 20 + 8 * i, 0x80000000u | static_cast<std::uint32_t>(languages[i]));
-        put32(languages[i] + 16, 0);
-        put32(languages[i] + 20, static_cast<std::uint32_t>(entries[i]));
-        rsrc.resize((rsrc.size() + 7) & ~std::size_t(7));
-        put32(entries[i], sectionRva + static_cast<std::uint32_t>(rsrc.size()));
-        put32(entries[i] + 4, static_cast<std::uint32_t>(libraries[i].size()));
-        rsrc.insert(rsrc.end(), libraries[i].begin(), libraries[i].end());
-    }
-    Bytes image(sectionFile);
-    image[0] = 'M';
-    image[1] = 'Z';
-    PutU32(image, 0x3C, 0x40);
-    PutU32(image, 0x40, 0x00004550);
-    const std::uint16_t optionalSize = pe32Plus ? 240 : 224;
-    PutU16(image, 0x44 + 2, 1);
-    PutU16(image, 0x44 + 16, optionalSize);
-    const std::size_t opt = 0x58;
-    PutU16(image, opt, pe32Plus ? 0x20B : 0x10B);
-    const std::size_t dirs = opt + (pe32Plus ? 112 : 96);
-    PutU32(image, dirs - 4, 16);
-    PutU32(image, dirs + 16, sectionRva);
-    PutU32(image, dirs + 20, static_cast<std::uint32_t>(rsrc.size()));
-    const std::size_t section = opt + optionalSize;
-    std::memcpy(&image[section], ".rsrc", 5);
-    PutU32(image, section + 8, static_cast<std::uint32_t>(rsrc.size()));
-    PutU32(image, section + 12, sectionRva);
-    PutU32(image, section + 16, static_cast<std::uint32_t>(rsrc.size()));
-    PutU32(image, section + 20, static_cast<std::uint32_t>(sectionFile));
-    image.insert(image.end(), rsrc.begin(), rsrc.end());
-    return image;
-}
+using tarvik::test::BuildPeImage;
 
 std::string LibraryName(ITypeLib* lib) {
     UniqueBstr name;
@@ -225,6 +160,58 @@ TEST_F(TypeLibLoad, TheLibraryOutlivesItsFileAndItsOwnReference) {
     ASSERT_EQ(info->GetContainingTypeLib(container.Put(), &index), S_OK);
     EXPECT_EQ(LibraryName(container.Get()), "ReaderShapes");
     EXPECT_EQ(index, 9u);
+}
+
+// A program file tells the numbers of its type library resources; other files are no program.
+TEST_F(TypeLibLoad, ResourceNumbersOfAProgramFile) {
+    EXPECT_EQ(TypeLibResourcesOfFile(dir.Write("two.dll", BuildPeImage(true, {shapes, other}))),
+              (std::vector<unsigned>{1, 2}));
+    EXPECT_EQ(TypeLibResourcesOfFile(dir.Write("none.dll", BuildPeImage(false, {}))),
+              std::vector<unsigned>{});
+    EXPECT_EQ(
+        TypeLibResourcesOfFile(dir.Write("reg.dll", BuildPeImage(true, {shapes}, u"REGINST"))),
+        std::vector<unsigned>{});
+    EXPECT_EQ(TypeLibResourcesOfFile(dir.Write("plain.tlb", shapes)), std::nullopt);
+    EXPECT_EQ(TypeLibResourcesOfFile(dir.Path() + "/missing.dll"), std::nullopt);
+}
+
+// The files a library was read from grow by each import as it is loaded; an import found as a
+// file that is no library is named for the reference and counts as read.
+TEST_F(TypeLibLoad, FilesReadAreTheLibraryAndTheImportsLoaded) {
+    const std::string importer =
+        dir.Write("impa.tlb", ReadBytes(FixtureLibraryPath("imports", "impa")));
+    const std::string imported =
+        dir.Write("impb.tlb", ReadBytes(FixtureLibraryPath("imports", "impb")));
+    const auto firstParameterType = [](ITypeLib* lib, ComPtr<ITypeInfo>& canvas) {
+        canvas = TypeByName(lib, "IImpCanvas");
+        FUNCDESC* fd = nullptr;
+        EXPECT_EQ(canvas->GetFuncDesc(0, &fd), S_OK);
+        const HREFTYPE href = fd->lprgelemdescParam[0].tdesc.lptdesc->hreftype;
+        canvas->ReleaseFuncDesc(fd);
+        return href;
+    };
+    {
+        ComPtr<ITypeLib> lib;
+        ASSERT_EQ(Load(importer, lib), S_OK);
+        EXPECT_EQ(TypeLibFilesRead(lib.Get()), std::vector<std::string>{importer});
+        ComPtr<ITypeInfo> canvas;
+        const HREFTYPE href = firstParameterType(lib.Get(), canvas);
+        ComPtr<ITypeInfo> pen;
+        ASSERT_EQ(canvas->GetRefTypeInfo(href, pen.Put()), S_OK);
+        EXPECT_EQ(TypeLibFilesRead(lib.Get()), (std::vector<std::string>{importer, imported}));
+        EXPECT_EQ(UnloadableImportOfReference(canvas.Get(), href), "");
+    }
+    dir.Write("impb.tlb", std::string_view("not a library"));
+    ComPtr<ITypeLib> lib;
+    ASSERT_EQ(Load(importer, lib), S_OK);
+    ComPtr<ITypeInfo> canvas;
+    const HREFTYPE href = firstParameterType(lib.Get(), canvas);
+    ComPtr<ITypeInfo> pen;
+    EXPECT_NE(canvas->GetRefTypeInfo(href, pen.Put()), S_OK);
+    EXPECT_EQ(MissingImportOfReference(canvas.Get(), href), "impb.tlb");
+    EXPECT_EQ(UnloadableImportOfReference(canvas.Get(), href), imported);
+    EXPECT_EQ(TypeLibFilesRead(lib.Get()), (std::vector<std::string>{importer, imported}));
+    EXPECT_EQ(TypeLibFilesRead(nullptr), std::vector<std::string>{});
 }
 
 } // namespace
