@@ -58,22 +58,32 @@ std::string RegisteredTypeLibPath(const std::string& libraryId, DWORD major, DWO
     return versions.empty() ? std::string() : versions.front()->m_path;
 }
 
-// The typeinfo-name without a trailing "\N" resource number.
-std::string_view WithoutResourceNumber(std::string_view name) {
-    const std::size_t slash = name.rfind('\\');
-    if (slash != std::string_view::npos && ReadDecimal(name.substr(slash + 1)) != 0)
-        return name.substr(0, slash);
-    return name;
+// The Wine prefix that holds the registry and the Windows drives, when it is missing: its
+// name, "~/.wine" when none is set. Windows has no prefix to miss.
+std::optional<std::string> MissingWinePrefix(const RunEnvironment& environment) {
+#ifdef _WIN32
+    (void)environment;
+    return std::nullopt;
+#else
+    const std::string& prefix = environment.winePrefix;
+    struct stat st {};
+    if (!prefix.empty() && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return prefix.empty() ? std::string("~/.wine") : prefix;
+#endif
 }
 
 // A name the registry does not know, with the reason when there is no registry to ask.
 std::string WithPrefixNote(const std::string& name, const RunEnvironment& environment) {
-    const std::string& prefix = environment.winePrefix;
-    struct stat st {};
-    if (!prefix.empty() && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    const std::optional<std::string> missing = MissingWinePrefix(environment);
+    if (!missing)
         return name;
-    return FormatMessageText(LoadStringResource(IDS_WINE_PREFIX_MISSING),
-                             {name, prefix.empty() ? "~/.wine" : prefix});
+    return FormatMessageText(LoadStringResource(IDS_WINE_PREFIX_MISSING), {name, *missing});
+}
+
+// An IDL source given where a type library is wanted.
+bool IsIdlSource(std::string_view path) {
+    return EndsWithNoCase(path, ".idl") || EndsWithNoCase(path, ".odl");
 }
 
 } // namespace
@@ -141,7 +151,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         if (CheckTypeLibFile(m_typeInfoName))
             LoadTypeLibraryComponents(app, m_typeInfoName, loadKind);
         else
-            RecordFileError(IDS_FILE_NOT_TYPELIB, m_typeInfoName, std::nullopt);
+            RecordFileError(app, IDS_FILE_NOT_TYPELIB, m_typeInfoName, std::nullopt);
     } else {
         CLSID clsid{};
         const OleString wide = FromAnsi(m_typeInfoName);
@@ -158,7 +168,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
                 if (CheckTypeLibFile(path))
                     LoadTypeLibraryComponents(app, path, loadKind);
                 else
-                    RecordFileError(IDS_FILE_NOT_TYPELIB, path, std::nullopt);
+                    RecordFileError(app, IDS_FILE_NOT_TYPELIB, path, std::nullopt);
             }
         }
     }
@@ -167,8 +177,11 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         outputPath = m_source;
     else
         outputPath = FileBaseName(WithoutResourceNumber(m_typeInfoName)) + ".f90";
+    // A listing writes no module.
+    if (m_listFlag)
+        return;
 
-    if (!m_errorFlag) {
+    if (!m_errorFlag && outputPath != kStandardOutputName) {
         std::vector<std::string> inputs = RegistryInputFiles(app.Environment());
         inputs.push_back(ResolveWindowsPath(std::string(WithoutResourceNumber(m_typeInfoName))));
         inputs.push_back(m_components);
@@ -177,17 +190,35 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
     }
 
     // The wizard refuses a module name that Fortran does not accept; so does the command
-    // line, for the name given or the one taken from the output file.
-    const std::string moduleName = ModuleNameFor(m_module, FileBaseName(outputPath));
+    // line, for the name given or the one taken from the output file (or, on standard output,
+    // from the library).
+    const std::string moduleName =
+        ModuleNameFor(m_module, OutputBaseName(outputPath, m_typeInfoName));
     if (!m_errorFlag && app.CheckModuleName(moduleName) != 0)
         RecordError(IDS_INVALID_MODULE_NAME, moduleName);
 }
 
-void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std::string& path,
+void CTarvikCommandLineInfo::RecordFileError(const CTarvikApp& app, std::uint32_t messageId,
+                                             const std::string& path,
                                              const std::optional<TypeLibDamage>& damage) {
     RecordError(messageId, path);
-    m_messageNote =
-        TypeLibFileReason(ResolveWindowsPath(std::string(WithoutResourceNumber(path))), damage);
+    const std::string file = ResolveWindowsPath(std::string(WithoutResourceNumber(path)));
+    struct stat st {};
+    const bool exists = stat(file.c_str(), &st) == 0;
+    // A Windows path is found through the Wine prefix: without one, that is the reason.
+    if (const auto missing = MissingWinePrefix(app.Environment());
+        missing && !exists && IsWindowsPath(path)) {
+        m_messageNote = FormatMessageText(LoadStringResource(IDS_WINE_PREFIX_MISSING), {"", *missing});
+        return;
+    }
+    // An IDL file is the source of a type library, which widl compiles.
+    if (exists && S_ISREG(st.st_mode) && IsIdlSource(file) && !damage) {
+        const std::string idl = FileNameOnly(file);
+        m_messageNote = FormatMessageText(LoadStringResource(IDS_IDL_SOURCE_NOTE),
+                                          {FileBaseName(idl) + ".tlb", idl});
+        return;
+    }
+    m_messageNote = TypeLibFileReason(file, damage);
 }
 
 void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const std::string& path,
@@ -196,7 +227,7 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
     const ReadResult result = app.ListLibraryComponents(path, static_cast<TYPEKIND>(loadKind));
     if (!result.Succeeded()) {
         if (result.error == ReaderError::NotATypeLibrary)
-            RecordFileError(ReaderMessageId(result.error), path, result.damage);
+            RecordFileError(app, ReaderMessageId(result.error), path, result.damage);
         else
             RecordError(ReaderMessageId(result.error), path);
         return;

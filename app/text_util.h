@@ -24,4 +24,15 @@ std::string FileBaseName(std::string_view path);
 // The path's file name with its extension, without directory.
 std::string FileNameOnly(std::string_view path);
 
+// The text with control characters as "?", as a terminal may be shown it.
+std::string PrintableText(std::string_view text);
+
+// The output path that names standard output.
+inline constexpr char kStandardOutputName[] = "-";
+
+// The typeinfo-name without a trailing "\N" resource number (lib.dll\2 names resource 2).
+std::string_view WithoutResourceNumber(std::string_view name);
+// The module file's base name: the output file's, or the library's for standard output.
+std::string OutputBaseName(const std::string& outputPath, std::string_view library);
+
 } // namespace tarvik

@@ -36,11 +36,14 @@ ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable&
                                  const Dialect& dialect) {
     CModuleGenerator generator(dialect);
     generator.SetFixedDate(request.fixedDate);
+    generator.SetDate(request.date);
     generator.SetSysKind(table.GetSysKind());
     CWriteSignalsIgnored writeSignals;
     FileSinkBuffer sinkBuffer; // outlives the stream
     COutputFile output;
-    if (!output.Open(request.outputPath))
+    if (request.toStandardOutput)
+        output.OpenStandardOutput();
+    else if (!output.Open(request.outputPath))
         return {ModuleFileStatus::NotOpened, output.Error(), false};
     std::FILE* file = output.Stream();
     sinkBuffer.Attach(file);

@@ -188,7 +188,8 @@ void CModuleGenerator::WriteFileHeader(const std::string& fileBaseName,
     WriteTemplate(Text().fileNameLine, {{"modulename", CommentText(fileBaseName)}});
     if (!headerText.empty())
         WriteTemplate(Text().verbatim, {{"text", headerText}});
-    WriteTemplate(Text().dateLine, {{"date", m_fixedDate ? "xx/xx/xx" : LocalDateText()}});
+    const std::string date = m_fixedDate ? "xx/xx/xx" : !m_date.empty() ? m_date : LocalDateText();
+    WriteTemplate(Text().dateLine, {{"date", date}});
 }
 
 // Records come in the table's order, except that a record held by value (or as an array) by

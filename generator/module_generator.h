@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -65,6 +66,8 @@ public:
 
     // In test mode the date line reads "xx/xx/xx".
     void SetFixedDate(bool fixed) { m_fixedDate = fixed; }
+    // The date line's date, mm/dd/yy, when not empty (a build's own date); else today's.
+    void SetDate(std::string date) { m_date = std::move(date); }
     // The platform of the type library: record layouts follow its pointer size.
     void SetSysKind(SYSKIND sysKind) { m_sysKind = sysKind; }
     SYSKIND GetSysKind() const { return m_sysKind; }
@@ -195,6 +198,7 @@ private:
     std::vector<std::unique_ptr<CInterfaceBlock>> m_interfaceBlocks;
     BOOL m_errorNoted = 0;
     BOOL m_fixedDate = 0;
+    std::string m_date;
     SYSKIND m_sysKind = SYS_WIN32;
 };
 

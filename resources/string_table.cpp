@@ -87,6 +87,19 @@ constexpr StringEntry kStrings[] = {
     {1138, "Warning: member %2 of the type %3 in %1 could not be read (the library is damaged, "
            "or a library it imports is missing); the type's members from there on are left out"},
     {1139, " (member %1 of the type %2)"},
+    {1140, "Type tarvik --help to display the command-line options"},
+    {1141, "-o and --output must have a value specified (/?)"},
+    {1142, "Did you mean %1?"},
+    {1143, "The value given was \"%1\""},
+    {1144, " (an IDL source file: compile it into a type library first, as in widl -t -o %1 %2)"},
+    {1145, "Note: no %2 (%3) were found in %1; the module declares no procedures"},
+    {1146, "COM interfaces"},
+    {1147, "Automation interfaces"},
+    {1148, "DLL routines"},
+    {1149, "Warning: SOURCE_DATE_EPOCH is not a number of seconds since 1970 - \"%1\"; the date "
+           "line has today's date"},
+    {1150, "Written: %1, module %2, procedures: %3, warnings: %4"},
+    {1151, "standard output"},
 };
 
 } // namespace

@@ -81,6 +81,18 @@ enum StringId : std::uint32_t {
     IDS_INPUT_DAMAGED_AT = 1137,
     IDS_TYPE_UNREADABLE = 1138,
     IDS_TYPE_UNREADABLE_NOTE = 1139,
+    IDS_SHELL_HELP_HINT = 1140,
+    IDS_OUTPUT_NEEDS_VALUE = 1141,
+    IDS_DID_YOU_MEAN = 1142,
+    IDS_VALUE_GIVEN = 1143,
+    IDS_IDL_SOURCE_NOTE = 1144,
+    IDS_NOTHING_OF_KIND = 1145,
+    IDS_KIND_COM_WORDS = 1146,
+    IDS_KIND_AUTO_WORDS = 1147,
+    IDS_KIND_DLL_WORDS = 1148,
+    IDS_SOURCE_DATE_EPOCH_INVALID = 1149,
+    IDS_RUN_SUMMARY = 1150,
+    IDS_STANDARD_OUTPUT = 1151,
 };
 
 // The text of a string-table entry; the empty string for a number the table does not hold.
