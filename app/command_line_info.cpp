@@ -187,6 +187,12 @@ std::string ValueGiven(std::string_view value) {
 
 // The help line of an option written wrong: the option meant, with its value.
 std::string UnknownOptionHelp(const OptionText& option) {
+    // "/MODULE=A:B" is split at the ":", which comes first: the value meant is "A:B".
+    if (const std::size_t equals = option.name.find('='); equals != std::string_view::npos)
+        if (const OptionSpelling* named = OptionNamed(option.name.substr(0, equals));
+            named && named->takesValue && option.hasValue)
+            return DidYouMean(WithValue(*named, std::string(option.name.substr(equals + 1)) +
+                                                    option.separator + std::string(option.value)));
     const OptionSpelling* closest = ClosestOption(option.name);
     if (!closest)
         return {};
@@ -208,6 +214,8 @@ std::string BadValueHelp(std::string_view name, const OptionText& option) {
 bool IsOptionArgument(std::string_view arg) {
     return !arg.empty() && (arg[0] == '/' || arg[0] == '-') && !LooksLikeRootedPath(arg);
 }
+
+constexpr std::string_view kOutputWithValue = "--output=";
 
 // "-o" and "--output" take the next argument as their value.
 bool TakesNextArgument(std::string_view arg) {
@@ -373,6 +381,11 @@ void CTarvikCommandLineInfo::ParseCommandLine(int argc, const char* const* argv)
         if (TakesNextArgument(arg) && !isLast) {
             ++i;
             ParseOutputValue(argv[i], i == argc - 1);
+            continue;
+        }
+        // "--output=FILE" as other programs read it: the file is all after the "=".
+        if (StartsWithNoCase(arg, kOutputWithValue)) {
+            ParseOutputValue(argv[i] + kOutputWithValue.size(), isLast);
             continue;
         }
         std::string text(arg.substr(1));

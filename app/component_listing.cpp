@@ -36,8 +36,9 @@ ComPtr<ITypeInfo> InterfaceSide(ITypeInfo* dispatch) {
     return side;
 }
 
-// The members the type declares: its functions and variables, or a class's interfaces; "?"
-// when the library does not give the type (an interface of an imported library).
+// The members the type declares: its functions and variables (a dual interface's own, without
+// those of IDispatch), or a class's interfaces; "?" when the library does not give the type
+// (an interface of an imported library).
 std::string MemberCount(ITypeLib* library, const ComponentEntry& entry) {
     ComPtr<ITypeInfo> info;
     const HRESULT hr = !library                ? E_POINTER
@@ -45,7 +46,7 @@ std::string MemberCount(ITypeLib* library, const ComponentEntry& entry) {
                                                    : library->GetTypeInfoOfGuid(entry.m_guid, info.Put());
     if (FAILED(hr) || !info)
         return "?";
-    if (entry.m_typeKind == TKIND_INTERFACE && IsDual(info.Get()))
+    if (IsDual(info.Get()))
         if (ComPtr<ITypeInfo> side = InterfaceSide(info.Get()))
             info = std::move(side);
     UniqueDesc<TYPEATTR> attr;
