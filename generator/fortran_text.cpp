@@ -147,8 +147,8 @@ std::string DateLineText(const std::tm& date) {
     return text;
 }
 
-// 9999-12-31T23:59:59Z: the last second whose year the date's form can stand for.
-constexpr std::int64_t kLastEpochSecond = 253402300799;
+// 2999-12-31T23:59:59Z: the last second that the C libraries of both builds turn into a date.
+constexpr std::int64_t kLastEpochSecond = 32503679999;
 
 } // namespace
 

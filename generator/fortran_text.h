@@ -39,7 +39,7 @@ std::string FortranConstant(const std::string& valueText, const std::string& typ
 // The local date as mm/dd/yy.
 std::string LocalDateText();
 // The UTC date as mm/dd/yy of a SOURCE_DATE_EPOCH value: decimal seconds since 1970, up to
-// the end of 9999; nothing for any other text.
+// the end of 2999; nothing for any other text.
 std::optional<std::string> UtcDateOfEpoch(std::string_view seconds);
 
 } // namespace tarvik

@@ -538,7 +538,7 @@ TEST_F(CliProcessTest, SourceDateEpochSetsTheDateLine) {
         EXPECT_EQ(dateLine(r.out), "12/31/99");
         EXPECT_EQ(dateLine(Run({"/TEST", "-o", "-", FixtureLibrary()}).out), "xx/xx/xx");
     }
-    for (const char* invalid : {"soon", "-1", "1.5", "253402300800", "99999999999999999999"}) {
+    for (const char* invalid : {"soon", "-1", "1.5", "32503680000", "99999999999999999999"}) {
         SCOPED_TRACE(invalid);
         const test::ScopedEnv epoch("SOURCE_DATE_EPOCH", invalid);
         const ProcessResult r = Run({"-o", "-", FixtureLibrary()});
