@@ -2,6 +2,7 @@
 // exit status of each kind of failure, and the files written.
 #include "app/exit_status.h"
 #include "app/tests/app_test_support.h"
+#include "resources/string_table.h"
 #include "testing/environment.h"
 #include "testing/files.h"
 
@@ -552,6 +553,26 @@ TEST_F(CliProcessTest, SourceDateEpochSetsTheDateLine) {
     }
     const test::ScopedEnv empty("SOURCE_DATE_EPOCH", "");
     EXPECT_EQ(Run({"-o", "-", FixtureLibrary()}).err, "");
+}
+
+} // namespace
+
+namespace {
+
+std::string FirstLine(const std::string& path) {
+    const std::string text = test::ReadFile(path);
+    return text.substr(0, text.find('\n'));
+}
+
+// The message of a module name that Fortran refuses sends the user to a topic of the guide
+// that ships with the program: the topic and the guide have the titles it names.
+TEST(GuideTest, TheModuleNameMessageNamesATopicThatShips) {
+    const std::string message = LoadStringResource(IDS_INVALID_MODULE_NAME);
+    EXPECT_NE(message.find("the Names topic in the Programmer's Guide"), std::string::npos);
+    EXPECT_EQ(FirstLine(TARVIK_SOURCE_DIR "/docs/README.md"), "# Tarvik Programmer's Guide");
+    EXPECT_EQ(FirstLine(TARVIK_SOURCE_DIR "/docs/names.md"), "# Names");
+    EXPECT_NE(test::ReadFile(TARVIK_SOURCE_DIR "/docs/README.md").find("| [Names](names.md) |"),
+              std::string::npos);
 }
 
 } // namespace
