@@ -101,7 +101,6 @@ private:
     void ParseOption(std::string_view text);
     void ParseOutputValue(const char* value, bool isLast);
     void EndArgument(bool isLast);
-    void SuggestValueFrom(std::string_view option, std::string_view next, bool nextIsLast);
     void ApplyComponentFile(CTarvikApp& app);
     bool ReadComponentFile(std::vector<std::string>& lines);
     void WarnOfUnmatchedLines(CTarvikApp& app, const std::vector<std::string>& lines) const;

@@ -208,7 +208,8 @@ void CTarvikCommandLineInfo::RecordFileError(const CTarvikApp& app, std::uint32_
     // A Windows path is found through the Wine prefix: without one, that is the reason.
     if (const auto missing = MissingWinePrefix(app.Environment());
         missing && !exists && IsWindowsPath(path)) {
-        m_messageNote = FormatMessageText(LoadStringResource(IDS_WINE_PREFIX_MISSING), {"", *missing});
+        m_messageNote =
+            FormatMessageText(LoadStringResource(IDS_WINE_PREFIX_MISSING), {"", *missing});
         return;
     }
     // An IDL file is the source of a type library, which widl compiles.

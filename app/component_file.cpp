@@ -160,9 +160,9 @@ void CTarvikCommandLineInfo::WarnOfUnmatchedLines(CTarvikApp& app,
                        EqualsNoCase(filter.m_name, component.second);
             });
         if (!matched)
-            app.ReportWarning(FormatMessageText(
-                LoadStringResource(IDS_COMPONENT_LINE_UNMATCHED),
-                {std::to_string(i + 1), m_components, PrintableLine(lines[i])}));
+            app.ReportWarning(
+                FormatMessageText(LoadStringResource(IDS_COMPONENT_LINE_UNMATCHED),
+                                  {std::to_string(i + 1), m_components, PrintableLine(lines[i])}));
     }
 }
 

@@ -41,9 +41,10 @@ ComPtr<ITypeInfo> InterfaceSide(ITypeInfo* dispatch) {
 // (an interface of an imported library).
 std::string MemberCount(ITypeLib* library, const ComponentEntry& entry) {
     ComPtr<ITypeInfo> info;
-    const HRESULT hr = !library                ? E_POINTER
-                       : entry.m_guid == GUID_NULL ? library->GetTypeInfo(entry.m_index, info.Put())
-                                                   : library->GetTypeInfoOfGuid(entry.m_guid, info.Put());
+    const HRESULT hr = !library ? E_POINTER
+                       : entry.m_guid == GUID_NULL
+                           ? library->GetTypeInfo(entry.m_index, info.Put())
+                           : library->GetTypeInfoOfGuid(entry.m_guid, info.Put());
     if (FAILED(hr) || !info)
         return "?";
     if (IsDual(info.Get()))

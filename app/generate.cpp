@@ -182,19 +182,17 @@ bool CTarvikApp::LoadTypeInformation(const ModuleFileRequest& request, CSymbolTa
 void CTarvikApp::ReportUnreadableTypes(const std::string& path,
                                        const std::vector<UnreadableType>& types) {
     for (const UnreadableType& type : types)
-        ReportWarning(FormatMessageText(
-            LoadStringResource(IDS_TYPE_UNREADABLE),
-            {path, std::to_string(type.m_member), type.m_type}));
+        ReportWarning(FormatMessageText(LoadStringResource(IDS_TYPE_UNREADABLE),
+                                        {path, std::to_string(type.m_member), type.m_type}));
 }
 
 // The run goes on without an imported library that could not be loaded; each one is told
 // once, with the library that imports it and the references left without their type.
 void CTarvikApp::ReportMissingImports(const std::vector<MissingImport>& imports) {
     for (const MissingImport& missing : imports)
-        ReportWarning(
-            FormatMessageText(LoadStringResource(IDS_IMPORTED_LIBRARY_MISSING),
-                              {missing.m_library, missing.m_importedBy,
-                               std::to_string(missing.m_references)}));
+        ReportWarning(FormatMessageText(
+            LoadStringResource(IDS_IMPORTED_LIBRARY_MISSING),
+            {missing.m_library, missing.m_importedBy, std::to_string(missing.m_references)}));
 }
 
 // SOURCE_DATE_EPOCH gives a build its own date, so that two builds of one source write the
@@ -237,10 +235,10 @@ void CTarvikApp::ReportWritten(const ModuleFileRequest& request, const CSymbolTa
         return;
     const std::string file =
         request.toStandardOutput ? LoadStringResource(IDS_STANDARD_OUTPUT) : request.outputPath;
-    m_ui.ShowMessage(FormatMessageText(
-        LoadStringResource(IDS_RUN_SUMMARY),
-        {file, request.moduleName, std::to_string(table.NodesOf(SymbolKind::Function).size()),
-         std::to_string(m_warningCount)}));
+    m_ui.ShowMessage(FormatMessageText(LoadStringResource(IDS_RUN_SUMMARY),
+                                       {file, request.moduleName,
+                                        std::to_string(table.NodesOf(SymbolKind::Function).size()),
+                                        std::to_string(m_warningCount)}));
 }
 
 void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {

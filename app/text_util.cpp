@@ -47,6 +47,10 @@ bool EndsWithNoCase(std::string_view text, std::string_view ending) {
            EqualsNoCase(text.substr(text.size() - ending.size()), ending);
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && EqualsNoCase(text.substr(0, start.size()), start);
+}
+
 std::int32_t ReadDecimal(std::string_view text) {
     std::size_t i = SkipBlanks(text);
     bool negative = false;

@@ -10,6 +10,7 @@ namespace tarvik {
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool EndsWithNoCase(std::string_view text, std::string_view ending);
+bool StartsWithNoCase(std::string_view text, std::string_view start);
 
 // Like atoi: leading blanks, an optional sign, then decimal digits; 0 when there is no
 // number. Values beyond the 32-bit range saturate.

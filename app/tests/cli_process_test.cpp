@@ -118,9 +118,7 @@ TEST_F(CliProcessTest, FailuresGoToStandardErrorWithTheirStatus) {
          kExitUsage,
          "Invalid command line option specified - SORCE\nDid you mean /SOURCE:x.f90?" +
              std::string(kHint)},
-        {{"-o"},
-         kExitUsage,
-         "-o and --output must have a value specified" + std::string(kHint)},
+        {{"-o"}, kExitUsage, "-o and --output must have a value specified" + std::string(kHint)},
         {{"/TEST"},
          kExitUsage,
          "A typeinfo-name must be specified as the last parameter" + std::string(kHint)},
