@@ -2,6 +2,7 @@
 
 #include "app/tarvik_app.h"
 #include "app/text_util.h"
+#include "app/usage_help.h"
 #include "app/user_interface.h"
 #include "resources/string_table.h"
 
@@ -48,6 +49,26 @@ bool LooksLikeRootedPath(std::string_view arg) {
 
 constexpr std::string_view kHintEnding = " (/?)";
 
+// "/?" is a shell pattern on Linux (it names any one-letter entry of the root folder), so
+// the hint there names the long option.
+#ifdef _WIN32
+constexpr StringId kHelpHint = IDS_HELP_HINT;
+#else
+constexpr StringId kHelpHint = IDS_SHELL_HELP_HINT;
+#endif
+
+// Whether an argument would be read as an option.
+bool IsOptionArgument(std::string_view arg) {
+    return !arg.empty() && (arg[0] == '/' || arg[0] == '-') && !LooksLikeRootedPath(arg);
+}
+
+constexpr std::string_view kOutputWithValue = "--output=";
+
+// "-o" and "--output" take the next argument as their value.
+bool TakesNextArgument(std::string_view arg) {
+    return EqualsNoCase(arg, "-o") || EqualsNoCase(arg, "--output");
+}
+
 } // namespace
 
 bool ParseVersion(std::string_view text, std::int32_t& major, std::int32_t& minor) {
@@ -79,30 +100,36 @@ void CTarvikCommandLineInfo::ParseParam(const char* text, bool isOption, bool is
             RecordError(IDS_TYPEINFO_NOT_LAST);
         m_typeInfoName = text;
     }
+    EndArgument(isLast);
+}
+
+void CTarvikCommandLineInfo::EndArgument(bool isLast) {
     if (isLast && !m_errorFlag && m_typeInfoName.empty())
         RecordError(IDS_TYPEINFO_MISSING);
 }
 
-void CTarvikCommandLineInfo::ParseOption(std::string_view text) {
-    std::string_view name = text;
-    std::string_view value;
-    std::size_t sep = text.find(':');
-    if (sep == std::string_view::npos)
-        sep = text.find('=');
-    const bool hasValue = sep != std::string_view::npos;
-    if (hasValue) {
-        name = text.substr(0, sep);
-        value = text.substr(sep + 1);
-    }
+// The value of "-o FILE" and "--output FILE", given as an argument of its own.
+void CTarvikCommandLineInfo::ParseOutputValue(const char* value, bool isLast) {
+    if (m_errorFlag)
+        return;
+    m_source = value;
+    EndArgument(isLast);
+}
 
-    if (EqualsNoCase(name, "CLSID")) {
-        m_classIdFlag = 1;
-        if (hasValue)
-            RecordError(IDS_CLSID_TAKES_NO_VALUE);
-    } else if (EqualsNoCase(name, "PROGID")) {
-        m_progIdFlag = 1;
-        if (hasValue)
-            RecordError(IDS_PROGID_TAKES_NO_VALUE);
+void CTarvikCommandLineInfo::ParseOption(std::string_view text) {
+    const OptionText option = SplitOption(text);
+    const std::string_view name = option.name;
+    const std::string_view value = option.value;
+    const bool hasValue = option.hasValue;
+
+    if (EqualsNoCase(name, "CLSID") || EqualsNoCase(name, "PROGID")) {
+        const bool classId = EqualsNoCase(name, "CLSID");
+        (classId ? m_classIdFlag : m_progIdFlag) = 1;
+        if (hasValue) {
+            RecordError(classId ? IDS_CLSID_TAKES_NO_VALUE : IDS_PROGID_TAKES_NO_VALUE);
+            if (!value.empty())
+                m_messageHelp = DidYouMean((classId ? "/CLSID " : "/PROGID ") + std::string(value));
+        }
     } else if (EqualsNoCase(name, "KIND")) {
         if (hasValue && EqualsNoCase(value, "COM"))
             m_kind = kKindCom;
@@ -112,11 +139,26 @@ void CTarvikCommandLineInfo::ParseOption(std::string_view text) {
             m_kind = kKindDll;
         else
             RecordError(IDS_BAD_KIND_VALUE);
+        if (hasValue && m_errorFlag)
+            m_messageHelp = BadValueHelp(option);
     } else if (EqualsNoCase(name, "FORTRAN")) {
-        if (hasValue && DialectNamed(value))
+        if (hasValue && DialectNamed(value)) {
             m_fortran = std::string(value);
-        else
+        } else {
             RecordError(IDS_BAD_FORTRAN_VALUE);
+            if (hasValue)
+                m_messageHelp = BadValueHelp(option);
+        }
+    } else if (EqualsNoCase(name, "OUTPUT") || EqualsNoCase(name, "O")) {
+        m_source = value;
+        if (!hasValue)
+            RecordError(IDS_OUTPUT_NEEDS_VALUE);
+    } else if (EqualsNoCase(name, "LIST")) {
+        m_listFlag = true;
+    } else if (EqualsNoCase(name, "Q")) {
+        m_verbosity = Verbosity::Quiet;
+    } else if (EqualsNoCase(name, "V")) {
+        m_verbosity = Verbosity::Verbose;
     } else if (EqualsNoCase(name, "COMPONENTS")) {
         m_components = value;
         if (!hasValue)
@@ -130,17 +172,21 @@ void CTarvikCommandLineInfo::ParseOption(std::string_view text) {
         if (!hasValue)
             RecordError(IDS_SOURCE_NEEDS_VALUE);
     } else if (EqualsNoCase(name, "LCID")) {
-        if (!hasValue)
+        if (!hasValue) {
             RecordError(IDS_LCID_NEEDS_VALUE);
-        else if (const auto lcid = ReadLocale(value))
+        } else if (const auto lcid = ReadLocale(value)) {
             m_lcid = *lcid;
-        else
+        } else {
             RecordError(IDS_INVALID_LCID);
+            m_messageHelp = ValueGiven(value);
+        }
     } else if (EqualsNoCase(name, "VERSION")) {
-        if (!hasValue)
+        if (!hasValue) {
             RecordError(IDS_VERSION_NEEDS_VALUE);
-        else if (!ParseVersion(value, m_versionMajor, m_versionMinor))
+        } else if (!ParseVersion(value, m_versionMajor, m_versionMinor)) {
             RecordError(IDS_INVALID_VERSION);
+            m_messageHelp = ValueGiven(value);
+        }
     } else if (EqualsNoCase(name, "TEST")) {
         m_testFlag = 1;
     } else if (EqualsNoCase(name, "WHAT")) {
@@ -149,6 +195,7 @@ void CTarvikCommandLineInfo::ParseOption(std::string_view text) {
         m_helpFlag = 1;
     } else {
         RecordError(IDS_INVALID_OPTION, std::string(name));
+        m_messageHelp = UnknownOptionHelp(option);
     }
 }
 
@@ -156,10 +203,18 @@ void CTarvikCommandLineInfo::ParseCommandLine(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         const bool isLast = i == argc - 1;
-        const bool isOption =
-            !arg.empty() && (arg[0] == '/' || arg[0] == '-') && !LooksLikeRootedPath(arg);
-        if (!isOption) {
+        if (!IsOptionArgument(arg)) {
             ParseParam(argv[i], false, isLast);
+            continue;
+        }
+        if (TakesNextArgument(arg) && !isLast) {
+            ++i;
+            ParseOutputValue(argv[i], i == argc - 1);
+            continue;
+        }
+        // "--output=FILE" as other programs read it: the file is all after the "=".
+        if (StartsWithNoCase(arg, kOutputWithValue)) {
+            ParseOutputValue(argv[i] + kOutputWithValue.size(), isLast);
             continue;
         }
         std::string text(arg.substr(1));
@@ -168,7 +223,12 @@ void CTarvikCommandLineInfo::ParseCommandLine(int argc, const char* const* argv)
             if (EqualsNoCase(text, "version"))
                 text = "WHAT";
         }
+        const bool earlierError = m_errorFlag != 0;
         ParseParam(text.c_str(), true, isLast);
+        // "--kind auto": the value was meant for the option before it.
+        if (!earlierError && m_errorFlag && m_messageHelp.empty() && !isLast &&
+            !IsOptionArgument(argv[i + 1]))
+            m_messageHelp = MissingValueHelp(SplitOption(text), argv[i + 1], i + 1 == argc - 1);
     }
 }
 
@@ -182,8 +242,10 @@ std::string CTarvikCommandLineInfo::CommandLineErrorText() const {
     text += m_messageNote;
     if (text.ends_with(kHintEnding)) {
         text.erase(text.size() - kHintEnding.size());
+        if (!m_messageHelp.empty())
+            text += '\n' + m_messageHelp;
         text += '\n';
-        text += LoadStringResource(IDS_HELP_HINT);
+        text += LoadStringResource(kHelpHint);
     }
     return text;
 }

@@ -1,6 +1,8 @@
 // The parsed command line: options, then one typeinfo-name, which must come last.
 #pragma once
 
+#include "app/user_interface.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +32,9 @@ struct ComponentFilterEntry {
 
 // Reads one line of a component file (line ends included or not).
 ComponentFilterEntry ParseComponentLine(std::string_view line);
+// The kind word of a type kind as a component file writes it (Enum, Module, Interface,
+// Dispinterface, CoClass); empty for another kind.
+std::string KindWord(std::int32_t typeKind);
 
 class CTarvikCommandLineInfo {
 public:
@@ -44,7 +49,9 @@ public:
     // Splits the process's arguments (argv[0] is the program) as the platform would and
     // passes each one to ParseParam. "--help" works as /? and "--version" as /WHAT; any
     // other option with two dashes is read as with one. An argument that begins with "/"
-    // and whose name holds a "/" or a "." is a Linux path, not an option.
+    // and whose name holds a "/" or a "." is a Linux path, not an option. "-o" and
+    // "--output" take the next argument as their value. After a usage error, the help line
+    // says the closest right option where one is near.
     void ParseCommandLine(int argc, const char* const* argv);
 
     // Resolves the typeinfo-name, fills the dictionary and the catalogues of app and gives
@@ -62,8 +69,9 @@ public:
 
     void RecordError(std::uint32_t messageId, std::string insert = {});
     // The error for a type library file that could not be read, with the reason why (where
-    // the reader found it damaged, when it did).
-    void RecordFileError(std::uint32_t messageId, const std::string& path,
+    // the reader found it damaged, when it did); a Windows path without the Wine prefix, and
+    // an IDL source, say so instead.
+    void RecordFileError(const CTarvikApp& app, std::uint32_t messageId, const std::string& path,
                          const std::optional<TypeLibDamage>& damage);
 
     std::string m_typeInfoName;
@@ -73,6 +81,7 @@ public:
     std::string m_fortran; // the /FORTRAN value as given; empty when the option was not
     std::string m_messageInsert;
     std::string m_messageNote; // follows the message: why a file could not be read
+    std::string m_messageHelp; // a usage error's second line: the closest right option
     std::uint32_t m_lcid = 0;
     std::int32_t m_versionMajor = 0;
     std::int32_t m_versionMinor = 0;
@@ -85,6 +94,8 @@ public:
     std::int32_t m_testFlag = 0;
     std::int32_t m_kind = kKindCom;
     std::vector<ComponentFilterEntry> m_componentFilter;
+    bool m_listFlag = false; // --list: print the components instead of writing a module
+    Verbosity m_verbosity = Verbosity::Normal;
 
 private:
     void ParseOption(std::string_view text);
@@ -94,6 +105,8 @@ private:
         std::vector<std::size_t> lineNumbers;
     };
 
+    void ParseOutputValue(const char* value, bool isLast);
+    void EndArgument(bool isLast);
     void ApplyComponentFile(CTarvikApp& app);
     bool ReadComponentFile(CTarvikApp& app, ComponentFileLines& lines);
     void WarnOfUnmatchedLines(CTarvikApp& app, const ComponentFileLines& lines) const;

@@ -59,29 +59,30 @@ std::string RegisteredTypeLibPath(const std::string& libraryId, DWORD major, DWO
     return versions.empty() ? std::string() : versions.front()->m_path;
 }
 
-// The typeinfo-name without a trailing "\N" resource number.
-std::string_view WithoutResourceNumber(std::string_view name) {
-    const std::size_t slash = name.rfind('\\');
-    if (slash != std::string_view::npos && ReadDecimal(name.substr(slash + 1)) != 0)
-        return name.substr(0, slash);
-    return name;
+// The Wine prefix that holds the registry and the Windows drives, when it is missing: its
+// name, "~/.wine" when none is set. Windows has no prefix to miss.
+std::optional<std::string> MissingWinePrefix(const RunEnvironment& environment) {
+    if (!environment.registryInPrefix)
+        return std::nullopt;
+    const std::string& prefix = environment.winePrefix;
+    struct stat st {};
+    if (!prefix.empty() && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return prefix.empty() ? std::string("~/.wine") : prefix;
 }
 
 // A name the registry does not know, with the reason when there is no prefix to ask: the
 // .reg files, when there are some, were asked in vain.
 std::string WithPrefixNote(const std::string& name, const RunEnvironment& environment) {
-    if (!environment.registryInPrefix)
-        return name;
-    const std::string& prefix = environment.winePrefix;
-    struct stat st {};
-    if (!prefix.empty() && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    const std::optional<std::string> missing = MissingWinePrefix(environment);
+    if (!missing)
         return name;
     std::string regFiles;
     for (const std::string& file : environment.regFiles)
         regFiles += (regFiles.empty() ? "" : ", ") + file;
     return FormatMessageText(LoadStringResource(regFiles.empty() ? IDS_WINE_PREFIX_MISSING
                                                                  : IDS_NOT_IN_REG_FILES_NOR_PREFIX),
-                             {name, prefix.empty() ? "~/.wine" : prefix, regFiles});
+                             {name, *missing, regFiles});
 }
 
 // A resource number after a plain type library names nothing; the library is read whole, as
@@ -93,6 +94,11 @@ void WarnOfResourceNumberOfPlainLibrary(CTarvikApp& app, const std::string& path
     app.UserInterface().ShowMessage(
         FormatMessageText(LoadStringResource(IDS_TYPELIB_HAS_NO_RESOURCES),
                           {std::string(file), path.substr(file.size() + 1)}));
+}
+
+// An IDL source given where a type library is wanted.
+bool IsIdlSource(std::string_view path) {
+    return EndsWithNoCase(path, ".idl") || EndsWithNoCase(path, ".odl");
 }
 
 } // namespace
@@ -160,7 +166,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         if (CheckTypeLibFile(m_typeInfoName))
             LoadTypeLibraryComponents(app, m_typeInfoName, loadKind);
         else
-            RecordFileError(IDS_FILE_NOT_TYPELIB, m_typeInfoName, std::nullopt);
+            RecordFileError(app, IDS_FILE_NOT_TYPELIB, m_typeInfoName, std::nullopt);
     } else {
         CLSID clsid{};
         const OleString wide = FromAnsi(m_typeInfoName);
@@ -177,7 +183,7 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
                 if (CheckTypeLibFile(path))
                     LoadTypeLibraryComponents(app, path, loadKind);
                 else
-                    RecordFileError(IDS_FILE_NOT_TYPELIB, path, std::nullopt);
+                    RecordFileError(app, IDS_FILE_NOT_TYPELIB, path, std::nullopt);
             }
         }
     }
@@ -186,8 +192,11 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
         outputPath = m_source;
     else
         outputPath = FileBaseName(WithoutResourceNumber(m_typeInfoName)) + ".f90";
+    // A listing writes no module.
+    if (m_listFlag)
+        return;
 
-    if (!m_errorFlag) {
+    if (!m_errorFlag && outputPath != kStandardOutputName) {
         std::vector<std::string> inputs = RegistryInputFiles(app.Environment());
         inputs.push_back(ResolveWindowsPath(std::string(WithoutResourceNumber(m_typeInfoName))));
         inputs.push_back(m_components);
@@ -196,15 +205,35 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
     }
 
     // The wizard refuses a module name that Fortran does not accept; so does the command
-    // line, for the name given or the one taken from the output file.
-    const std::string moduleName = ModuleNameFor(m_module, FileBaseName(outputPath));
+    // line, for the name given or the one taken from the output file (or, on standard output,
+    // from the library).
+    const std::string moduleName =
+        ModuleNameFor(m_module, OutputBaseName(outputPath, m_typeInfoName));
     if (!m_errorFlag && app.CheckModuleName(moduleName) != 0)
         RecordError(IDS_INVALID_MODULE_NAME, moduleName);
 }
 
-void CTarvikCommandLineInfo::RecordFileError(std::uint32_t messageId, const std::string& path,
+void CTarvikCommandLineInfo::RecordFileError(const CTarvikApp& app, std::uint32_t messageId,
+                                             const std::string& path,
                                              const std::optional<TypeLibDamage>& damage) {
     RecordError(messageId, path);
+    const std::string file = ResolveWindowsPath(std::string(WithoutResourceNumber(path)));
+    struct stat st {};
+    const bool exists = stat(file.c_str(), &st) == 0;
+    // A Windows path is found through the Wine prefix: without one, that is the reason.
+    if (const auto missing = MissingWinePrefix(app.Environment());
+        missing && !exists && IsWindowsPath(path)) {
+        m_messageNote =
+            FormatMessageText(LoadStringResource(IDS_WINE_PREFIX_MISSING), {"", *missing});
+        return;
+    }
+    // An IDL file is the source of a type library, which widl compiles.
+    if (exists && S_ISREG(st.st_mode) && IsIdlSource(file) && !damage) {
+        const std::string idl = FileNameOnly(file);
+        m_messageNote = FormatMessageText(LoadStringResource(IDS_IDL_SOURCE_NOTE),
+                                          {FileBaseName(idl) + ".tlb", idl});
+        return;
+    }
     m_messageNote = TypeLibFileReason(path, damage);
 }
 
@@ -214,7 +243,7 @@ void CTarvikCommandLineInfo::LoadTypeLibraryComponents(CTarvikApp& app, const st
     const ReadResult result = app.ListLibraryComponents(path, static_cast<TYPEKIND>(loadKind));
     if (!result.Succeeded()) {
         if (result.error == ReaderError::NotATypeLibrary)
-            RecordFileError(ReaderMessageId(result.error), path, result.damage);
+            RecordFileError(app, ReaderMessageId(result.error), path, result.damage);
         else
             RecordError(ReaderMessageId(result.error), path);
         return;

@@ -32,16 +32,17 @@ bool IsBlankOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
+constexpr struct {
+    std::int32_t kind;
+    std::uint32_t stringId;
+} kKindWords[] = {
+    {TKIND_ENUM, IDS_KIND_ENUM},           {TKIND_MODULE, IDS_KIND_MODULE},
+    {TKIND_INTERFACE, IDS_KIND_INTERFACE}, {TKIND_DISPATCH, IDS_KIND_DISPINTERFACE},
+    {TKIND_COCLASS, IDS_KIND_COCLASS},
+};
+
 std::int32_t KindOfWord(std::string_view word) {
-    static constexpr struct {
-        std::int32_t kind;
-        std::uint32_t stringId;
-    } kWords[] = {
-        {TKIND_ENUM, IDS_KIND_ENUM},           {TKIND_MODULE, IDS_KIND_MODULE},
-        {TKIND_INTERFACE, IDS_KIND_INTERFACE}, {TKIND_DISPATCH, IDS_KIND_DISPINTERFACE},
-        {TKIND_COCLASS, IDS_KIND_COCLASS},
-    };
-    for (const auto& w : kWords)
+    for (const auto& w : kKindWords)
         if (EqualsNoCase(word, LoadStringResource(w.stringId)))
             return w.kind;
     return ComponentFilterEntry::kNoKind;
@@ -51,11 +52,7 @@ std::int32_t KindOfWord(std::string_view word) {
 std::string PrintableLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
-    std::string text(line);
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return text;
+    return PrintableText(line);
 }
 
 // Whether a character follows; a line that ends the file at a read's length is not split.
@@ -68,6 +65,13 @@ bool HasMore(std::FILE* file) {
 }
 
 } // namespace
+
+std::string KindWord(std::int32_t typeKind) {
+    for (const auto& w : kKindWords)
+        if (w.kind == typeKind)
+            return LoadStringResource(w.stringId);
+    return {};
+}
 
 ComponentFilterEntry ParseComponentLine(std::string_view line) {
     std::size_t begin = 0;
@@ -186,7 +190,7 @@ void CTarvikCommandLineInfo::WarnOfUnmatchedLines(CTarvikApp& app,
                        EqualsNoCase(filter.m_name, component.second);
             });
         if (!matched)
-            app.UserInterface().ShowMessage(
+            app.ReportWarning(
                 FormatMessageText(LoadStringResource(IDS_COMPONENT_LINE_UNMATCHED),
                                   {std::to_string(lines.lineNumbers[i]), m_components,
                                    PrintableLine(lines.pieces[i])}));

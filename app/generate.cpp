@@ -5,6 +5,7 @@
 #include "app/input_files.h"
 #include "app/reader_messages.h"
 #include "app/text_util.h"
+#include "generator/fortran_text.h"
 #include "generator/module_file.h"
 #include "platform/api/service_fault_guard.h"
 #include "platform/api/winpath.h"
@@ -112,9 +113,12 @@ std::optional<ModuleFileRequest> CTarvikApp::ReadRequest(const std::string& outp
     }
     request.dialect = DialectSetting();
     request.outputPath = outputPath;
-    request.fileBaseName = FileBaseName(outputPath);
+    request.toStandardOutput = outputPath == kStandardOutputName;
+    request.fileBaseName = OutputBaseName(outputPath, request.library);
     request.moduleName = ModuleNameFor(ValueOr(Lookup(kModName)), request.fileBaseName);
     request.fixedDate = testFlag != 0;
+    if (!request.fixedDate)
+        request.date = SourceDate();
     request.generateProcedures = Lookup(kGenProcs).has_value();
     return request;
 }
@@ -188,25 +192,71 @@ bool CTarvikApp::LoadTypeInformation(const ModuleFileRequest& request, CSymbolTa
 void CTarvikApp::ReportUnreadableTypes(const std::string& path,
                                        const std::vector<UnreadableType>& types) {
     for (const UnreadableType& type : types)
-        UserInterface().ShowMessage(FormatMessageText(
-            LoadStringResource(IDS_TYPE_UNREADABLE),
-            {path, std::to_string(type.m_member), type.m_type}));
+        ReportWarning(FormatMessageText(LoadStringResource(IDS_TYPE_UNREADABLE),
+                                        {path, std::to_string(type.m_member), type.m_type}));
 }
 
 // The run goes on without an imported library that could not be loaded; each one is told
 // once, with the library that imports it and the references left without their type.
 void CTarvikApp::ReportMissingImports(const std::vector<MissingImport>& imports) {
     for (const MissingImport& missing : imports)
-        UserInterface().ShowMessage(FormatMessageText(
+        ReportWarning(FormatMessageText(
             LoadStringResource(missing.m_unloadableFile.empty() ? IDS_IMPORTED_LIBRARY_MISSING
                                                                 : IDS_IMPORTED_LIBRARY_NOT_TYPELIB),
             {missing.m_library, missing.m_importedBy, std::to_string(missing.m_references),
              missing.m_unloadableFile}));
 }
 
+// SOURCE_DATE_EPOCH gives a build its own date, so that two builds of one source write the
+// same module; a value that is no such date is ignored.
+std::string CTarvikApp::SourceDate() {
+    const std::optional<std::string>& epoch = m_environment.sourceDateEpoch;
+    if (!epoch || epoch->empty())
+        return {};
+    if (std::optional<std::string> date = UtcDateOfEpoch(*epoch))
+        return *date;
+    constexpr std::size_t kShownChars = 64;
+    ReportWarning(FormatMessageText(LoadStringResource(IDS_SOURCE_DATE_EPOCH_INVALID),
+                                    {PrintableText(epoch->substr(0, kShownChars))}));
+    return {};
+}
+
+// The module says "No interfaces of the type requested were found" when the table holds no
+// routine; the command line says so on standard error as well, where it is seen.
+void CTarvikApp::ReportNothingOfTheKind(const ModuleFileRequest& request,
+                                        const CSymbolTable& table) {
+    if (!m_runEndsProcess || !table.NodesOf(SymbolKind::Function).empty())
+        return;
+    std::uint32_t words = IDS_KIND_DLL_WORDS;
+    const char* option = "/KIND:DLL";
+    if (request.kind == HeaderSubject::ComInterfaces) {
+        words = IDS_KIND_COM_WORDS;
+        option = "/KIND:COM";
+    } else if (request.kind == HeaderSubject::AutomationInterfaces) {
+        words = IDS_KIND_AUTO_WORDS;
+        option = "/KIND:AUTO";
+    } else if (request.kind != HeaderSubject::DllRoutines) {
+        return;
+    }
+    ReportWarning(FormatMessageText(LoadStringResource(IDS_NOTHING_OF_KIND),
+                                    {request.library, LoadStringResource(words), option}));
+}
+
+void CTarvikApp::ReportWritten(const ModuleFileRequest& request, const CSymbolTable& table) {
+    if (m_verbosity != Verbosity::Verbose)
+        return;
+    const std::string file =
+        request.toStandardOutput ? LoadStringResource(IDS_STANDARD_OUTPUT) : request.outputPath;
+    m_ui.ShowMessage(FormatMessageText(LoadStringResource(IDS_RUN_SUMMARY),
+                                       {file, request.moduleName,
+                                        std::to_string(table.NodesOf(SymbolKind::Function).size()),
+                                        std::to_string(m_warningCount)}));
+}
+
 void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     if (const auto library = Lookup(kFilName);
-        library && !InputNamedByOutput(outputPath, {ResolveWindowsPath(*library)}).empty()) {
+        outputPath != kStandardOutputName && library &&
+        !InputNamedByOutput(outputPath, {ResolveWindowsPath(*library)}).empty()) {
         ReportFailure(FormatMessageText(LoadStringResource(IDS_OUTPUT_IS_INPUT), {outputPath}),
                       kExitUsage);
         return;
@@ -230,13 +280,17 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
         return;
     }
 
+    ReportNothingOfTheKind(*request, table);
+
     const ModuleFileResult result = WriteModuleFile(*request, table);
+    const std::string shownOutput =
+        request->toStandardOutput ? LoadStringResource(IDS_STANDARD_OUTPUT) : outputPath;
     switch (result.status) {
     case tarvik::ModuleFileStatus::Written:
         if (result.ownerError != 0)
-            UserInterface().ShowMessage(
-                FormatMessageText(LoadStringResource(IDS_OUTPUT_OWNER_NOT_KEPT),
-                                  {outputPath, std::strerror(result.ownerError)}));
+            ReportWarning(FormatMessageText(LoadStringResource(IDS_OUTPUT_OWNER_NOT_KEPT),
+                                            {outputPath, std::strerror(result.ownerError)}));
+        ReportWritten(*request, table);
         break;
     case tarvik::ModuleFileStatus::NotOpened:
         // The system's reason follows: permission, a missing folder, a folder, a long name.
@@ -248,13 +302,13 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
         ReportFailure(FormatMessageText(LoadStringResource(result.earlierFileKept
                                                                ? IDS_OUTPUT_WRITE_FAILED_KEPT
                                                                : IDS_OUTPUT_WRITE_FAILED),
-                                        {outputPath, std::strerror(result.error)}),
+                                        {shownOutput, std::strerror(result.error)}),
                       kExitOutput);
         break;
     case tarvik::ModuleFileStatus::Incomplete:
         ReportFailure(
             FormatMessageText(LoadStringResource(IncompleteMessage(result)),
-                              {outputPath, result.partialPath, std::strerror(result.error)}),
+                              {shownOutput, result.partialPath, std::strerror(result.error)}),
             kExitGeneration);
         break;
     }

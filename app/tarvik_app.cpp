@@ -154,6 +154,12 @@ void CTarvikApp::ReportFailure(const std::string& text, ExitStatus status) {
         m_exitCode = status;
 }
 
+void CTarvikApp::ReportWarning(const std::string& text) {
+    ++m_warningCount;
+    if (m_verbosity != Verbosity::Quiet)
+        m_ui.ShowMessage(text);
+}
+
 void CTarvikApp::ShowHelpText() {
     const std::optional<std::string> path = FindHelpFile();
     UniqueFile file(path ? std::fopen(path->c_str(), "r") : nullptr);
@@ -173,11 +179,15 @@ void CTarvikApp::ShowBanner() {
 }
 
 void CTarvikApp::RunCommandLineGeneration(CTarvikCommandLineInfo& info) {
+    m_verbosity = info.m_verbosity;
     std::string outputPath;
     info.RunCommandLine(*this, outputPath);
     if (info.m_errorFlag) {
         info.ReportCommandLineError(m_ui);
         m_exitCode = ExitStatusOfMessage(info.m_messageId);
+    } else if (info.m_listFlag) {
+        if (const std::string listing = ComponentListing(); !listing.empty())
+            m_ui.ShowInformation(listing);
     } else {
         m_runEndsProcess = true;
         Generate(outputPath, info.m_testFlag);

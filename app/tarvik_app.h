@@ -88,6 +88,12 @@ public:
 
     // Shows a message and records the exit code of the failure it reports.
     void ReportFailure(const std::string& text, ExitStatus status);
+    // Shows a warning or a note, unless the run is quiet, and counts it.
+    void ReportWarning(const std::string& text);
+    void SetVerbosity(Verbosity verbosity) { m_verbosity = verbosity; }
+    // The listed components, one a line: kind word, name, GUID (or "-") and the number of
+    // members the type declares, separated by tabs; by kind, then name.
+    std::string ComponentListing() const;
     CUserInterface& UserInterface() { return m_ui; }
     const RunEnvironment& Environment() const { return m_environment; }
 
@@ -109,6 +115,12 @@ private:
     bool LoadTypeInformation(const ModuleFileRequest& request, CSymbolTable& table,
                              std::vector<std::string>& filesRead);
     void ReportMissingImports(const std::vector<MissingImport>& imports);
+    // The date line's date that SOURCE_DATE_EPOCH gives; empty when it gives none.
+    std::string SourceDate();
+    // What a command-line run tells once the module is known: nothing of the kind asked was
+    // found, and with -v what was written.
+    void ReportNothingOfTheKind(const ModuleFileRequest& request, const CSymbolTable& table);
+    void ReportWritten(const ModuleFileRequest& request, const CSymbolTable& table);
     void ReportUnreadableTypes(const std::string& path, const std::vector<UnreadableType>& types);
 
     CUserInterface& m_ui;
@@ -116,6 +128,8 @@ private:
     std::string m_notSpecified;
     int m_exitCode = kExitSuccess;
     bool m_runEndsProcess = false; // a command-line run: the process ends after Generate
+    Verbosity m_verbosity = Verbosity::Normal;
+    int m_warningCount = 0;
 };
 
 // The exit code that a command-line error with this message number gives.

@@ -47,6 +47,10 @@ bool EndsWithNoCase(std::string_view text, std::string_view ending) {
            EqualsNoCase(text.substr(text.size() - ending.size()), ending);
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && EqualsNoCase(text.substr(0, start.size()), start);
+}
+
 std::int32_t ReadDecimal(std::string_view text) {
     std::size_t i = SkipBlanks(text);
     bool negative = false;
@@ -83,6 +87,27 @@ std::string FileBaseName(std::string_view path) {
     if (dot != std::string::npos)
         name.erase(dot);
     return name;
+}
+
+std::string PrintableText(std::string_view text) {
+    std::string printable(text);
+    for (char& c : printable)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return printable;
+}
+
+std::string_view WithoutResourceNumber(std::string_view name) {
+    const std::size_t slash = name.rfind('\\');
+    if (slash != std::string_view::npos && ReadDecimal(name.substr(slash + 1)) != 0)
+        return name.substr(0, slash);
+    return name;
+}
+
+std::string OutputBaseName(const std::string& outputPath, std::string_view library) {
+    if (outputPath == kStandardOutputName)
+        return FileBaseName(WithoutResourceNumber(library));
+    return FileBaseName(outputPath);
 }
 
 } // namespace tarvik

@@ -12,6 +12,9 @@ namespace tarvik {
 
 class CTarvikApp;
 
+// What a run tells besides its errors: -q hides warnings and notes, -v adds what was written.
+enum class Verbosity { Quiet, Normal, Verbose };
+
 class CUserInterface {
 public:
     virtual ~CUserInterface() = default;

@@ -143,6 +143,19 @@ std::string FortranConstant(const std::string& valueText, int integerBytes, bool
     return valueText;
 }
 
+namespace {
+
+std::string DateLineText(const std::tm& date) {
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%m/%d/%y", &date);
+    return text;
+}
+
+// 2999-12-31T23:59:59Z: the last second that the C libraries of both builds turn into a date.
+constexpr std::int64_t kLastEpochSecond = 32503679999;
+
+} // namespace
+
 std::string LocalDateText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -151,9 +164,27 @@ std::string LocalDateText() {
 #else
     localtime_r(&now, &local);
 #endif
-    char text[16] = {};
-    std::strftime(text, sizeof text, "%m/%d/%y", &local);
-    return text;
+    return DateLineText(local);
+}
+
+std::optional<std::string> UtcDateOfEpoch(std::string_view seconds) {
+    std::int64_t value = 0;
+    const char* end = seconds.data() + seconds.size();
+    if (seconds.empty() || seconds.front() < '0' || seconds.front() > '9')
+        return std::nullopt;
+    const auto [stop, error] = std::from_chars(seconds.data(), end, value);
+    if (error != std::errc() || stop != end || value > kLastEpochSecond)
+        return std::nullopt;
+    const std::time_t when = static_cast<std::time_t>(value);
+    std::tm utc{};
+#ifdef _WIN32
+    if (gmtime_s(&utc, &when) != 0)
+        return std::nullopt;
+#else
+    if (!gmtime_r(&when, &utc))
+        return std::nullopt;
+#endif
+    return DateLineText(utc);
 }
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 
 #include "platform/api/oleauto.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,8 @@ std::string FortranConstant(const std::string& valueText, int integerBytes, bool
 
 // The local date as mm/dd/yy.
 std::string LocalDateText();
+// The UTC date as mm/dd/yy of a SOURCE_DATE_EPOCH value: decimal seconds since 1970, up to
+// the end of 2999; nothing for any other text.
+std::optional<std::string> UtcDateOfEpoch(std::string_view seconds);
 
 } // namespace tarvik

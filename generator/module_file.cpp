@@ -32,11 +32,14 @@ ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable&
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,
                                  CModuleWriter& generator) {
     generator.SetFixedDate(request.fixedDate);
+    generator.SetDate(request.date);
     generator.SetSysKind(table.GetSysKind());
     CWriteSignalsIgnored writeSignals;
     FileSinkBuffer sinkBuffer; // outlives the stream
     COutputFile output;
-    if (!output.Open(request.outputPath))
+    if (request.toStandardOutput)
+        output.OpenStandardOutput();
+    else if (!output.Open(request.outputPath))
         return {ModuleFileStatus::NotOpened, output.Error(), false};
     std::FILE* file = output.Stream();
     sinkBuffer.Attach(file);

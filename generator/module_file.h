@@ -37,6 +37,8 @@ struct ModuleFileRequest {
     std::string fileBaseName;        // the output file's name without folder and extension
     std::string moduleName;          // TVMODNAME, else fileBaseName (ModuleNameFor)
     bool fixedDate = false;          // test mode: the date line reads "xx/xx/xx"
+    std::string date;                // else the date line's date when not empty; else today's
+    bool toStandardOutput = false;   // written to standard output, not to outputPath
     bool generateProcedures = false; // module procedures for DLL routines that take strings
 };
 

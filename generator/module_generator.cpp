@@ -128,7 +128,7 @@ void CModuleGenerator::WriteFileHeader(const std::string& fileBaseName,
     WriteTemplate(Text().fileNameLine, {{"modulename", CommentText(fileBaseName)}});
     if (!headerText.empty())
         WriteTemplate(Text().verbatim, {{"text", headerText}});
-    WriteTemplate(Text().dateLine, {{"date", m_fixedDate ? "xx/xx/xx" : LocalDateText()}});
+    WriteTemplate(Text().dateLine, {{"date", DateText()}});
 }
 
 void CModuleGenerator::WriteDerivedTypes(const CSymbolTable& table,

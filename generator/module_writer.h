@@ -9,6 +9,7 @@
 #include "templates/template_writer.h"
 
 #include <string>
+#include <utility>
 
 namespace tarvik {
 
@@ -16,6 +17,8 @@ class CModuleWriter : public CTemplateWriter {
 public:
     // In test mode the date line reads "xx/xx/xx".
     void SetFixedDate(bool fixed) { m_fixedDate = fixed; }
+    // The date line's date, mm/dd/yy, when not empty (a build's own date); else today's.
+    void SetDate(std::string date) { m_date = std::move(date); }
     // The platform of the type library: record layouts follow its pointer size.
     void SetSysKind(SYSKIND sysKind) { m_sysKind = sysKind; }
     SYSKIND GetSysKind() const { return m_sysKind; }
@@ -25,7 +28,11 @@ public:
                                BOOL generateProcedures) = 0;
 
 protected:
+    // The date the date line shows.
+    std::string DateText() const;
+
     BOOL m_fixedDate = 0;
+    std::string m_date;
     SYSKIND m_sysKind = SYS_WIN32;
 };
 

@@ -2,11 +2,26 @@
 
 #include <cerrno>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace tarvik {
 
 COutputFile::~COutputFile() {
-    if (m_stream && !m_replacing)
+    if (m_stream && !m_replacing && !m_standardOutput)
         std::fclose(m_stream);
+}
+
+void COutputFile::OpenStandardOutput() {
+#ifdef _WIN32
+    // The module's lines end in "\r\n" already; text mode would double the "\r".
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    m_stream = stdout;
+    m_standardOutput = true;
 }
 
 bool COutputFile::Open(const std::string& path) {
@@ -40,7 +55,7 @@ int COutputFile::Commit(int earlierError, const std::string& suffix) {
         m_stream = nullptr;
         return m_replacement.Replace(error, suffix);
     }
-    if (std::fclose(m_stream) != 0 && error == 0)
+    if (!m_standardOutput && std::fclose(m_stream) != 0 && error == 0)
         error = errno ? errno : EIO;
     m_stream = nullptr;
     return error;

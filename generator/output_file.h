@@ -22,6 +22,8 @@ public:
 
     // Opens the stream for path; false with the error number in Error() when it cannot be.
     bool Open(const std::string& path);
+    // Writes to standard output (in binary mode, as a file is written), which stays open.
+    void OpenStandardOutput();
     std::FILE* Stream() const { return m_stream; }
     int Error() const { return m_error; }
     // Whether a failure leaves the earlier file as it was (the target is not written directly).
@@ -42,6 +44,7 @@ private:
     CReplacementFile m_replacement;
     int m_error = 0;
     bool m_replacing = false;
+    bool m_standardOutput = false;
 };
 
 } // namespace tarvik

@@ -88,25 +88,38 @@ constexpr StringEntry kStrings[] = {
            "or a library it imports is missing); the type's members from there on are left out"},
     {1139, " (member %1 of the type %2)"},
     {1140, " (not a regular file)"},
-    {1150, "%1: the module could not be generated completely; %1 is left as it was, and the "
+    {1141, "%1: the module could not be generated completely; %1 is left as it was, and the "
            "text written up to the failure, which ends with a note on it, is in %2"},
-    {1151, "%1: the module could not be generated completely; %1 is left as it was, and the "
+    {1142, "%1: the module could not be generated completely; %1 is left as it was, and the "
            "text written up to the failure could not be put in %2: %3"},
-    {1152, "Warning: %1 was written, but its owner and group could not be kept: %2"},
-    {1160, " (it is %1, a library that the type library imports)"},
-    {1161, "Warning: the type library %1, imported by %2, was found as %4, which is not a type "
+    {1143, "Warning: %1 was written, but its owner and group could not be kept: %2"},
+    {1144, " (it is %1, a library that the type library imports)"},
+    {1145, "Warning: the type library %1, imported by %2, was found as %4, which is not a type "
            "library; references to its types generated without their type: %3"},
-    {1162, " (a program file that holds no type library resource %1; the type library resources "
+    {1146, " (a program file that holds no type library resource %1; the type library resources "
            "it holds: %2)"},
-    {1163, " (resource numbers start at 1)"},
-    {1164, " (permission denied)"},
-    {1165, " (permission denied: a folder on its path may not be searched)"},
-    {1166, " (a component file may hold at most %1 lines of up to %2 characters and %3 MiB)"},
-    {1167, "Warning: line %1 of the Component file %2 is longer than %3 characters with its line "
+    {1147, " (resource numbers start at 1)"},
+    {1148, " (permission denied)"},
+    {1149, " (permission denied: a folder on its path may not be searched)"},
+    {1150, " (a component file may hold at most %1 lines of up to %2 characters and %3 MiB)"},
+    {1151, "Warning: line %1 of the Component file %2 is longer than %3 characters with its line "
            "end; each %3 characters of it are read as a line of their own"},
-    {1168, "Warning: %1 is a type library file, which has no resources; the resource number %2 is "
+    {1152, "Warning: %1 is a type library file, which has no resources; the resource number %2 is "
            "ignored"},
-    {1169, "%1 (not in the .reg files %3, and the Wine prefix %2 was not found)"},
+    {1153, "%1 (not in the .reg files %3, and the Wine prefix %2 was not found)"},
+    {1154, "Type tarvik --help to display the command-line options"},
+    {1155, "-o and --output must have a value specified (/?)"},
+    {1156, "Did you mean %1?"},
+    {1157, "The value given was \"%1\""},
+    {1158, " (an IDL source file: compile it into a type library first, as in widl -t -o %1 %2)"},
+    {1159, "Note: no %2 (%3) were found in %1; the module declares no procedures"},
+    {1160, "COM interfaces"},
+    {1161, "Automation interfaces"},
+    {1162, "DLL routines"},
+    {1163, "Warning: SOURCE_DATE_EPOCH is not a number of seconds since 1970 - \"%1\"; the date "
+           "line has today's date"},
+    {1164, "Written: %1, module %2, procedures: %3, warnings: %4"},
+    {1165, "standard output"},
 };
 
 } // namespace

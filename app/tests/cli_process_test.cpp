@@ -2,6 +2,7 @@
 // exit status of each kind of failure, and the files written.
 #include "app/exit_status.h"
 #include "app/tests/app_test_support.h"
+#include "resources/string_table.h"
 #include "testing/environment.h"
 #include "testing/files.h"
 #include "testing/pe_image.h"
@@ -131,7 +132,8 @@ protected:
     bool m_asUnprivileged = false;
 };
 
-const char kHint[] = "\nType TARVIK /? to display the command-line options\n";
+// "/?" is a shell pattern here: the hint names the long option.
+const char kHint[] = "\nType tarvik --help to display the command-line options\n";
 
 TEST_F(CliProcessTest, HelpAndBannerGoToStandardOutput) {
     const std::string helpFile = test::ReadFile(TARVIK_SOURCE_DIR "/resources/TARV_HLP.TXT");
@@ -169,13 +171,22 @@ TEST_F(CliProcessTest, FailuresGoToStandardErrorWithTheirStatus) {
          "Invalid command line option specified - FOO" + std::string(kHint)},
         {{"/MODULE=A:B", "x.tlb"},
          kExitUsage,
-         "Invalid command line option specified - MODULE=A" + std::string(kHint)},
+         "Invalid command line option specified - MODULE=A\nDid you mean /MODULE:A:B?" +
+             std::string(kHint)},
+        {{"--kind", "auto", "x.tlb"},
+         kExitUsage,
+         "/KIND value must be COM, AUTO or DLL\nDid you mean /KIND:AUTO?" + std::string(kHint)},
+        {{"/SORCE:x.f90", "x.tlb"},
+         kExitUsage,
+         "Invalid command line option specified - SORCE\nDid you mean /SOURCE:x.f90?" +
+             std::string(kHint)},
+        {{"-o"}, kExitUsage, "-o and --output must have a value specified" + std::string(kHint)},
         {{"/TEST"},
          kExitUsage,
          "A typeinfo-name must be specified as the last parameter" + std::string(kHint)},
         {{"/KIND:VB", "x.tlb"},
          kExitUsage,
-         "/KIND value must be COM, AUTO or DLL" + std::string(kHint)},
+         "/KIND value must be COM, AUTO or DLL\nThe value given was \"VB\"" + std::string(kHint)},
         {{"/MODULE:1ST", FixtureLibrary()},
          kExitUsage,
          "1ST is not a valid Fortran module name; see the Names topic in the Programmer's Guide\n"},
@@ -185,7 +196,9 @@ TEST_F(CliProcessTest, FailuresGoToStandardErrorWithTheirStatus) {
         {{"/PROGID", "No.Such"}, kExitSource, "The specified PROGID is not registered - No.Such\n"},
         {{"/CLSID", "{nonsense}"}, kExitUsage, "Invalid CLSID specified - {nonsense}\n"},
         {{"/CLSID", "notaguid"}, kExitUsage, "Invalid CLSID specified - notaguid\n"},
-        {{"/LCID:zz", "x.tlb"}, kExitUsage, "Invalid /LCID value" + std::string(kHint)},
+        {{"/LCID:zz", "x.tlb"},
+         kExitUsage,
+         "Invalid /LCID value\nThe value given was \"zz\"" + std::string(kHint)},
         {{"/CLSID", "{11111111-0000-0000-0000-0000000000FF}"},
          kExitSource,
          "The specified class is not correctly registered - "
@@ -518,6 +531,232 @@ TEST_F(CliProcessTest, ComponentFileBoundsAreNamed) {
     r = Run({"/TEST", "/COMPONENTS:full.txt", FixtureLibrary()});
     EXPECT_EQ(r.err, "Warning: line 2 of the Component file full.txt selects no component - " +
                          head + "\n");
+}
+
+} // namespace
+
+namespace {
+
+// "-" as the output's value writes the module to standard output, named after the library as
+// the default output file would be; no file is written.
+TEST_F(CliProcessTest, DashWritesTheModuleToStandardOutput) {
+    const std::string asFile = [&] {
+        EXPECT_EQ(Run({"/TEST", "/KIND:AUTO", FixtureLibrary()}).status, kExitSuccess);
+        const std::string text = test::ReadFile(InRoot("app_shapes.f90"));
+        std::filesystem::remove(InRoot("app_shapes.f90"));
+        return text;
+    }();
+    ASSERT_NE(asFile.find("MODULE app_shapes"), std::string::npos);
+    for (const char* option : {"-o", "--output", "/SOURCE:-", "--output=-", "-o:-"}) {
+        SCOPED_TRACE(option);
+        std::vector<std::string> args = {"/TEST", "/KIND:AUTO", option};
+        if (std::string_view(option) == "-o" || std::string_view(option) == "--output")
+            args.push_back("-");
+        args.push_back(FixtureLibrary());
+        const ProcessResult r = Run(args);
+        EXPECT_EQ(r.status, kExitSuccess);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, asFile);
+        EXPECT_FALSE(std::filesystem::exists(InRoot("-")));
+        EXPECT_FALSE(std::filesystem::exists(InRoot("app_shapes.f90")));
+    }
+    ProcessResult r = Run({"/TEST", "/MODULE:SHAPES", "-o", "-", FixtureLibrary()});
+    EXPECT_NE(r.out.find("MODULE SHAPES"), std::string::npos);
+    // The library's name must make a Fortran name, as the output file's must.
+    std::filesystem::copy_file(FixtureLibrary(), InRoot("3d-shapes.tlb"));
+    r = Run({"-o", "-", "3d-shapes.tlb"});
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("3d-shapes is not a valid Fortran module name")) << r.err;
+    // A standard output that cannot take the module is a failed write.
+    r = Run({"-o", "-", FixtureLibrary()}, TARVIK_EXECUTABLE, "/dev/full");
+    EXPECT_EQ(r.status, kExitOutput);
+    EXPECT_EQ(r.err, "standard output could not be written completely: No space left on device\n");
+}
+
+// --list prints the components of the kind asked, one a line, and writes no module; the first
+// two columns are the lines of a component file that selects them.
+TEST_F(CliProcessTest, ListPrintsTheComponentsAndWritesNothing) {
+    const std::string lib = FixtureLibrary();
+    ProcessResult r = Run({"--list", lib});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Enum\tShapeKind\t{5C1E0000-7A11-4B00-9000-00000000A002}\t2\n"
+                     "Interface\tICanvas\t{5C1E0000-7A11-4B00-9000-00000000A005}\t2\n"
+                     "Interface\tIShape\t{5C1E0000-7A11-4B00-9000-00000000A004}\t3\n"
+                     "CoClass\tCanvas\t{5C1E0000-7A11-4B00-9000-00000000A008}\t1\n"
+                     "CoClass\tshape\t{5C1E0000-7A11-4B00-9000-00000000A007}\t2\n");
+    EXPECT_FALSE(std::filesystem::exists(InRoot("app_shapes.f90")));
+
+    // The dual IShape counts its own methods in the Automation kind too.
+    r = Run({"/KIND:AUTO", "--list", lib});
+    EXPECT_NE(r.out.find("Dispinterface\tIShape\t{5C1E0000-7A11-4B00-9000-00000000A004}\t3\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Dispinterface\tShapeEvents\t"), std::string::npos);
+    r = Run({"/KIND:DLL", "--list", lib});
+    EXPECT_NE(r.out.find("Module\tShapeMath\t{5C1E0000-7A11-4B00-9000-00000000A009}\t3\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Interface"), std::string::npos);
+
+    // The listing's kind and name make a component file that selects each line's component
+    // (classes are not chosen by the file: their GUIDs are always written).
+    std::string parts;
+    for (std::size_t at = 0; at < r.out.size();) {
+        const std::size_t end = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, end - at);
+        const std::size_t name = line.find('\t') + 1;
+        if (!line.starts_with("CoClass"))
+            parts += line.substr(0, name - 1) + " " +
+                     line.substr(name, line.find('\t', name) - name) + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(parts, "Enum ShapeKind\nModule ShapeMath\n");
+    m_prefix.WriteFile("parts.txt", parts);
+    r = Run({"/KIND:DLL", "/COMPONENTS:parts.txt", "--list", lib});
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Module\tShapeMath\t"), std::string::npos);
+    // A component file narrows the listing as it narrows the module.
+    m_prefix.WriteFile("one.txt", "Interface IShape\n");
+    r = Run({"/COMPONENTS:one.txt", "--list", lib});
+    EXPECT_NE(r.out.find("Interface\tIShape\t"), std::string::npos);
+    EXPECT_EQ(r.out.find("ICanvas"), std::string::npos);
+
+    // No module is written, so its name and its file are not looked at.
+    std::filesystem::copy_file(lib, InRoot("3d-shapes.tlb"));
+    EXPECT_EQ(Run({"--list", "3d-shapes.tlb"}).status, kExitSuccess);
+    EXPECT_EQ(Run({"--list", "/SOURCE:3d-shapes.tlb", "3d-shapes.tlb"}).status, kExitSuccess);
+    // What cannot be listed fails as a generation would.
+    r = Run({"--list", "none.tlb"});
+    EXPECT_EQ(r.status, kExitSource);
+    EXPECT_EQ(r.out, "");
+}
+
+// -q hides warnings and notes, never an error; -v tells what was written.
+TEST_F(CliProcessTest, QuietAndVerbose) {
+    const std::string lib = FixtureLibrary();
+    m_prefix.WriteFile("parts.txt", "IShpe\nInterface IShape\n");
+    const std::string warning =
+        "Warning: line 1 of the Component file parts.txt selects no component - IShpe\n";
+    ProcessResult r = Run({"-q", "/COMPONENTS:parts.txt", lib});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(Run({"-q", "/KIND:DLL", FixtureLibrary("reader_layouts")}).err, "");
+    r = Run({"-q", "none.tlb"});
+    EXPECT_EQ(r.status, kExitSource);
+    EXPECT_EQ(r.err, "none.tlb cannot be opened, or is not a Type Library (not found)\n");
+    r = Run({"-q", "/FOO", "x.tlb"});
+    EXPECT_EQ(r.err, "Invalid command line option specified - FOO" + std::string(kHint));
+
+    r = Run({"-v", "/KIND:AUTO", lib});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Written: app_shapes.f90, module app_shapes, procedures: 4, warnings: 0\n");
+    r = Run({"-v", "/COMPONENTS:parts.txt", "/MODULE:SHAPES", "-o", "sub.f90", lib});
+    EXPECT_EQ(r.err, warning + "Written: sub.f90, module SHAPES, procedures: 3, warnings: 1\n");
+    r = Run({"-v", "-o", "-", lib});
+    EXPECT_NE(r.out.find("END MODULE"), std::string::npos);
+    EXPECT_EQ(r.err, "Written: standard output, module app_shapes, procedures: 5, warnings: 0\n");
+    // The last of the two holds.
+    EXPECT_EQ(Run({"-v", "-q", "/COMPONENTS:parts.txt", lib}).err, "");
+    // Nothing is told of a module that was not written.
+    r = Run({"-v", "/SOURCE:/dev/full", lib});
+    EXPECT_EQ(r.err, "/dev/full could not be written completely: No space left on device\n");
+}
+
+// A run that finds nothing of the kind asked says so; the module still says what it says.
+TEST_F(CliProcessTest, NothingOfTheKindAskedIsNoted) {
+    const std::string lib = FixtureLibrary("reader_layouts");
+    ProcessResult r = Run({"/TEST", "/KIND:DLL", "-o", "layouts.f90", lib});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.err, "Note: no DLL routines (/KIND:DLL) were found in " + lib +
+                         "; the module declares no procedures\n");
+    EXPECT_NE(test::ReadFile(InRoot("layouts.f90"))
+                  .find("! No interfaces of the type requested were found\r\n"),
+              std::string::npos);
+    // A component file that selects no interface: none is found among those it selects.
+    m_prefix.WriteFile("enum.txt", "Enum ShapeKind\n");
+    r = Run({"/TEST", "/COMPONENTS:enum.txt", FixtureLibrary()});
+    EXPECT_EQ(r.err, "Note: no COM interfaces (/KIND:COM) were found in " + FixtureLibrary() +
+                         "; the module declares no procedures\n");
+    EXPECT_EQ(Run({"/TEST", "/KIND:DLL", FixtureLibrary()}).err, "");
+}
+
+// An input that is not a type library but the way to one says what to do.
+TEST_F(CliProcessTest, InputsThatLeadToALibrarySayWhatToDo) {
+    m_prefix.WriteFile("shapes.idl", "[uuid(5C1E0000-7A11-4B00-9000-0000000000F1)]\n"
+                                     "library Shapes { importlib(\"stdole2.tlb\"); };\n");
+    ProcessResult r = Run({"shapes.idl"});
+    EXPECT_EQ(r.status, kExitSource);
+    EXPECT_EQ(r.err, "shapes.idl cannot be opened, or is not a Type Library (an IDL source file: "
+                     "compile it into a type library first, as in widl -t -o shapes.tlb "
+                     "shapes.idl)\n");
+    EXPECT_EQ(Run({"none.IDL"}).err,
+              "none.IDL cannot be opened, or is not a Type Library (not found)\n");
+
+    // A Windows path is found through the Wine prefix; without one, that is why it is not.
+    const std::string missing = InRoot("no-prefix");
+    m_prefix.SetWinePrefix(missing);
+    r = Run({"C:\\srv\\shapes.tlb"});
+    EXPECT_EQ(r.status, kExitSource);
+    EXPECT_EQ(r.err, "C:\\srv\\shapes.tlb cannot be opened, or is not a Type Library (the Wine "
+                     "prefix " +
+                         missing + " was not found)\n");
+    // A Linux path does not need it.
+    EXPECT_EQ(Run({"/TEST", FixtureLibrary()}).status, kExitSuccess);
+}
+
+// SOURCE_DATE_EPOCH gives the date line, in UTC, as build tools expect; /TEST keeps its own.
+TEST_F(CliProcessTest, SourceDateEpochSetsTheDateLine) {
+    const auto dateLine = [](const std::string& module) {
+        const std::string prefix = "! Generated by the Fortran Tarvik on ";
+        const std::size_t at = module.find(prefix);
+        return at == std::string::npos ? std::string() : module.substr(at + prefix.size(), 8);
+    };
+    // One second before 2000 in UTC, already 2000 east of it.
+    const test::ScopedEnv zone("TZ", "JST-9");
+    {
+        const test::ScopedEnv epoch("SOURCE_DATE_EPOCH", "946684799");
+        ProcessResult r = Run({"-o", "-", FixtureLibrary()});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dateLine(r.out), "12/31/99");
+        EXPECT_EQ(dateLine(Run({"/TEST", "-o", "-", FixtureLibrary()}).out), "xx/xx/xx");
+    }
+    for (const char* invalid : {"soon", "-1", "1.5", "32503680000", "99999999999999999999"}) {
+        SCOPED_TRACE(invalid);
+        const test::ScopedEnv epoch("SOURCE_DATE_EPOCH", invalid);
+        const ProcessResult r = Run({"-o", "-", FixtureLibrary()});
+        EXPECT_EQ(r.status, kExitSuccess);
+        EXPECT_EQ(r.err, "Warning: SOURCE_DATE_EPOCH is not a number of seconds since 1970 - \"" +
+                             std::string(invalid) + "\"; the date line has today's date\n");
+        EXPECT_EQ(dateLine(r.out).size(), 8u);
+        EXPECT_NE(dateLine(r.out), "12/31/99");
+        // /TEST does not look at it.
+        EXPECT_EQ(Run({"/TEST", "-o", "-", FixtureLibrary()}).err, "");
+    }
+    const test::ScopedEnv empty("SOURCE_DATE_EPOCH", "");
+    EXPECT_EQ(Run({"-o", "-", FixtureLibrary()}).err, "");
+}
+
+} // namespace
+
+namespace {
+
+std::string FirstLine(const std::string& path) {
+    const std::string text = test::ReadFile(path);
+    return text.substr(0, text.find('\n'));
+}
+
+// The message of a module name that Fortran refuses sends the user to a topic of the guide
+// that ships with the program: the topic and the guide have the titles it names.
+TEST(GuideTest, TheModuleNameMessageNamesATopicThatShips) {
+    const std::string message = LoadStringResource(IDS_INVALID_MODULE_NAME);
+    EXPECT_NE(message.find("the Names topic in the Programmer's Guide"), std::string::npos);
+    EXPECT_EQ(FirstLine(TARVIK_SOURCE_DIR "/docs/README.md"), "# Tarvik Programmer's Guide");
+    EXPECT_EQ(FirstLine(TARVIK_SOURCE_DIR "/docs/names.md"), "# Names");
+    EXPECT_NE(test::ReadFile(TARVIK_SOURCE_DIR "/docs/README.md").find("| [Names](names.md) |"),
+              std::string::npos);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -15,6 +16,12 @@
 using namespace tarvik;
 
 namespace {
+
+#ifdef _WIN32
+const std::string kHintLine = "Type TARVIK /? to display the command-line options";
+#else
+const std::string kHintLine = "Type tarvik --help to display the command-line options";
+#endif
 
 CTarvikCommandLineInfo Parse(std::vector<const char*> args) {
     args.insert(args.begin(), "tarvik");
@@ -71,6 +78,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{{"/home/me/x.tlb"}, 0, ""}, ParseCase{{"/x.tlb"}, 0, ""},
                       ParseCase{{"/X"}, IDS_INVALID_OPTION, "X"}));
 
+// The options of the platform's own kind beside the grammar above: only -o and --output take
+// the next argument, so that the typeinfo-name still comes last.
+INSTANTIATE_TEST_SUITE_P(
+    PlatformOptions, ParseErrorTest,
+    ::testing::Values(ParseCase{{"-o", "out.f90", "x.tlb"}, 0, ""},
+                      ParseCase{{"--output", "out.f90", "x.tlb"}, 0, ""},
+                      ParseCase{{"--output=out.f90", "x.tlb"}, 0, ""},
+                      ParseCase{{"-o", "-", "--list", "-q", "-v", "x.tlb"}, 0, ""},
+                      ParseCase{{"/LIST", "/Q", "/V", "x.tlb"}, 0, ""},
+                      ParseCase{{"x.tlb", "-o", "y.f90"}, IDS_TYPEINFO_NOT_LAST, ""},
+                      ParseCase{{"-o", "y.f90"}, IDS_TYPEINFO_MISSING, ""},
+                      ParseCase{{"--output=y.f90"}, IDS_TYPEINFO_MISSING, ""},
+                      ParseCase{{"x.tlb", "-o"}, IDS_TYPEINFO_NOT_LAST, ""},
+                      ParseCase{{"-o"}, IDS_OUTPUT_NEEDS_VALUE, ""},
+                      ParseCase{{"/OUTPUT", "x.tlb"}, IDS_OUTPUT_NEEDS_VALUE, ""},
+                      ParseCase{{"/MODULE", "M", "x.tlb"}, IDS_MODULE_NEEDS_VALUE, ""},
+                      ParseCase{{"-vv", "x.tlb"}, IDS_INVALID_OPTION, "vv"}));
+
 TEST(CommandLineTest, OptionsSetTheirMembers) {
     const CTarvikCommandLineInfo a = Parse({"-module:MYMOD", "/kind=auto", "lib.tlb"});
     EXPECT_EQ(a.m_module, "MYMOD");
@@ -98,6 +123,43 @@ TEST(CommandLineTest, OptionsSetTheirMembers) {
     EXPECT_EQ(Parse({"/FORTRAN:2003", "/FORTRAN:90", "x"}).m_fortran, "90");
     // An invalid value leaves the language as it was.
     EXPECT_EQ(Parse({"/FORTRAN:2003", "/FORTRAN:95", "x"}).m_fortran, "2003");
+}
+
+TEST(CommandLineTest, OutputListAndVerbosity) {
+    const struct {
+        std::vector<const char*> args;
+        const char* source;
+    } outputs[] = {
+        {{"-o", "a.f90", "x"}, "a.f90"},
+        {{"-O", "a.f90", "x"}, "a.f90"},
+        {{"--output", "C:\\o\\a.f90", "x"}, "C:\\o\\a.f90"},
+        // All after the "=" is the file, also a Windows path's ":".
+        {{"--output=C:\\o\\a.f90", "x"}, "C:\\o\\a.f90"},
+        {{"-o:a.f90", "x"}, "a.f90"},
+        {{"-o", "-", "x"}, "-"},
+        {{"/SOURCE:-", "x"}, "-"},
+        // The next argument is taken as it is, also when it looks like an option.
+        {{"-o", "/KIND:AUTO", "x"}, "/KIND:AUTO"},
+        {{"/SOURCE:a.f90", "-o", "b.f90", "x"}, "b.f90"},
+    };
+    for (const auto& c : outputs) {
+        SCOPED_TRACE(c.args.front() + std::string(" ") + c.args[1]);
+        const CTarvikCommandLineInfo info = Parse(c.args);
+        EXPECT_FALSE(info.m_errorFlag) << info.CommandLineErrorText();
+        EXPECT_EQ(info.m_source, c.source);
+        EXPECT_EQ(info.m_typeInfoName, "x");
+    }
+
+    EXPECT_TRUE(Parse({"--list", "x"}).m_listFlag);
+    EXPECT_FALSE(Parse({"x"}).m_listFlag);
+    EXPECT_EQ(Parse({"x"}).m_verbosity, Verbosity::Normal);
+    EXPECT_EQ(Parse({"-q", "x"}).m_verbosity, Verbosity::Quiet);
+    EXPECT_EQ(Parse({"-v", "x"}).m_verbosity, Verbosity::Verbose);
+    // The last one given holds.
+    EXPECT_EQ(Parse({"-v", "-q", "x"}).m_verbosity, Verbosity::Quiet);
+    EXPECT_EQ(Parse({"-q", "-v", "x"}).m_verbosity, Verbosity::Verbose);
+    // -v is not /VERSION.
+    EXPECT_EQ(Parse({"-v", "x"}).m_versionMajor, 0);
 }
 
 TEST(CommandLineTest, HelpAndWhatFlags) {
@@ -164,21 +226,14 @@ TEST(CommandLineTest, ErrorTexts) {
         std::vector<const char*> args;
         const char* shown;
     } cases[] = {
-        {{"/X", "x.tlb"},
-         "Invalid command line option specified - X\nType TARVIK /? to display the command-line "
-         "options"},
-        {{"/MODULE", "x.tlb"},
-         "/MODULE must have a value specified\nType TARVIK /? to display the command-line options"},
-        {{"a", "b"},
-         "The typeinfo-name must be the last parameter\nType TARVIK /? to display the "
-         "command-line options"},
-        {{"-", "x.tlb"},
-         "Invalid command line option specified - \nType TARVIK /? to display the command-line "
-         "options"},
+        {{"/X", "x.tlb"}, "Invalid command line option specified - X\n"},
+        {{"/MODULE", "x.tlb"}, "/MODULE must have a value specified\n"},
+        {{"a", "b"}, "The typeinfo-name must be the last parameter\n"},
+        {{"-", "x.tlb"}, "Invalid command line option specified - \n"},
     };
     for (const auto& c : cases) {
         const CTarvikCommandLineInfo info = Parse(c.args);
-        EXPECT_EQ(info.CommandLineErrorText(), c.shown);
+        EXPECT_EQ(info.CommandLineErrorText(), c.shown + kHintLine);
     }
 
     CTarvikCommandLineInfo info;
@@ -194,8 +249,60 @@ TEST(CommandLineTest, ErrorTexts) {
               "specified version or locale id was not found - {X}");
 }
 
+// The second line of a usage error: the closest right option, or the bad value as given. It
+// comes between the message and the hint.
+TEST(CommandLineTest, HelpLineNamesTheClosestRightOption) {
+    const struct {
+        std::vector<const char*> args;
+        const char* help; // "": no help line
+    } cases[] = {
+        {{"--kind", "auto", "x.tlb"}, "Did you mean /KIND:AUTO?"},
+        {{"-kind", "Dll", "x.tlb"}, "Did you mean /KIND:DLL?"},
+        {{"/KIND", "auto"}, "Did you mean /KIND:AUTO?"},
+        {{"/KIND", "x.tlb"}, ""},
+        {{"/KIND:AUTOMATION", "x.tlb"}, "Did you mean /KIND:AUTO?"},
+        {{"/KIND:dl", "x.tlb"}, "Did you mean /KIND:DLL?"},
+        {{"/KIND:VB", "x.tlb"}, "The value given was \"VB\""},
+        {{"/KIND:", "x.tlb"}, "The value given was \"\""},
+        {{"/FORTRAN:2008", "x.tlb"}, "Did you mean /FORTRAN:2003?"},
+        {{"/FORTRAN", "2003", "x.tlb"}, "Did you mean /FORTRAN:2003?"},
+        {{"/FORTRAN:77", "x.tlb"}, "The value given was \"77\""},
+        {{"/SORCE", "x.tlb"}, "Did you mean /SOURCE?"},
+        {{"/sorce:out.f90", "x.tlb"}, "Did you mean /SOURCE:out.f90?"},
+        {{"/COMP:a.txt", "x.tlb"}, "Did you mean /COMPONENTS:a.txt?"},
+        {{"--outptu=a.f90", "x.tlb"}, "Did you mean --output=a.f90?"},
+        {{"--lst", "x.tlb"}, "Did you mean --list?"},
+        {{"/MODULE", "SHAPES", "x.tlb"}, "Did you mean /MODULE:SHAPES?"},
+        {{"/MODULE=A:B", "x.tlb"}, "Did you mean /MODULE:A:B?"},
+        {{"/MODULE", "x.tlb"}, ""},
+        {{"/MODULE", "/KIND:AUTO", "x.tlb"}, ""},
+        {{"/LCID", "1033", "x.tlb"}, "Did you mean /LCID:1033?"},
+        {{"/LCID:0x4g9", "x.tlb"}, "The value given was \"0x4g9\""},
+        {{"/VERSION:1.2.3", "x.tlb"}, "The value given was \"1.2.3\""},
+        {{"/PROGID:Some.App"}, "Did you mean /PROGID Some.App?"},
+        {{"/CLSID=", "x"}, ""},
+        {{"/X", "x.tlb"}, ""},
+        {{"/FOO", "x.tlb"}, ""},
+        {{"/frobnicate", "x.tlb"}, ""},
+        {{"a.tlb", "b.tlb"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const CTarvikCommandLineInfo info = Parse(c.args);
+        ASSERT_TRUE(info.m_errorFlag);
+        EXPECT_EQ(info.m_messageHelp, c.help);
+        const std::string text = info.CommandLineErrorText();
+        const std::string ending = std::string(*c.help ? "\n" : "") + c.help + "\n" + kHintLine;
+        EXPECT_TRUE(text.ends_with(ending)) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), *c.help ? 2 : 1) << text;
+    }
+    // A long name is near no option, and costs no time.
+    const std::string longName = "/" + std::string(100000, 'S');
+    EXPECT_EQ(Parse({longName.c_str(), "x"}).m_messageHelp, "");
+}
+
 TEST(CommandLineTest, OnlyGrammarErrorsGetTheHintLine) {
-    const std::string hint = "\n" + LoadStringResource(IDS_HELP_HINT);
+    const std::string hint = "\n" + kHintLine;
     for (std::uint32_t id = IDS_CLSID_TAKES_NO_VALUE; id <= IDS_TYPELIB_NOT_REGISTERED; ++id) {
         if (id == IDS_HELP_HINT || id == IDS_HELP_FILE_MISSING)
             continue;
@@ -214,7 +321,7 @@ TEST(CommandLineTest, OnlyGrammarErrorsGetTheHintLine) {
 }
 
 TEST(CommandLineTest, EveryNumberedMessageIsInTheTable) {
-    for (std::uint32_t id = 1073; id <= IDS_WINE_PREFIX_MISSING; ++id) {
+    for (std::uint32_t id = 1073; id <= IDS_STANDARD_OUTPUT; ++id) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(LoadStringResource(id).empty());
     }

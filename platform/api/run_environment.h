@@ -3,7 +3,8 @@
 // that makes the services of platform/api/ answer from them for one run.
 //
 // On Linux the backend's registry, Windows paths, user locale and type-library search path
-// come from here. On Windows nothing is read: the system's registry, locale and folders answer.
+// come from here. On Windows only the build date is: the system's registry, locale and folders
+// answer.
 #pragma once
 
 #include <memory>
@@ -51,7 +52,7 @@ inline std::vector<std::string> SplitPathList(std::string_view list) {
 }
 
 // Reads the process's environment into a RunEnvironment: the one place in the program that
-// does. Gives an empty value on Windows.
+// does. On Windows only SOURCE_DATE_EPOCH is read.
 RunEnvironment ReadRunEnvironment();
 
 // The platform for one run. While a session lives, the services answer from its environment

@@ -9,6 +9,7 @@
 #include "platform/api/winpath.h"
 
 #include <cctype>
+#include <cstdlib>
 
 // The system does not say where a library is damaged.
 HRESULT LoadTypeLibWithOptions(LPCOLESTR szFile, const TypeLibLoadOptions&, ITypeLib** pptlib,
@@ -37,9 +38,13 @@ TypeLibLoadOptions RegistryTypeLibLoadOptions() {
     return options;
 }
 
-// The system's registry, locale and folders answer on Windows: nothing is read here.
+// The system's registry, locale and folders answer on Windows: only the date that build
+// tools set is read here.
 RunEnvironment ReadRunEnvironment() {
-    return {};
+    RunEnvironment environment;
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"))
+        environment.sourceDateEpoch = epoch;
+    return environment;
 }
 
 bool IsWindowsPath(const std::string& path) {
