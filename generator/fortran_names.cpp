@@ -427,8 +427,10 @@ private:
 
     void ReserveSupportNames() {
         m_module.Add("INT_PTR_KIND");
-        if (m_options.windowsTypes)
+        if (m_options.windowsTypes) {
             m_module.Add(WindowsTypesNames());
+            m_module.Add(m_options.rules.supportTypes);
+        }
         if (m_options.automation)
             m_module.Add(AutomationNames());
         if (m_options.com)
@@ -517,6 +519,7 @@ private:
             }
         }
         m_types.Add(WindowsTypesNames());
+        m_types.Add(m_options.rules.supportTypes);
     }
 
     void NameConstants(SymbolKind kind, std::string_view prefix) {

@@ -54,6 +54,9 @@ struct NameRules {
     // The names every procedure's scope holds besides the pass's own: what the dialect's
     // bodies declare and call. An argument of such a name gets "_" after it.
     std::vector<std::string> procedureScope;
+    // The support library's types the dialect declares items with beyond GUID and VARIANT
+    // (the standard dialect's DECIMAL): taken wherever those are.
+    std::vector<std::string> supportTypes;
     // What the dialect writes for a function that gets an interface body and/or a wrapper
     // (the Fortran 90 text: interface N with routine pointer N_PTR, wrapper $N).
     ProcedureUse (*procedureUse)(bool interfaceBody, bool wrapper, FUNCKIND kind) =

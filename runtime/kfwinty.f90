@@ -5,7 +5,7 @@ MODULE KFWINTY
     IMPLICIT NONE
     PRIVATE
 
-    PUBLIC :: GUID, VARIANT, KF_VARIANT_WORDS
+    PUBLIC :: GUID, VARIANT, DECIMAL, KF_VARIANT_WORDS
     PUBLIC :: VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_CY, VT_DATE, VT_BSTR, VT_DISPATCH
     PUBLIC :: VT_ERROR, VT_BOOL, VT_VARIANT, VT_UNKNOWN, VT_DECIMAL, VT_I1, VT_UI1, VT_UI2, VT_UI4
     PUBLIC :: VT_I8, VT_UI8, VT_INT, VT_UINT, VT_VOID, VT_HRESULT, VT_PTR, VT_SAFEARRAY, VT_CARRAY
@@ -27,6 +27,16 @@ MODULE KFWINTY
         INTEGER(C_INT16_T) :: Data3
         INTEGER(C_INT8_T)  :: Data4(8)
     END TYPE GUID
+
+    ! A DECIMAL: 16 bytes, a 96-bit unsigned integer (Hi32 over Lo64) with a power of ten to
+    ! divide it by (scale, 0 to 28) and a sign (128 when negative).
+    TYPE, BIND(C) :: DECIMAL
+        INTEGER(C_INT16_T) :: wReserved = 0_C_INT16_T
+        INTEGER(C_INT8_T)  :: scale = 0_C_INT8_T
+        INTEGER(C_INT8_T)  :: sign = 0_C_INT8_T
+        INTEGER(C_INT32_T) :: Hi32 = 0_C_INT32_T
+        INTEGER(C_INT64_T) :: Lo64 = 0_C_INT64_T
+    END TYPE DECIMAL
 
     ! The value part of a VARIANT is as wide as two pointers (a record's data and type) and at
     ! least 8 bytes, 8-byte aligned: 16 bytes in all with 32-bit pointers, 24 with 64-bit ones.

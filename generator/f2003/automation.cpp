@@ -3,6 +3,7 @@
 #include "generator/f2003/c_types.h"
 #include "generator/f2003/fortran2003_generator.h"
 #include "generator/f2003/names.h"
+#include "generator/f2003/parameters.h"
 #include "generator/f2003/procedures.h"
 #include "generator/module_generator.h"
 #include "generator/module_sections.h"
@@ -29,7 +30,7 @@ std::string ArgumentUse(std::string_view intent, bool inputToo) {
 // The base type of an Automation item or array element as the wrapper declares it.
 std::string AutomationBase(const CFortranType& type, FortranTypeOptions options,
                            const RecordTypeName& recordName) {
-    if (type.IsPointerSized())
+    if (IsPointerSized(type))
         return kPointerSized;
     if (type.m_vt == VT_BOOL)
         return "LOGICAL";
@@ -42,11 +43,14 @@ std::string AutomationBase(const CFortranType& type, FortranTypeOptions options,
 std::string AutomationType(const MappedItem& item, bool asResult,
                            const RecordTypeName& recordName) {
     const CFortranType& type = item.mapped;
+    // The support library passes no records, nor decimals yet.
     if (type.m_userNode && type.m_userNode->Is<CSymbolTableRecord>())
+        return {};
+    if (type.m_vt == VT_DECIMAL && !IsPointerSized(type))
         return {};
     if (asResult && type.m_passMech == "REFERENCE" && !type.m_isString)
         return kPointerSized;
-    if (type.m_isSafeArray && !type.IsPointerSized())
+    if (type.m_isSafeArray && !IsPointerSized(type))
         return AutomationBase(type, item.options, recordName) + ", DIMENSION(:)";
     if (const std::optional<FixedArray> array = FixedArrayOf(item)) {
         if (array->OfCharacters())
@@ -92,7 +96,7 @@ void WriteAutomationWrapper(CFortran2003Generator& generator,
             return;
         }
         args.push_back({ArgName(generator, function, i), type, mapped,
-                        CModuleGenerator::GetParamDefault(function, i, nullptr, nullptr)});
+                        IsOptionalArgument(function, i, nullptr)});
     }
     const bool hasResult = !IsSubroutine(function);
     std::string resultType;
@@ -134,6 +138,12 @@ void WriteAutomationWrapper(CFortran2003Generator& generator,
         out.Line("INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_");
         out.Line("INTEGER(C_INT32_T) :: HR_");
         out.Line(std::string(kPointerSized) + " :: ARGS_");
+        // The call writes the outputs only when it succeeds: on any failure they stay empty.
+        if (hasResult)
+            out.Line("RESULT_ = " + EmptyValue(resultType, "RESULT_"));
+        for (const Argument& a : args)
+            if (a.mapped.m_intent == "OUT")
+                out.Line(a.name + " = " + EmptyValue(a.type, a.name));
         out.Line("ARGS_ = AUTOAllocateInvokeArgs()");
 
         const auto addArg = [&](const std::string& present, const std::string& argName,

@@ -1,7 +1,12 @@
 #include "generator/f2003/c_types.h"
 
+#include "generator/fortran_text.h"
 #include "symtab/symtab.h"
 #include "symtab/type_desc.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace tarvik::f2003 {
 
@@ -18,7 +23,30 @@ const CSymbolTableRecord* RecordOf(const CFortranType& mapped) {
     return mapped.m_userNode ? mapped.m_userNode->As<CSymbolTableRecord>() : nullptr;
 }
 
+// The types whose size is their own on every platform, which the shared mapping leaves at the
+// pointer's width.
+bool HasSizeOfItsOwn(VARTYPE vt) {
+    switch (vt) {
+    case VT_I8:
+    case VT_UI8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_ERROR:
+    case VT_DECIMAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+bool IsPointerSized(const CFortranType& mapped) {
+    if (!mapped.IsPointerSized())
+        return false;
+    // A SAFEARRAY of them is still a handle.
+    return mapped.m_isSafeArray || !HasSizeOfItsOwn(mapped.m_vt);
+}
 
 bool IsText(const CFortranType& mapped, FortranTypeOptions options) {
     if (mapped.m_isString)
@@ -33,7 +61,7 @@ bool FixedArray::OfCharacters() const {
 }
 
 std::optional<FixedArray> FixedArrayOf(const MappedItem& item) {
-    if (item.mapped.m_vt != VT_CARRAY || item.mapped.IsPointerSized())
+    if (item.mapped.m_vt != VT_CARRAY || IsPointerSized(item.mapped))
         return std::nullopt;
     const TYPEDESC* type = &item.elem.tdesc;
     while (BaseVt(*type) == VT_PTR && type->lptdesc)
@@ -48,7 +76,7 @@ std::optional<FixedArray> FixedArrayOf(const MappedItem& item) {
 
 std::string CScalarType(const CFortranType& mapped, FortranTypeOptions options,
                         const RecordTypeName& recordName) {
-    if (mapped.IsPointerSized())
+    if (IsPointerSized(mapped))
         return kPointerSized;
     if (const CSymbolTableRecord* record = RecordOf(mapped))
         return "TYPE(" + recordName(*record) + ")";
@@ -72,7 +100,16 @@ std::string CScalarType(const CFortranType& mapped, FortranTypeOptions options,
     case VT_R4:
         return "REAL(C_FLOAT)";
     case VT_R8:
+    case VT_DATE:
         return "REAL(C_DOUBLE)";
+    case VT_I8:
+    case VT_UI8:
+    case VT_CY: // scaled by 10000
+        return "INTEGER(C_INT64_T)";
+    case VT_ERROR:
+        return "INTEGER(C_INT32_T)";
+    case VT_DECIMAL:
+        return "TYPE(DECIMAL)";
     case VT_VARIANT:
         return "TYPE(VARIANT)";
     default:
@@ -82,7 +119,7 @@ std::string CScalarType(const CFortranType& mapped, FortranTypeOptions options,
 
 std::string CTypeText(const MappedItem& item, const RecordTypeName& recordName) {
     const CFortranType& mapped = item.mapped;
-    if (mapped.IsPointerSized())
+    if (IsPointerSized(mapped))
         return kPointerSized;
     if (mapped.m_isSafeArray)
         return CScalarType(mapped, item.options, recordName) + ", DIMENSION(:)";
@@ -98,7 +135,7 @@ std::string CTypeText(const MappedItem& item, const RecordTypeName& recordName) 
 }
 
 ConstantStorage ConstantStorageOf(const CFortranType& mapped, FortranTypeOptions options) {
-    if (mapped.IsPointerSized() || mapped.m_isSafeArray || mapped.m_isString || RecordOf(mapped))
+    if (IsPointerSized(mapped) || mapped.m_isSafeArray || mapped.m_isString || RecordOf(mapped))
         return {};
     switch (mapped.m_vt) {
     case VT_I1:
@@ -112,13 +149,50 @@ ConstantStorage ConstantStorageOf(const CFortranType& mapped, FortranTypeOptions
     case VT_INT:
     case VT_UINT:
     case VT_HRESULT:
+    case VT_ERROR:
     case VT_USERDEFINED:
         return {4, false};
+    case VT_I8:
+    case VT_UI8:
+        return {8, false};
     case VT_R8:
+    case VT_DATE:
         return {0, true};
     default:
         return {};
     }
+}
+
+std::string ConstantText(const std::string& valueText, ConstantStorage storage) {
+    if (storage.integerBytes != 8)
+        return FortranConstant(valueText, storage.integerBytes, storage.doublePrecision);
+    std::int64_t value = 0;
+    const char* end = valueText.data() + valueText.size();
+    const auto [last, error] = std::from_chars(valueText.data(), end, value);
+    if (error != std::errc() || last != end) {
+        // An unsigned value beyond the signed range keeps its bits.
+        std::uint64_t bits = 0;
+        const auto [ptr, ec] = std::from_chars(valueText.data(), end, bits);
+        if (ec != std::errc() || ptr != end || valueText.empty())
+            return valueText;
+        value = static_cast<std::int64_t>(bits);
+    }
+    if (value == std::numeric_limits<std::int64_t>::min())
+        return "(-9223372036854775807_C_INT64_T - 1_C_INT64_T)";
+    return std::to_string(value) + "_C_INT64_T";
+}
+
+std::string EmptyValue(const std::string& type, const std::string& name) {
+    if (type.starts_with("INTEGER") || type.starts_with("REAL"))
+        return "0";
+    if (type.starts_with("LOGICAL"))
+        return ".FALSE.";
+    if (type.starts_with("CHARACTER"))
+        return "' '";
+    if (type.starts_with("TYPE(VARIANT)"))
+        return "VARIANT()";
+    // A record: all its bytes zero.
+    return "TRANSFER(SPREAD(0_C_INT8_T, 1, C_SIZEOF(" + name + ")), " + name + ")";
 }
 
 } // namespace tarvik::f2003

@@ -18,6 +18,11 @@ namespace f2003 {
 
 inline constexpr char kPointerSized[] = "INTEGER(C_INTPTR_T)";
 
+// Whether the item is declared a pointer-sized integer: a pointer, a handle, or what the
+// mapping cannot express. The shared mapping's 64-bit integers, currency, dates, error codes
+// and decimals have sizes of their own here.
+bool IsPointerSized(const CFortranType& mapped);
+
 // How the module names a record's derived type.
 using RecordTypeName = std::function<std::string(const CSymbolTableRecord&)>;
 
@@ -51,13 +56,21 @@ std::optional<FixedArray> FixedArrayOf(const MappedItem& item);
 std::string CScalarType(const CFortranType& mapped, FortranTypeOptions options,
                         const RecordTypeName& recordName);
 
-// The storage of a constant of the item's type: the bytes of an integer kind (0 when it is
-// not an integer), and whether it is double precision.
+// The value an output named name of the declared type gets when the call fails: 0, blanks,
+// .FALSE., an empty VARIANT, a record of zero bytes.
+std::string EmptyValue(const std::string& type, const std::string& name);
+
+// The storage of a constant of the item's type: the bytes of an integer kind (8 for a 64-bit
+// one, 0 when it is not an integer), and whether it is double precision.
 struct ConstantStorage {
     int integerBytes = 0;
     bool doublePrecision = false;
 };
 ConstantStorage ConstantStorageOf(const CFortranType& mapped, FortranTypeOptions options);
+
+// A constant's text (as VariantChangeType writes it) as a constant of the storage: a 64-bit
+// one with its kind, an unsigned one beyond the signed range with the same bits.
+std::string ConstantText(const std::string& valueText, ConstantStorage storage);
 
 } // namespace f2003
 } // namespace tarvik

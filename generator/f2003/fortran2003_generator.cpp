@@ -5,6 +5,7 @@
 #include "generator/f2003/procedures.h"
 #include "generator/fortran_text.h"
 #include "generator/module_generator.h"
+#include "symtab/type_desc.h"
 #include "typemap/fortran_type.h"
 
 #include <vector>
@@ -16,6 +17,23 @@ namespace {
 constexpr char kWindowsTypes[] = "KFWINTY";
 constexpr char kCom[] = "KFCOM";
 constexpr char kAutomation[] = "KFAUTO";
+
+// Whether a record declares a field with a type of the support library: VARIANT, GUID, or
+// DECIMAL (directly or in a fixed-size array).
+bool NeedsWindowsTypes(const std::vector<const CSymbolTableRecord*>& records) {
+    if (RecordsNeedWindowsTypes(records))
+        return true;
+    for (const CSymbolTableRecord* record : records) {
+        for (UINT i = 0; i < record->m_fieldCount; ++i) {
+            const TYPEDESC* type = &record->m_fields[i].elemdescVar.tdesc;
+            while (BaseVt(*type) == VT_CARRAY && type->lpadesc)
+                type = &type->lpadesc->tdescElem;
+            if (BaseVt(*type) == VT_DECIMAL)
+                return true;
+        }
+    }
+    return false;
+}
 
 // The registry form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} cut into the GUID's parts.
 struct GuidParts {
@@ -187,7 +205,7 @@ void CFortran2003Generator::WriteRenamedNote(const ChosenName* chosen) {
 void CFortran2003Generator::WriteDerivedTypes(const CSymbolTable& table,
                                               const std::string& typesModuleName) {
     const std::vector<const CSymbolTableRecord*> records = RecordsInDefinitionOrder(table);
-    WriteModuleStart(typesModuleName, RecordsNeedWindowsTypes(records) ? kWindowsTypes : "");
+    WriteModuleStart(typesModuleName, NeedsWindowsTypes(records) ? kWindowsTypes : "");
     {
         const CPrinter::Block module = Out().Indent();
         Out().Line("IMPLICIT NONE");
@@ -270,7 +288,7 @@ void CFortran2003Generator::WriteEnum(const CSymbolTableEnum& enumeration) {
         Out().Line(
             f2003::CTypeText({member.elemdescVar, FUNC_STATIC, kStorageOptions, type}, recordName) +
             ", PARAMETER :: " + name + " = " +
-            FortranConstant(text, storage.integerBytes, storage.doublePrecision));
+            f2003::ConstantText(text, storage));
     }
 }
 

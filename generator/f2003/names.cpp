@@ -31,7 +31,7 @@ const char* const kBodyNames[] = {
     "TRANSFER", "MERGE", "TRIM", "LEN", "INDEX", "PRESENT", "C_F_POINTER", "C_F_PROCPOINTER",
     "C_SIZEOF", "C_NULL_PTR", "C_NULL_CHAR", "C_PTR", "C_FUNPTR", "C_INTPTR_T", "C_INT",
     "C_SHORT", "C_CHAR", "C_INT8_T", "C_INT16_T", "C_INT32_T", "C_FLOAT", "C_DOUBLE",
-    "C_LONG_LONG", "GUID", "VARIANT", "OPTIONAL_VARIANT", "ConvertStringToBSTR",
+    "C_LONG_LONG", "C_INT64_T", "SPREAD", "GUID", "VARIANT", "DECIMAL", "OPTIONAL_VARIANT", "ConvertStringToBSTR",
     "ConvertBSTRToString", "SysFreeString", "AUTOAddArg", "AUTOInvoke",
     "AUTOAllocateInvokeArgs", "AUTODeallocateInvokeArgs", "AUTOGetPropertyByID",
     "AUTOSetPropertyByID", "AUTOSetPropertyRefByID", "AUTOGetPropertyInvokeArgs",
@@ -59,6 +59,7 @@ NameRules StandardNameRules() {
     rules.unnamedArgument = &UnnamedArgument;
     rules.procedureUse = &StandardProcedureUse;
     rules.procedureScope.assign(std::begin(kBodyNames), std::end(kBodyNames));
+    rules.supportTypes = {"DECIMAL"};
     return rules;
 }
 

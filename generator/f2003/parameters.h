@@ -38,6 +38,11 @@ struct Parameter {
     std::string Local(std::string_view suffix) const;
 };
 
+// Whether the argument may be left out: by the function's count of optional arguments, or by
+// the argument's own flags (an [optional] one, or one with a default value, which value gets
+// when it is not null).
+bool IsOptionalArgument(const CSymbolTableFunction& function, LONG index, VARIANT* value);
+
 std::vector<Parameter> Parameters(const CFortran2003Generator& generator,
                                   const CSymbolTableFunction& function);
 
@@ -45,6 +50,7 @@ struct ResultType {
     bool present = false;
     std::string interfaceType; // in the interface (a C type)
     bool isBool = false;
+    bool isStatus = false; // an HRESULT, negative on failure
 };
 
 ResultType ResultOf(const CFortran2003Generator& generator, const CSymbolTableFunction& function);

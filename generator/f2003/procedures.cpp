@@ -195,6 +195,23 @@ void WriteOutputs(CPrinter& out, const std::vector<Parameter>& params) {
     }
 }
 
+// After a failed call every output is empty, whatever the routine left in it.
+void WriteEmptyOutputsOnFailure(CPrinter& out, const std::vector<Parameter>& params) {
+    std::vector<const Parameter*> outputs;
+    for (const Parameter& p : params)
+        if (p.intent == "OUT")
+            outputs.push_back(&p);
+    if (outputs.empty())
+        return;
+    out.Line("IF (RESULT_ < 0) THEN");
+    {
+        const CPrinter::Block then = out.Indent();
+        for (const Parameter* p : outputs)
+            out.Line(p->name + " = " + EmptyValue(p->wrapperType, p->name));
+    }
+    out.Line("END IF");
+}
+
 // A C-string result copied up to its NUL into a blank-padded text.
 void WriteCStringResult(CPrinter& out, const std::string& call) {
     out.Line("ADDRESS_ = " + call);
@@ -269,6 +286,8 @@ void WriteWrapper(CFortran2003Generator& generator, const CSymbolTableFunction& 
         else
             out.Line("RESULT_ = " + call);
         WriteOutputs(out, params);
+        if (result.isStatus)
+            WriteEmptyOutputsOnFailure(out, params);
     }
     out.Line("END " + kind + " " + name);
 }

@@ -17,6 +17,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 using namespace tarvik;
 using namespace gentest;
@@ -169,6 +171,100 @@ TEST(StandardNames, FixtureModulesDeclareEachNameOncePerScope) {
     }
 }
 
+// ---- Defaulted and optional arguments, outputs after a failure ----
+
+std::string DefaultsModule(const std::string& arch, TYPEKIND kind) {
+    CSymbolTable table;
+    ReadFixture(arch, "gen_defaults", kind, table);
+    return GenerateStandard(table, 1, table.GetSysKind());
+}
+
+bool Holds(const std::string& text, const std::string& line) {
+    return text.find(line) != std::string::npos;
+}
+
+// The library counts no optional argument for OpenText and Remove: each argument's own flags
+// make it OPTIONAL, enumerations too, and the wrapper passes the default when it is absent.
+TEST(StandardDefaults, EveryArgumentWithADefaultIsOptionalAndGetsItsDefault) {
+    if (!std::filesystem::exists(test::FixtureLibraryPath("win64", "gen_defaults")))
+        GTEST_SKIP() << "gen_defaults.tlb was not built (widl missing)";
+    const char* const optional[] = {
+        "INTEGER(C_INT), INTENT(IN), OPTIONAL :: mode",
+        "LOGICAL, INTENT(IN), OPTIONAL :: create",
+        "INTEGER(C_INT), INTENT(IN), OPTIONAL :: format",
+        "LOGICAL, INTENT(IN), OPTIONAL :: force",
+        "REAL(C_FLOAT), INTENT(IN), OPTIONAL :: scale",
+        "INTEGER(C_SHORT), INTENT(IN), OPTIONAL :: offset",
+        "CHARACTER(LEN=*), INTENT(IN), OPTIONAL :: unit",
+        "INTEGER(C_INT64_T), INTENT(IN), OPTIONAL :: big",
+        "TYPE(VARIANT), INTENT(IN), OPTIONAL :: label",
+        "INTEGER(C_INT), INTENT(IN), OPTIONAL :: count",
+    };
+    const char* const absentValues[] = {
+        "mode_V_ = 1",     "create_V_ = 0_C_SHORT", "format_V_ = -2",
+        "force_V_ = 0_C_SHORT", "scale_V_ = 2.5",   "offset_V_ = -40",
+        "unit_BSTR_ = ConvertStringToBSTR(\"cm\")", "big_V_ = 0",
+        "label_V_ = OPTIONAL_VARIANT", "count_V_ = 3",
+    };
+    for (const char* arch : {"win32", "win64"}) {
+        for (const TYPEKIND kind : {TKIND_INTERFACE, TKIND_DISPATCH}) {
+            SCOPED_TRACE(std::string(arch) + (kind == TKIND_INTERFACE ? " COM" : " AUTO"));
+            const std::string text = DefaultsModule(arch, kind);
+            for (const char* line : optional)
+                EXPECT_TRUE(Holds(text, line)) << line << "\n" << text;
+            EXPECT_TRUE(Holds(text, "CHARACTER(LEN=*), INTENT(IN) :: fileName")) << text;
+            if (kind == TKIND_INTERFACE) {
+                for (const char* line : absentValues)
+                    EXPECT_TRUE(Holds(text, line)) << line << "\n" << text;
+            } else {
+                // The server gives an argument left out its default.
+                EXPECT_TRUE(Holds(text, "IF (PRESENT(mode)) CALL AUTOAddArg(ARGS_, \"$ARG2\", mode)"))
+                    << text;
+            }
+        }
+    }
+}
+
+TEST(StandardDefaults, OutputsAreEmptyAfterAFailedCall) {
+    if (!std::filesystem::exists(test::FixtureLibraryPath("win64", "gen_defaults")))
+        GTEST_SKIP() << "gen_defaults.tlb was not built (widl missing)";
+    for (const char* arch : {"win32", "win64"}) {
+        SCOPED_TRACE(arch);
+        const std::string com = DefaultsModule(arch, TKIND_INTERFACE);
+        // After the call: a handle, an integer, a record.
+        EXPECT_TRUE(Holds(com, "IF (RESULT_ < 0) THEN\n            stream = 0\n")) << com;
+        EXPECT_TRUE(Holds(com, "IF (RESULT_ < 0) THEN\n            total = 0\n")) << com;
+        EXPECT_TRUE(Holds(com, "wide = TRANSFER(SPREAD(0_C_INT8_T, 1, C_SIZEOF(wide)), wide)"))
+            << com;
+        // Before the call, which writes the outputs only when it succeeds.
+        const std::string automation = DefaultsModule(arch, TKIND_DISPATCH);
+        EXPECT_TRUE(Holds(automation, "RESULT_ = 0\n        ARGS_ = AUTOAllocateInvokeArgs()"))
+            << automation;
+    }
+}
+
+TEST(StandardDefaults, EmptyValuesAndConstantsOfEachType) {
+    const std::pair<const char*, const char*> empties[] = {
+        {"INTEGER(C_INTPTR_T)", "0"},      {"REAL(C_DOUBLE), DIMENSION(:)", "0"},
+        {"LOGICAL", ".FALSE."},            {"CHARACTER(LEN=*)", "' '"},
+        {"TYPE(VARIANT)", "VARIANT()"},
+        {"TYPE(POINT)", "TRANSFER(SPREAD(0_C_INT8_T, 1, C_SIZEOF(x)), x)"},
+    };
+    for (const auto& [type, empty] : empties)
+        EXPECT_EQ(f2003::EmptyValue(type, "x"), empty) << type;
+    const std::tuple<const char*, f2003::ConstantStorage, const char*> constants[] = {
+        {"-7", {8, false}, "-7_C_INT64_T"},
+        {"5000000000", {8, false}, "5000000000_C_INT64_T"},
+        {"18446744073709551615", {8, false}, "-1_C_INT64_T"},
+        {"-9223372036854775808", {8, false}, "(-9223372036854775807_C_INT64_T - 1_C_INT64_T)"},
+        {"not a number", {8, false}, "not a number"},
+        {"4000000000", {4, false}, "-294967296"},
+        {"2.5", {0, true}, "2.5D0"},
+    };
+    for (const auto& [text, storage, expected] : constants)
+        EXPECT_EQ(f2003::ConstantText(text, storage), expected) << text;
+}
+
 // ---- Type mapping ----
 
 struct MappingCase {
@@ -193,7 +289,19 @@ TEST(StandardTypes, KindsComeFromTheTypeDescriptions) {
         {"a byte as a result", Base(VT_UI1), kResultOptions, "INTEGER(C_INT8_T)"},
         {"BSTR as a handle", Base(VT_BSTR), kStorageOptions, "INTEGER(C_INTPTR_T)"},
         {"IDispatch*", Base(VT_DISPATCH), kStorageOptions, "INTEGER(C_INTPTR_T)"},
-        {"hyper (unsupported)", Base(VT_I8), kStorageOptions, "INTEGER(C_INTPTR_T)"},
+        {"hyper", Base(VT_I8), kStorageOptions, "INTEGER(C_INT64_T)"},
+        {"unsigned hyper", Base(VT_UI8), kStorageOptions, "INTEGER(C_INT64_T)"},
+        {"CY", Base(VT_CY), kStorageOptions, "INTEGER(C_INT64_T)"},
+        {"DATE", Base(VT_DATE), kStorageOptions, "REAL(C_DOUBLE)"},
+        {"SCODE", Base(VT_ERROR), kStorageOptions, "INTEGER(C_INT32_T)"},
+        {"DECIMAL", Base(VT_DECIMAL), kStorageOptions, "TYPE(DECIMAL)"},
+        {"hyper[2]", CArray(Base(VT_I8), {2}), kStorageOptions, "INTEGER(C_INT64_T), DIMENSION(2)"},
+        {"SAFEARRAY(hyper) as a handle", SafeArray(Base(VT_I8)), kStorageOptions,
+         "INTEGER(C_INTPTR_T)"},
+        {"SAFEARRAY(DATE) of a member", SafeArray(Base(VT_DATE)), FortranTypeOptions{},
+         "REAL(C_DOUBLE), DIMENSION(:)"},
+        {"a pointer to hyper", Ptr(Base(VT_I8)), kStorageOptions, "INTEGER(C_INT64_T)"},
+        {"an unknown type", Base(VT_RECORD), kStorageOptions, "INTEGER(C_INTPTR_T)"},
         {"long[4]", CArray(Base(VT_I4), {4}), kStorageOptions, "INTEGER(C_INT), DIMENSION(4)"},
         {"char[8]", CArray(Base(VT_UI1), {8}), kStorageOptions,
          "CHARACTER(KIND=C_CHAR), DIMENSION(8)"},

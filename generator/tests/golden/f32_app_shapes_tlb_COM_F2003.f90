@@ -122,6 +122,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [7 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(7 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, Area)
+        IF (RESULT_ < 0) THEN
+            Area = 0
+        END IF
     END FUNCTION IShape_GetArea
     FUNCTION IShape_GetName(OBJECT_, Name) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -139,6 +142,9 @@ CONTAINS
         RESULT_ = METHOD_(OBJECT_, Name_BSTR_)
         LENGTH_ = ConvertBSTRToString(Name_BSTR_, Name)
         CALL SysFreeString(Name_BSTR_)
+        IF (RESULT_ < 0) THEN
+            Name = ' '
+        END IF
     END FUNCTION IShape_GetName
     FUNCTION IShape_Move(OBJECT_, dx, dy) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_

@@ -81,6 +81,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [3 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(3 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, U_count, U_count_, result)
+        IF (RESULT_ < 0) THEN
+            result = 0
+        END IF
     END FUNCTION ILetters_Spell
     FUNCTION ILetters_Swap(OBJECT_, Pair_) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_

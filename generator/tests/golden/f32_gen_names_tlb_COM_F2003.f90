@@ -224,6 +224,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [6 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(6 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, child, added)
+        IF (RESULT_ < 0) THEN
+            added = 0
+        END IF
     END FUNCTION IShape_AddChild
     FUNCTION IShape_MoveTo(OBJECT_, PLACE_, len_, Char_) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_

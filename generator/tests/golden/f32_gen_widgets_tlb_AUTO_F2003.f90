@@ -41,6 +41,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = 0
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "count", RESULT_, AUTO_ARG_OUT)
         HR_ = AUTOGetPropertyByID(OBJECT_, 1_C_INT32_T, ARGS_)
@@ -55,6 +56,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        report = ' '
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "$ARG1", width, AUTO_ARG_INOUT)
         CALL AUTOAddArg(ARGS_, "$ARG2", report, AUTO_ARG_OUT, VT_BSTR)

@@ -196,6 +196,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [7 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(7 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, count)
+        IF (RESULT_ < 0) THEN
+            count = 0
+        END IF
     END FUNCTION IAutoWidget_Getcount
     FUNCTION IAutoWidget_Resize(OBJECT_, width, report, flags) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -221,6 +224,9 @@ CONTAINS
         RESULT_ = METHOD_(OBJECT_, width, report_BSTR_, flags_V_)
         LENGTH_ = ConvertBSTRToString(report_BSTR_, report)
         CALL SysFreeString(report_BSTR_)
+        IF (RESULT_ < 0) THEN
+            report = ' '
+        END IF
     END FUNCTION IAutoWidget_Resize
     FUNCTION IAutoWidget_SetItem(OBJECT_, index_, ARG2_) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -246,6 +252,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [3 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(3 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, info)
+        IF (RESULT_ < 0) THEN
+            info = TRANSFER(SPREAD(0_C_INT8_T, 1, C_SIZEOF(info)), info)
+        END IF
     END FUNCTION IWidget_GetInfo
     FUNCTION IWidget_GetName(OBJECT_, name) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -263,6 +272,9 @@ CONTAINS
         RESULT_ = METHOD_(OBJECT_, name_BSTR_)
         LENGTH_ = ConvertBSTRToString(name_BSTR_, name)
         CALL SysFreeString(name_BSTR_)
+        IF (RESULT_ < 0) THEN
+            name = ' '
+        END IF
     END FUNCTION IWidget_GetName
     FUNCTION IWidget_QueryThing(OBJECT_, riid, ppv) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -276,6 +288,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [5 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(5 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, riid, ppv)
+        IF (RESULT_ < 0) THEN
+            ppv = 0
+        END IF
     END FUNCTION IWidget_QueryThing
     FUNCTION IWidget_SetCorners(OBJECT_, corners) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -350,6 +365,9 @@ CONTAINS
         LENGTH_ = INDEX(buffer_C_, C_NULL_CHAR)
         IF (LENGTH_ == 0) LENGTH_ = LEN(buffer_C_) + 1
         buffer = buffer_C_(1:LENGTH_ - 1)
+        IF (RESULT_ < 0) THEN
+            buffer = ' '
+        END IF
     END FUNCTION IWidget_SetTitle
     FUNCTION IWidget_SwapName(OBJECT_, ppName) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -380,6 +398,10 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [8 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(8 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, ppValues, count)
+        IF (RESULT_ < 0) THEN
+            ppValues = 0
+            count = 0
+        END IF
     END FUNCTION IWidget_Values
     FUNCTION IWidget_label(OBJECT_) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_

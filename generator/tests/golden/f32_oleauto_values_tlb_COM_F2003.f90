@@ -99,9 +99,12 @@ MODULE f32_oleauto_values_tlb_COM_F2003
 CONTAINS
     FUNCTION IDefaults_Booleans(OBJECT_, t, f, one) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
-        LOGICAL, INTENT(IN) :: t
-        LOGICAL, INTENT(IN) :: f
-        LOGICAL, INTENT(IN) :: one
+        LOGICAL, INTENT(IN), OPTIONAL :: t
+        LOGICAL, INTENT(IN), OPTIONAL :: f
+        LOGICAL, INTENT(IN), OPTIONAL :: one
+        INTEGER(C_SHORT) :: t_V_
+        INTEGER(C_SHORT) :: f_V_
+        INTEGER(C_SHORT) :: one_V_
         INTEGER(C_INT) :: RESULT_
         PROCEDURE(IDefaults_Booleans_), POINTER :: METHOD_
         TYPE(C_PTR), POINTER :: TABLE_
@@ -109,26 +112,54 @@ CONTAINS
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
         CALL C_F_POINTER(TABLE_, ENTRIES_, [4 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(4 + 1), METHOD_)
-        RESULT_ = METHOD_(OBJECT_, MERGE(-1_C_SHORT, 0_C_SHORT, t), MERGE(-1_C_SHORT, 0_C_SHORT, f), MERGE(-1_C_SHORT, 0_C_SHORT,&
-            one))
+        IF (PRESENT(t)) THEN
+            t_V_ = MERGE(-1_C_SHORT, 0_C_SHORT, t)
+        ELSE
+            t_V_ = -1_C_SHORT
+        END IF
+        IF (PRESENT(f)) THEN
+            f_V_ = MERGE(-1_C_SHORT, 0_C_SHORT, f)
+        ELSE
+            f_V_ = 0_C_SHORT
+        END IF
+        IF (PRESENT(one)) THEN
+            one_V_ = MERGE(-1_C_SHORT, 0_C_SHORT, one)
+        ELSE
+            one_V_ = -1_C_SHORT
+        END IF
+        RESULT_ = METHOD_(OBJECT_, t_V_, f_V_, one_V_)
     END FUNCTION IDefaults_Booleans
     FUNCTION IDefaults_Floats(OBJECT_, tenth, e20, tiny, neg, huge, e4, e7, e6, pi, zero, negzero, inf, nan,&
         denormal) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
-        REAL(C_FLOAT), INTENT(IN) :: tenth
-        REAL(C_FLOAT), INTENT(IN) :: e20
-        REAL(C_FLOAT), INTENT(IN) :: tiny
-        REAL(C_FLOAT), INTENT(IN) :: neg
-        REAL(C_FLOAT), INTENT(IN) :: huge
-        REAL(C_FLOAT), INTENT(IN) :: e4
-        REAL(C_FLOAT), INTENT(IN) :: e7
-        REAL(C_FLOAT), INTENT(IN) :: e6
-        REAL(C_FLOAT), INTENT(IN) :: pi
-        REAL(C_FLOAT), INTENT(IN) :: zero
-        REAL(C_FLOAT), INTENT(IN) :: negzero
-        REAL(C_FLOAT), INTENT(IN) :: inf
-        REAL(C_FLOAT), INTENT(IN) :: nan
-        REAL(C_FLOAT), INTENT(IN) :: denormal
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: tenth
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: e20
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: tiny
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: neg
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: huge
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: e4
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: e7
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: e6
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: pi
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: zero
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: negzero
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: inf
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: nan
+        REAL(C_FLOAT), INTENT(IN), OPTIONAL :: denormal
+        REAL(C_FLOAT) :: tenth_V_
+        REAL(C_FLOAT) :: e20_V_
+        REAL(C_FLOAT) :: tiny_V_
+        REAL(C_FLOAT) :: neg_V_
+        REAL(C_FLOAT) :: huge_V_
+        REAL(C_FLOAT) :: e4_V_
+        REAL(C_FLOAT) :: e7_V_
+        REAL(C_FLOAT) :: e6_V_
+        REAL(C_FLOAT) :: pi_V_
+        REAL(C_FLOAT) :: zero_V_
+        REAL(C_FLOAT) :: negzero_V_
+        REAL(C_FLOAT) :: inf_V_
+        REAL(C_FLOAT) :: nan_V_
+        REAL(C_FLOAT) :: denormal_V_
         INTEGER(C_INT) :: RESULT_
         PROCEDURE(IDefaults_Floats_), POINTER :: METHOD_
         TYPE(C_PTR), POINTER :: TABLE_
@@ -136,18 +167,97 @@ CONTAINS
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
         CALL C_F_POINTER(TABLE_, ENTRIES_, [5 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(5 + 1), METHOD_)
-        RESULT_ = METHOD_(OBJECT_, tenth, e20, tiny, neg, huge, e4, e7, e6, pi, zero, negzero, inf, nan, denormal)
+        IF (PRESENT(tenth)) THEN
+            tenth_V_ = tenth
+        ELSE
+            tenth_V_ = 0.1
+        END IF
+        IF (PRESENT(e20)) THEN
+            e20_V_ = e20
+        ELSE
+            e20_V_ = 1E+20
+        END IF
+        IF (PRESENT(tiny)) THEN
+            tiny_V_ = tiny
+        ELSE
+            tiny_V_ = 1.500041E-07
+        END IF
+        IF (PRESENT(neg)) THEN
+            neg_V_ = neg
+        ELSE
+            neg_V_ = -2.5
+        END IF
+        IF (PRESENT(huge)) THEN
+            huge_V_ = huge
+        ELSE
+            huge_V_ = 1.234568E+08
+        END IF
+        IF (PRESENT(e4)) THEN
+            e4_V_ = e4
+        ELSE
+            e4_V_ = 0.0001
+        END IF
+        IF (PRESENT(e7)) THEN
+            e7_V_ = e7
+        ELSE
+            e7_V_ = 1E+07
+        END IF
+        IF (PRESENT(e6)) THEN
+            e6_V_ = e6
+        ELSE
+            e6_V_ = 1000000
+        END IF
+        IF (PRESENT(pi)) THEN
+            pi_V_ = pi
+        ELSE
+            pi_V_ = 3.141593
+        END IF
+        IF (PRESENT(zero)) THEN
+            zero_V_ = zero
+        ELSE
+            zero_V_ = 0
+        END IF
+        IF (PRESENT(negzero)) THEN
+            negzero_V_ = negzero
+        ELSE
+            negzero_V_ = 0
+        END IF
+        IF (PRESENT(inf)) THEN
+            inf_V_ = inf
+        ELSE
+            inf_V_ = TRANSFER(INT(Z'7F800000', C_INT32_T), 0.0_C_FLOAT)
+        END IF
+        IF (PRESENT(nan)) THEN
+            nan_V_ = nan
+        ELSE
+            nan_V_ = TRANSFER(INT(Z'7FC00000', C_INT32_T), 0.0_C_FLOAT)
+        END IF
+        IF (PRESENT(denormal)) THEN
+            denormal_V_ = denormal
+        ELSE
+            denormal_V_ = 1.401298E-45
+        END IF
+        RESULT_ = METHOD_(OBJECT_, tenth_V_, e20_V_, tiny_V_, neg_V_, huge_V_, e4_V_, e7_V_, e6_V_, pi_V_, zero_V_, negzero_V_,&
+            inf_V_, nan_V_, denormal_V_)
     END FUNCTION IDefaults_Floats
     FUNCTION IDefaults_Integers(OBJECT_, i1, ui1, i2, ui2, i4, ui4, i, ui) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
-        CHARACTER(KIND=C_CHAR), INTENT(IN) :: i1
-        CHARACTER(KIND=C_CHAR), INTENT(IN) :: ui1
-        INTEGER(C_SHORT), INTENT(IN) :: i2
-        INTEGER(C_SHORT), INTENT(IN) :: ui2
-        INTEGER(C_INT), INTENT(IN) :: i4
-        INTEGER(C_INT), INTENT(IN) :: ui4
-        INTEGER(C_INT), INTENT(IN) :: i
-        INTEGER(C_INT), INTENT(IN) :: ui
+        CHARACTER(KIND=C_CHAR), INTENT(IN), OPTIONAL :: i1
+        CHARACTER(KIND=C_CHAR), INTENT(IN), OPTIONAL :: ui1
+        INTEGER(C_SHORT), INTENT(IN), OPTIONAL :: i2
+        INTEGER(C_SHORT), INTENT(IN), OPTIONAL :: ui2
+        INTEGER(C_INT), INTENT(IN), OPTIONAL :: i4
+        INTEGER(C_INT), INTENT(IN), OPTIONAL :: ui4
+        INTEGER(C_INT), INTENT(IN), OPTIONAL :: i
+        INTEGER(C_INT), INTENT(IN), OPTIONAL :: ui
+        CHARACTER(KIND=C_CHAR) :: i1_V_
+        CHARACTER(KIND=C_CHAR) :: ui1_V_
+        INTEGER(C_SHORT) :: i2_V_
+        INTEGER(C_SHORT) :: ui2_V_
+        INTEGER(C_INT) :: i4_V_
+        INTEGER(C_INT) :: ui4_V_
+        INTEGER(C_INT) :: i_V_
+        INTEGER(C_INT) :: ui_V_
         INTEGER(C_INT) :: RESULT_
         PROCEDURE(IDefaults_Integers_), POINTER :: METHOD_
         TYPE(C_PTR), POINTER :: TABLE_
@@ -155,15 +265,55 @@ CONTAINS
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
         CALL C_F_POINTER(TABLE_, ENTRIES_, [3 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(3 + 1), METHOD_)
-        RESULT_ = METHOD_(OBJECT_, i1, ui1, i2, ui2, i4, ui4, i, ui)
+        IF (PRESENT(i1)) THEN
+            i1_V_ = i1
+        ELSE
+            i1_V_ = CHAR(254, C_CHAR)
+        END IF
+        IF (PRESENT(ui1)) THEN
+            ui1_V_ = ui1
+        ELSE
+            ui1_V_ = CHAR(255, C_CHAR)
+        END IF
+        IF (PRESENT(i2)) THEN
+            i2_V_ = i2
+        ELSE
+            i2_V_ = -32768
+        END IF
+        IF (PRESENT(ui2)) THEN
+            ui2_V_ = ui2
+        ELSE
+            ui2_V_ = -1
+        END IF
+        IF (PRESENT(i4)) THEN
+            i4_V_ = i4
+        ELSE
+            i4_V_ = -100000000
+        END IF
+        IF (PRESENT(ui4)) THEN
+            ui4_V_ = ui4
+        ELSE
+            ui4_V_ = -1
+        END IF
+        IF (PRESENT(i)) THEN
+            i_V_ = i
+        ELSE
+            i_V_ = -7
+        END IF
+        IF (PRESENT(ui)) THEN
+            ui_V_ = ui
+        ELSE
+            ui_V_ = -294967296
+        END IF
+        RESULT_ = METHOD_(OBJECT_, i1_V_, ui1_V_, i2_V_, ui2_V_, i4_V_, ui4_V_, i_V_, ui_V_)
     END FUNCTION IDefaults_Integers
     FUNCTION IDefaults_Strings(OBJECT_, a, b, c, d, e) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
-        CHARACTER(LEN=*), INTENT(IN) :: a
-        CHARACTER(LEN=*), INTENT(IN) :: b
-        CHARACTER(LEN=*), INTENT(IN) :: c
-        CHARACTER(LEN=*), INTENT(IN) :: d
-        CHARACTER(LEN=*), INTENT(IN) :: e
+        CHARACTER(LEN=*), INTENT(IN), OPTIONAL :: a
+        CHARACTER(LEN=*), INTENT(IN), OPTIONAL :: b
+        CHARACTER(LEN=*), INTENT(IN), OPTIONAL :: c
+        CHARACTER(LEN=*), INTENT(IN), OPTIONAL :: d
+        CHARACTER(LEN=*), INTENT(IN), OPTIONAL :: e
         INTEGER(C_INTPTR_T) :: a_BSTR_
         INTEGER(C_INTPTR_T) :: b_BSTR_
         INTEGER(C_INTPTR_T) :: c_BSTR_
@@ -176,11 +326,31 @@ CONTAINS
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
         CALL C_F_POINTER(TABLE_, ENTRIES_, [6 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(6 + 1), METHOD_)
-        a_BSTR_ = ConvertStringToBSTR(a)
-        b_BSTR_ = ConvertStringToBSTR(b)
-        c_BSTR_ = ConvertStringToBSTR(c)
-        d_BSTR_ = ConvertStringToBSTR(d)
-        e_BSTR_ = ConvertStringToBSTR(e)
+        IF (PRESENT(a)) THEN
+            a_BSTR_ = ConvertStringToBSTR(a)
+        ELSE
+            a_BSTR_ = ConvertStringToBSTR("plain")
+        END IF
+        IF (PRESENT(b)) THEN
+            b_BSTR_ = ConvertStringToBSTR(b)
+        ELSE
+            b_BSTR_ = ConvertStringToBSTR("say ""hi""")
+        END IF
+        IF (PRESENT(c)) THEN
+            c_BSTR_ = ConvertStringToBSTR(c)
+        ELSE
+            c_BSTR_ = ConvertStringToBSTR("")
+        END IF
+        IF (PRESENT(d)) THEN
+            d_BSTR_ = ConvertStringToBSTR(d)
+        ELSE
+            d_BSTR_ = ConvertStringToBSTR("tab\there")
+        END IF
+        IF (PRESENT(e)) THEN
+            e_BSTR_ = ConvertStringToBSTR(e)
+        ELSE
+            e_BSTR_ = ConvertStringToBSTR("back\slash")
+        END IF
         RESULT_ = METHOD_(OBJECT_, a_BSTR_, b_BSTR_, c_BSTR_, d_BSTR_, e_BSTR_)
         CALL SysFreeString(a_BSTR_)
         CALL SysFreeString(b_BSTR_)

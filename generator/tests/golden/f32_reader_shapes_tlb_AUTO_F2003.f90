@@ -44,6 +44,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = 0
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "$RETURN", RESULT_)
         CALL AUTOAddArg(ARGS_, "$ARG1", scale)
@@ -57,6 +58,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = ' '
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "Name", RESULT_, AUTO_ARG_OUT, VT_BSTR)
         HR_ = AUTOGetPropertyByID(OBJECT_, 2_C_INT32_T, ARGS_)
@@ -82,6 +84,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = 0
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "$RETURN", RESULT_)
         CALL AUTOAddArg(ARGS_, "$ARG1", scale)
@@ -95,6 +98,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = ' '
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "Name", RESULT_, AUTO_ARG_OUT, VT_BSTR)
         HR_ = AUTOGetPropertyByID(OBJECT_, 2_C_INT32_T, ARGS_)
@@ -132,6 +136,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = 0
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "$RETURN", RESULT_)
         CALL AUTOAddArg(ARGS_, "$ARG1", what, AUTO_ARG_IN, VT_BSTR)
@@ -146,6 +151,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = 0
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "$RETURN", RESULT_)
         CALL AUTOAddArg(ARGS_, "$ARG1", scale)
@@ -159,6 +165,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = ' '
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "Name", RESULT_, AUTO_ARG_OUT, VT_BSTR)
         HR_ = AUTOGetPropertyByID(OBJECT_, 2_C_INT32_T, ARGS_)

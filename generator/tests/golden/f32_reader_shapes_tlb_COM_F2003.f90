@@ -17,7 +17,7 @@ MODULE f32_reader_shapes_tlb_COM_F2003_TYPES
     END TYPE Inner
 
     TYPE, BIND(C) :: tagCY
-        INTEGER(C_INTPTR_T) :: int64
+        INTEGER(C_INT64_T) :: int64
     END TYPE tagCY
 
     TYPE, BIND(C) :: Everything
@@ -27,15 +27,15 @@ MODULE f32_reader_shapes_tlb_COM_F2003_TYPES
         INTEGER(C_SHORT) :: us
         INTEGER(C_INT) :: l
         INTEGER(C_INT) :: ul
-        INTEGER(C_INTPTR_T) :: h
+        INTEGER(C_INT64_T) :: h
         REAL(C_FLOAT) :: f
         REAL(C_DOUBLE) :: d
         TYPE(tagCY) :: money
-        INTEGER(C_INTPTR_T) :: when
+        REAL(C_DOUBLE) :: when
         INTEGER(C_INTPTR_T) :: text
         TYPE(VARIANT) :: any
         INTEGER(C_SHORT) :: flag
-        INTEGER(C_INTPTR_T) :: code
+        INTEGER(C_INT32_T) :: code
         INTEGER(C_INTPTR_T) :: unk
         INTEGER(C_INTPTR_T) :: disp
         INTEGER(C_INTPTR_T) :: plong
@@ -44,7 +44,7 @@ MODULE f32_reader_shapes_tlb_COM_F2003_TYPES
         TYPE(Inner) :: nested
         INTEGER(C_INT) :: colour
         INTEGER(C_INT) :: length
-        INTEGER(C_INTPTR_T) :: dec
+        TYPE(DECIMAL) :: dec
     END TYPE Everything
 END MODULE
 
@@ -261,21 +261,32 @@ CONTAINS
     END FUNCTION IShapeCalls_Arrays
     FUNCTION IShapeCalls_Defaults(OBJECT_, a, b, c, d, e, f, g, h, i, j, k, m, n) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
-        INTEGER(C_INT), INTENT(IN) :: a
-        INTEGER(C_INT), INTENT(IN) :: b
-        INTEGER(C_INT), INTENT(IN) :: c
-        INTEGER(C_SHORT), INTENT(IN) :: d
-        CHARACTER(LEN=*), INTENT(IN) :: e
-        CHARACTER(LEN=*), INTENT(IN) :: f
-        LOGICAL, INTENT(IN) :: g
-        INTEGER(C_INT), INTENT(IN) :: h
-        TYPE(VARIANT), INTENT(IN) :: i
-        CHARACTER(KIND=C_CHAR), INTENT(IN) :: j
-        CHARACTER(KIND=C_CHAR), INTENT(IN) :: k
-        INTEGER(C_INT), INTENT(IN) :: m
-        INTEGER(C_INTPTR_T), INTENT(IN) :: n
+        INTEGER(C_INT), INTENT(IN), OPTIONAL :: a
+        INTEGER(C_INT), INTENT(IN), OPTIONAL :: b
+        INTEGER(C_INT), INTENT(IN), OPTIONAL :: c
+        INTEGER(C_SHORT), INTENT(IN), OPTIONAL :: d
+        CHARACTER(LEN=*), INTENT(IN), OPTIONAL :: e
+        CHARACTER(LEN=*), INTENT(IN), OPTIONAL :: f
+        LOGICAL, INTENT(IN), OPTIONAL :: g
+        INTEGER(C_INT), INTENT(IN), OPTIONAL :: h
+        TYPE(VARIANT), INTENT(IN), OPTIONAL :: i
+        CHARACTER(KIND=C_CHAR), INTENT(IN), OPTIONAL :: j
+        CHARACTER(KIND=C_CHAR), INTENT(IN), OPTIONAL :: k
+        INTEGER(C_INT), INTENT(IN), OPTIONAL :: m
+        INTEGER(C_INTPTR_T), INTENT(IN), OPTIONAL :: n
+        INTEGER(C_INT) :: a_V_
+        INTEGER(C_INT) :: b_V_
+        INTEGER(C_INT) :: c_V_
+        INTEGER(C_SHORT) :: d_V_
         INTEGER(C_INTPTR_T) :: e_BSTR_
         INTEGER(C_INTPTR_T) :: f_BSTR_
+        INTEGER(C_SHORT) :: g_V_
+        INTEGER(C_INT) :: h_V_
+        TYPE(VARIANT) :: i_V_
+        CHARACTER(KIND=C_CHAR) :: j_V_
+        CHARACTER(KIND=C_CHAR) :: k_V_
+        INTEGER(C_INT) :: m_V_
+        INTEGER(C_INTPTR_T) :: n_V_
         INTEGER(C_INT) :: RESULT_
         PROCEDURE(IShapeCalls_Defaults_), POINTER :: METHOD_
         TYPE(C_PTR), POINTER :: TABLE_
@@ -283,9 +294,72 @@ CONTAINS
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
         CALL C_F_POINTER(TABLE_, ENTRIES_, [4 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(4 + 1), METHOD_)
-        e_BSTR_ = ConvertStringToBSTR(e)
-        f_BSTR_ = ConvertStringToBSTR(f)
-        RESULT_ = METHOD_(OBJECT_, a, b, c, d, e_BSTR_, f_BSTR_, MERGE(-1_C_SHORT, 0_C_SHORT, g), h, i, j, k, m, n)
+        IF (PRESENT(a)) THEN
+            a_V_ = a
+        ELSE
+            a_V_ = 9
+        END IF
+        IF (PRESENT(b)) THEN
+            b_V_ = b
+        ELSE
+            b_V_ = -9
+        END IF
+        IF (PRESENT(c)) THEN
+            c_V_ = c
+        ELSE
+            c_V_ = 300000000
+        END IF
+        IF (PRESENT(d)) THEN
+            d_V_ = d
+        ELSE
+            d_V_ = -4
+        END IF
+        IF (PRESENT(e)) THEN
+            e_BSTR_ = ConvertStringToBSTR(e)
+        ELSE
+            e_BSTR_ = ConvertStringToBSTR("text")
+        END IF
+        IF (PRESENT(f)) THEN
+            f_BSTR_ = ConvertStringToBSTR(f)
+        ELSE
+            f_BSTR_ = ConvertStringToBSTR("")
+        END IF
+        IF (PRESENT(g)) THEN
+            g_V_ = MERGE(-1_C_SHORT, 0_C_SHORT, g)
+        ELSE
+            g_V_ = -1_C_SHORT
+        END IF
+        IF (PRESENT(h)) THEN
+            h_V_ = h
+        ELSE
+            h_V_ = 200000000
+        END IF
+        IF (PRESENT(i)) THEN
+            i_V_ = i
+        ELSE
+            i_V_ = OPTIONAL_VARIANT
+        END IF
+        IF (PRESENT(j)) THEN
+            j_V_ = j
+        ELSE
+            j_V_ = CHAR(200, C_CHAR)
+        END IF
+        IF (PRESENT(k)) THEN
+            k_V_ = k
+        ELSE
+            k_V_ = CHAR(253, C_CHAR)
+        END IF
+        IF (PRESENT(m)) THEN
+            m_V_ = m
+        ELSE
+            m_V_ = -294967296
+        END IF
+        IF (PRESENT(n)) THEN
+            n_V_ = n
+        ELSE
+            n_V_ = 0
+        END IF
+        RESULT_ = METHOD_(OBJECT_, a_V_, b_V_, c_V_, d_V_, e_BSTR_, f_BSTR_, g_V_, h_V_, i_V_, j_V_, k_V_, m_V_, n_V_)
         CALL SysFreeString(e_BSTR_)
         CALL SysFreeString(f_BSTR_)
     END FUNCTION IShapeCalls_Defaults
@@ -300,6 +374,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [7 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(7 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, v)
+        IF (RESULT_ < 0) THEN
+            v = 0
+        END IF
     END FUNCTION IShapeCalls_GetSize
     FUNCTION IShapeCalls_Imported(OBJECT_, items, width, disp) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -314,6 +391,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [12 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(12 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, items, width, disp)
+        IF (RESULT_ < 0) THEN
+            disp = 0
+        END IF
     END FUNCTION IShapeCalls_Imported
     FUNCTION IShapeCalls_Many(OBJECT_, first, rest) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -353,6 +433,9 @@ CONTAINS
             locale_V_ = 0
         END IF
         RESULT_ = METHOD_(OBJECT_, a_V_, locale_V_, result)
+        IF (RESULT_ < 0) THEN
+            result = 0
+        END IF
     END FUNCTION IShapeCalls_Optional
     FUNCTION IShapeCalls_Plain(OBJECT_, a, b, c) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -372,6 +455,9 @@ CONTAINS
         RESULT_ = METHOD_(OBJECT_, a, b, c_BSTR_)
         LENGTH_ = ConvertBSTRToString(c_BSTR_, c)
         CALL SysFreeString(c_BSTR_)
+        IF (RESULT_ < 0) THEN
+            b = 0
+        END IF
     END FUNCTION IShapeCalls_Plain
     FUNCTION IShapeCalls_Secret(OBJECT_) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -436,6 +522,9 @@ CONTAINS
         what_BSTR_ = ConvertStringToBSTR(what)
         RESULT_ = METHOD_(OBJECT_, what_BSTR_, locale, result)
         CALL SysFreeString(what_BSTR_)
+        IF (RESULT_ < 0) THEN
+            result = 0
+        END IF
     END FUNCTION IShapeDerived_WithLocale
     FUNCTION IShapeDual_Area(OBJECT_, scale, Area) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -449,6 +538,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [7 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(7 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, scale, Area)
+        IF (RESULT_ < 0) THEN
+            Area = 0
+        END IF
     END FUNCTION IShapeDual_Area
     FUNCTION IShapeDual_GetName(OBJECT_, v) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -466,6 +558,9 @@ CONTAINS
         RESULT_ = METHOD_(OBJECT_, v_BSTR_)
         LENGTH_ = ConvertBSTRToString(v_BSTR_, v)
         CALL SysFreeString(v_BSTR_)
+        IF (RESULT_ < 0) THEN
+            v = ' '
+        END IF
     END FUNCTION IShapeDual_GetName
     FUNCTION IShapeDual_SetName(OBJECT_, v) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_

@@ -87,6 +87,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [8 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(8 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, value)
+        IF (RESULT_ < 0) THEN
+            value = 0
+        END IF
     END FUNCTION ICanvas_GetWidth
     FUNCTION IPlain_Run(OBJECT_) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_

@@ -101,6 +101,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = 0
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "Color", RESULT_, AUTO_ARG_OUT)
         HR_ = AUTOGetPropertyByID(OBJECT_, 2_C_INT32_T, ARGS_)
@@ -124,6 +125,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = 0
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "$RETURN", RESULT_)
         CALL AUTOAddArg(ARGS_, "$ARG1", Names, AUTO_ARG_IN, VT_BSTR)

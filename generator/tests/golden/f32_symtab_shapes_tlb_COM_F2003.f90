@@ -205,6 +205,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [4 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(4 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, c, made)
+        IF (RESULT_ < 0) THEN
+            made = 0
+        END IF
     END FUNCTION IPlain_Paint
     FUNCTION IShape_Attach(OBJECT_, other, list) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -275,6 +278,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [8 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(8 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, value)
+        IF (RESULT_ < 0) THEN
+            value = 0
+        END IF
     END FUNCTION IShape_GetColor
     FUNCTION IShape_Hidden2(OBJECT_) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -299,6 +305,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [17 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(17 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, Names, counts)
+        IF (RESULT_ < 0) THEN
+            counts = 0
+        END IF
     END FUNCTION IShape_Names
     FUNCTION IShape_SetColor(OBJECT_, value) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_

@@ -44,6 +44,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = 0
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "Area", RESULT_, AUTO_ARG_OUT)
         HR_ = AUTOGetPropertyByID(OBJECT_, 1_C_INT32_T, ARGS_)
@@ -56,6 +57,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = ' '
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "Name", RESULT_, AUTO_ARG_OUT, VT_BSTR)
         HR_ = AUTOGetPropertyByID(OBJECT_, 3_C_INT32_T, ARGS_)

@@ -83,6 +83,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [4 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(4 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, bounds)
+        IF (RESULT_ < 0) THEN
+            bounds = TRANSFER(SPREAD(0_C_INT8_T, 1, C_SIZEOF(bounds)), bounds)
+        END IF
     END FUNCTION IFramer_GetBounds
     FUNCTION IFramer_GetFrame(OBJECT_, FRAME_) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -95,6 +98,9 @@ CONTAINS
         CALL C_F_POINTER(TABLE_, ENTRIES_, [5 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(5 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, FRAME_)
+        IF (RESULT_ < 0) THEN
+            FRAME_ = TRANSFER(SPREAD(0_C_INT8_T, 1, C_SIZEOF(FRAME_)), FRAME_)
+        END IF
     END FUNCTION IFramer_GetFrame
     FUNCTION IFramer_SetBounds(OBJECT_, bounds) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_

@@ -63,6 +63,7 @@ CONTAINS
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
+        RESULT_ = 0
         ARGS_ = AUTOAllocateInvokeArgs()
         CALL AUTOAddArg(ARGS_, "Width", RESULT_, AUTO_ARG_OUT)
         HR_ = AUTOGetPropertyByID(OBJECT_, 2_C_INT32_T, ARGS_)
