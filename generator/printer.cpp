@@ -2,7 +2,18 @@
 
 namespace tarvik {
 
+namespace {
+
+// A captured entry: its kind, its level as one character, its text and a line end.
+constexpr char kLineEntry = 'L';
+constexpr char kCommentEntry = 'C';
+constexpr char kTextEntry = 'T';
+
+} // namespace
+
 void CPrinter::Line(std::string_view text) {
+    if (m_captured)
+        return Record(kLineEntry, text);
     m_indent.assign(static_cast<std::size_t>(m_level) * m_indentWidth, ' ');
     m_out.clear();
     for (const std::string& line : ContinueAfterCommas(m_indent, text))
@@ -11,13 +22,71 @@ void CPrinter::Line(std::string_view text) {
 }
 
 void CPrinter::Comment(std::string_view text) {
+    if (m_captured)
+        return Record(kCommentEntry, text);
     m_out.assign(static_cast<std::size_t>(m_level) * m_indentWidth, ' ');
     m_out.append("! ").append(text).push_back('\n');
     Write(m_out);
 }
 
 void CPrinter::Text(std::string_view text) {
+    if (m_captured)
+        return Record(kTextEntry, text);
     Write(text);
+}
+
+void CPrinter::Record(char kind, std::string_view text) {
+    // Texts of one piece hold no line end of their own but Text's, which is replayed whole.
+    m_captured->push_back(kind);
+    m_captured->push_back(static_cast<char>('0' + (m_level - m_captureBase)));
+    m_captured->append(std::to_string(text.size())).push_back(':');
+    m_captured->append(text);
+}
+
+CPrinter::Capture::Capture(CPrinter& printer, std::string& into)
+    : m_printer(printer), m_outer(printer.m_captured), m_outerBase(printer.m_captureBase) {
+    into.clear();
+    m_printer.m_captured = &into;
+    m_printer.m_captureBase = m_printer.m_level;
+}
+
+CPrinter::Capture::~Capture() {
+    m_printer.m_captured = m_outer;
+    m_printer.m_captureBase = m_outerBase;
+}
+
+bool CPrinter::CapturedStartsWith(std::string_view captured, std::string_view prefix) {
+    const std::size_t colon = captured.find(':');
+    return colon != std::string_view::npos && captured.substr(colon + 1).starts_with(prefix);
+}
+
+void CPrinter::Replay(std::string_view captured, char placeholder, std::string_view name) {
+    const int base = m_level;
+    std::string text;
+    std::size_t at = 0;
+    while (at + 2 < captured.size()) {
+        const char kind = captured[at];
+        const int level = captured[at + 1] - '0';
+        const std::size_t colon = captured.find(':', at + 2);
+        if (colon == std::string_view::npos)
+            break;
+        std::size_t length = 0;
+        for (std::size_t i = at + 2; i < colon; ++i)
+            length = length * 10 + static_cast<std::size_t>(captured[i] - '0');
+        text.assign(captured.substr(colon + 1, length));
+        at = colon + 1 + length;
+        for (std::size_t p = text.find(placeholder); p != std::string::npos;
+             p = text.find(placeholder, p + name.size()))
+            text.replace(p, 1, name);
+        m_level = base + level;
+        if (kind == kLineEntry)
+            Line(text);
+        else if (kind == kCommentEntry)
+            Comment(text);
+        else
+            Text(text);
+    }
+    m_level = base;
 }
 
 void CPrinter::Write(std::string_view text) {

@@ -7,6 +7,7 @@
 #include "generator/module_generator.h"
 #include "typemap/fortran_type.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tarvik {
@@ -41,6 +42,32 @@ std::string ByteConstant(const std::string& digits) {
     return "INT(Z'" + digits + "', C_INT8_T)";
 }
 
+// The interface part of a function's key (up to its last "_"), which its members share.
+std::string FamilyOf(const CSymbolTableFunction& function) {
+    std::string key = ToAnsi(function.m_procName.Get());
+    const std::size_t cut = key.rfind('_');
+    key.resize(cut == std::string::npos ? 0 : cut);
+    return key;
+}
+
+// How many group modules at most a table of so many module procedures gets.
+std::size_t GroupsAtMost(std::size_t procedures, std::size_t aimed, std::size_t limit) {
+    return std::max(aimed + 1, procedures / limit + 2);
+}
+
+std::size_t CountModuleProcedures(const CSymbolTable& table, bool generateProcedures) {
+    std::size_t count = 0;
+    NodesInKeyOrder<CSymbolTableFunction>(table).ForEach(
+        [&](const CSymbolTableFunction& function) {
+            if (NeedsModuleProcedure(generateProcedures, function))
+                ++count;
+        });
+    return count;
+}
+
+// Names per statement of a long list: a statement's continuation lines are limited.
+constexpr std::size_t kNamesPerStatement = 24;
+
 } // namespace
 
 std::string Fortran2003HeaderLines(HeaderSubject subject, std::string_view source) {
@@ -68,15 +95,15 @@ public:
     void Enum(CSymbolTableEnum& enumeration) override { m_generator.WriteEnum(enumeration); }
     void InterfacesHeading() override { Heading("Interfaces"); }
     void Interface(CSymbolTableFunction& function) override {
-        f2003::WriteInterface(m_generator, function);
+        if (IsTableMethod(function))
+            m_generator.WriteSharedInterface(function);
+        else
+            f2003::WriteInterface(m_generator, function);
     }
-    void ModuleProceduresHeading() override {
-        Heading("Module procedures");
-        // CONTAINS stands at the module's own level.
-        m_generator.Out().Text("CONTAINS\n");
-    }
+    // The procedures are captured here and written in their groups after the declarations.
+    void ModuleProceduresHeading() override {}
     void ModuleProcedure(CSymbolTableFunction& function) override {
-        f2003::WriteModuleProcedure(m_generator, function);
+        m_generator.CaptureProcedure(function);
     }
     void NoInterfaces() override {
         m_generator.Out().Comment("No interfaces of the type requested were found");
@@ -100,9 +127,26 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
                                           BOOL generateProcedures) {
     m_generateProcedures = generateProcedures != 0;
     m_supportUses = NeededSupportModules(table, m_generateProcedures);
-    m_names = std::make_unique<CFortranNames>(
-        CFortranNames::Assign(table, ModuleNamingOptions(m_supportUses, m_generateProcedures,
-                                                         f2003::StandardNameRules())));
+    NamingOptions naming =
+        ModuleNamingOptions(m_supportUses, m_generateProcedures, f2003::StandardNameRules());
+    // The modules written beside the main one are names of every scope that USEs them.
+    const std::string name = FortranModuleName(moduleName);
+    naming.reservedNames.push_back(name + "_TYPES");
+    naming.reservedNames.push_back(f2003::DeclarationsModuleName(name));
+    const std::size_t groups = GroupsAtMost(CountModuleProcedures(table, m_generateProcedures),
+                                            kGroupsAimed, kGroupLimit);
+    for (std::size_t group = 1; group <= groups; ++group)
+        naming.reservedNames.push_back(f2003::GroupModuleName(name, group));
+    m_names = std::make_unique<CFortranNames>(CFortranNames::Assign(table, naming));
+    m_placeholderFor = m_interfacePlaceholderFor = nullptr;
+    m_interfaceByText.clear();
+    m_sharedInterface.clear();
+    m_interfaceRenames.clear();
+    m_distinctByText.clear();
+    m_distinct.clear();
+    m_entries.clear();
+    m_lastFamily.clear();
+    m_moduleOrder.clear();
     m_errorNoted = false;
     m_printer = std::make_unique<CPrinter>(GetSink(), GetSinkContext());
     return WriteModuleText(moduleName, fileBaseName, headerText, table);
@@ -117,10 +161,13 @@ int CFortran2003Generator::WriteModuleText(const std::string& moduleName,
         WriteFileHeader(fileBaseName, headerText);
         const std::string typesModuleName = name + "_TYPES";
         const bool types = !RecordsInDefinitionOrder(table).empty();
-        if (types)
+        if (types) {
             WriteDerivedTypes(table, typesModuleName);
+            m_moduleOrder.push_back(typesModuleName);
+        }
 
-        WriteModuleStart(name, types ? typesModuleName : std::string());
+        const std::string declarations = f2003::DeclarationsModuleName(name);
+        WriteModuleStart(declarations, types ? typesModuleName : std::string());
         {
             const CPrinter::Block module = Out().Indent();
             if (m_supportUses.windowsTypes)
@@ -135,6 +182,19 @@ int CFortran2003Generator::WriteModuleText(const std::string& moduleName,
             WalkMainModule(table, m_generateProcedures, sections);
         }
         WriteEndModule();
+        m_moduleOrder.push_back(declarations);
+        const std::vector<std::vector<std::size_t>> groups = GroupProcedures();
+        std::vector<std::string> groupNames;
+        std::vector<std::size_t> groupOf(m_distinct.size());
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            groupNames.push_back(f2003::GroupModuleName(name, g + 1));
+            for (const std::size_t d : groups[g])
+                groupOf[d] = g;
+            WriteGroup(groupNames.back(), declarations, groups[g]);
+            m_moduleOrder.push_back(groupNames.back());
+        }
+        WriteTopModule(name, declarations, groupNames, groupOf);
+        m_moduleOrder.push_back(name);
     } catch (const GenerationError&) {
         // Where the first failure stopped the pass: the note ends the file, and the module
         // open at that moment is left without its END MODULE.
@@ -277,6 +337,8 @@ void CFortran2003Generator::WriteEnum(const CSymbolTableEnum& enumeration) {
 }
 
 std::string CFortran2003Generator::ProcedureName(const CSymbolTableFunction& function) const {
+    if (&function == m_placeholderFor)
+        return std::string(1, kPlaceholder);
     if (const ChosenName* name = m_names ? m_names->Procedure(function) : nullptr)
         return name->name;
     return f2003::LibraryName(ToAnsi(function.m_procName.Get()));
@@ -294,5 +356,149 @@ std::string CFortran2003Generator::RecordName(const CSymbolTableRecord& record) 
     return f2003::LibraryName(chosen ? chosen->name : FortranName(ToAnsi(record.m_name.Get())));
 }
 
+std::string CFortran2003Generator::InterfaceName(const CSymbolTableFunction& function,
+                                                 const std::string& wrapper) const {
+    if (&function == m_interfacePlaceholderFor)
+        return std::string(1, kPlaceholder);
+    if (const auto shared = m_sharedInterface.find(&function); shared != m_sharedInterface.end())
+        return shared->second;
+    return f2003::HelperName(wrapper, "_");
+}
+
+void CFortran2003Generator::WriteSharedInterface(CSymbolTableFunction& function) {
+    {
+        const CPrinter::Capture capture(Out(), m_capture);
+        m_interfacePlaceholderFor = &function;
+        f2003::WriteInterface(*this, function);
+        m_interfacePlaceholderFor = nullptr;
+    }
+    std::string own = f2003::HelperName(ProcedureName(function), "_");
+    const auto [written, isNew] = m_interfaceByText.try_emplace(m_capture, own);
+    m_sharedInterface[&function] = written->second;
+    if (isNew)
+        Out().Replay(m_capture, kPlaceholder, own);
+    else
+        m_interfaceRenames.emplace_back(std::move(own), written->second);
+}
+
+void CFortran2003Generator::CaptureProcedure(CSymbolTableFunction& function) {
+    // A DLL routine's wrapper calls its own interface: it is written as it is.
+    const bool shareable = function.m_funcDesc.funckind != FUNC_STATIC;
+    std::string name = ProcedureName(function);
+    {
+        const CPrinter::Capture capture(Out(), m_capture);
+        m_placeholderFor = shareable ? &function : nullptr;
+        f2003::WriteModuleProcedure(*this, function);
+        m_placeholderFor = nullptr;
+    }
+    std::string family = FamilyOf(function);
+    const bool startsInterface = m_entries.empty() || family != m_lastFamily;
+    m_lastFamily = std::move(family);
+    // A note written in a procedure's place ("! ...: left out") is no procedure to share.
+    const bool procedure = !CPrinter::CapturedStartsWith(m_capture, "!");
+    if (shareable && procedure) {
+        if (const auto found = m_distinctByText.find(m_capture); found != m_distinctByText.end()) {
+            m_entries.push_back({found->second, std::move(name), startsInterface});
+            return;
+        }
+    }
+    const std::size_t index = m_distinct.size();
+    m_distinct.push_back({std::move(m_capture), name, procedure});
+    m_capture = std::string();
+    if (shareable && procedure)
+        m_distinctByText.emplace(m_distinct.back().text, index);
+    m_entries.push_back({index, std::move(name), startsInterface});
+}
+
+// Whole interfaces in order, each group at least the aimed share of the distinct procedures
+// (but kGroupLeast) and none over kGroupLimit; each distinct procedure where it first comes.
+std::vector<std::vector<std::size_t>> CFortran2003Generator::GroupProcedures() const {
+    std::size_t distinct = 0;
+    for (const DistinctProcedure& p : m_distinct)
+        distinct += p.procedure ? 1 : 0;
+    const std::size_t aimed = std::clamp((distinct + kGroupsAimed - 1) / kGroupsAimed,
+                                         kGroupLeast, kGroupLimit);
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<bool> placed(m_distinct.size(), false);
+    std::size_t inGroup = 0;
+    for (const ProcedureEntry& entry : m_entries) {
+        if (placed[entry.distinct])
+            continue;
+        placed[entry.distinct] = true;
+        if (groups.empty() || (inGroup >= aimed && entry.startsInterface) ||
+            inGroup >= kGroupLimit) {
+            groups.emplace_back();
+            inGroup = 0;
+        }
+        groups.back().push_back(entry.distinct);
+        inGroup += m_distinct[entry.distinct].procedure ? 1 : 0;
+    }
+    return groups;
+}
+
+void CFortran2003Generator::WriteNameList(const std::string& lead,
+                                          const std::vector<std::string>& names) {
+    for (std::size_t at = 0; at < names.size(); at += kNamesPerStatement) {
+        std::string line = lead;
+        const std::size_t end = std::min(names.size(), at + kNamesPerStatement);
+        for (std::size_t i = at; i < end; ++i)
+            line += (i == at ? "" : ", ") + names[i];
+        Out().Line(line);
+    }
+}
+
+void CFortran2003Generator::WriteGroup(const std::string& name, const std::string& declarations,
+                                       const std::vector<std::size_t>& procedures) {
+    std::vector<std::string> own;
+    for (const std::size_t d : procedures) {
+        if (m_distinct[d].procedure)
+            own.push_back(m_distinct[d].name);
+    }
+    WriteModuleStart(name, declarations);
+    {
+        const CPrinter::Block module = Out().Indent();
+        Out().Line("IMPLICIT NONE");
+        Out().Line("PRIVATE");
+        WriteNameList("PUBLIC :: ", own);
+    }
+    if (!own.empty())
+        Out().Text("CONTAINS\n");
+    {
+        const CPrinter::Block module = Out().Indent();
+        for (const std::size_t d : procedures)
+            Out().Replay(m_distinct[d].text, kPlaceholder, m_distinct[d].name);
+    }
+    WriteEndModule();
+}
+
+// Every public name: the declarations', the abstract interfaces written under another name,
+// and each procedure under each of its names.
+void CFortran2003Generator::WriteTopModule(const std::string& name,
+                                           const std::string& declarations,
+                                           const std::vector<std::string>& groupNames,
+                                           const std::vector<std::size_t>& groupOf) {
+    Out().Blank();
+    Out().Line("MODULE " + name);
+    {
+        const CPrinter::Block module = Out().Indent();
+        Out().Line("USE " + declarations);
+        std::vector<std::string> renames;
+        for (const auto& [shown, written] : m_interfaceRenames)
+            renames.push_back(shown + " => " + written);
+        WriteNameList("USE " + declarations + ", ONLY: ", renames);
+        std::vector<std::vector<std::string>> names(groupNames.size());
+        for (const ProcedureEntry& entry : m_entries) {
+            const DistinctProcedure& written = m_distinct[entry.distinct];
+            if (!written.procedure)
+                continue;
+            names[groupOf[entry.distinct]].push_back(
+                entry.name == written.name ? entry.name : entry.name + " => " + written.name);
+        }
+        for (std::size_t g = 0; g < groupNames.size(); ++g)
+            WriteNameList("USE " + groupNames[g] + ", ONLY: ", names[g]);
+        Out().Line("IMPLICIT NONE");
+    }
+    WriteEndModule();
+}
 
 } // namespace tarvik
