@@ -108,6 +108,7 @@ std::optional<ModuleFileRequest> CTarvikApp::ReadRequest(const std::string& outp
     request.moduleName = ModuleNameFor(ValueOr(Lookup(kModName)), request.fileBaseName);
     request.fixedDate = testFlag != 0;
     request.generateProcedures = Lookup(kGenProcs).has_value();
+    request.split = Lookup(kSplit).has_value();
     return request;
 }
 

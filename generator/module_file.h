@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 
@@ -38,6 +39,9 @@ struct ModuleFileRequest {
     std::string moduleName;          // TVMODNAME, else fileBaseName (ModuleNameFor)
     bool fixedDate = false;          // test mode: the date line reads "xx/xx/xx"
     bool generateProcedures = false; // module procedures for DLL routines that take strings
+    // The standard dialect: one file per module beside outputPath (which holds the module
+    // named moduleName), replaced all together or not at all. The Fortran 90 text is one file.
+    bool split = false;
 };
 
 // The lines under the file-name line of a module in the dialect; source is the library or
@@ -59,6 +63,10 @@ struct ModuleFileResult {
     ModuleFileStatus status = ModuleFileStatus::Written;
     int error = 0;
     bool earlierFileKept = false; // NotWritten: the target was left as it was
+    // The standard dialect: the modules written, in the order to compile them; with split,
+    // the files that hold them (the output's own last).
+    std::vector<std::string> moduleOrder;
+    std::vector<std::string> files;
 };
 
 // Writes the module of table to request.outputPath, by the generator of the request's

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,16 @@ public:
     static constexpr std::size_t kGroupsAimed = 8;
     static constexpr std::size_t kGroupLeast = 250;
 
+    // One file per module: before the modules of each file the generator calls startPart with
+    // the file's first module (main: the output's own, which holds the main module) and then
+    // writes to the output that startPart installed (false: the pass stops). Each file is
+    // named by its module and extension; the main one's first lines give the order.
+    struct PartFiles {
+        std::function<bool(const std::string& module, bool main)> startPart;
+        std::string extension;
+    };
+    void SetPartFiles(PartFiles parts) { m_parts = std::move(parts); }
+
     // The module names besides the main one, in the order to compile them: NAME_TYPES (when
     // there are records) with NAME_D, the groups, then NAME; filled by GenerateModule.
     const std::vector<std::string>& ModuleOrder() const { return m_moduleOrder; }
@@ -86,6 +97,8 @@ private:
     };
     static constexpr char kPlaceholder = '\x01';
 
+    void StartPart(const std::string& module, bool main);
+    void WriteOrderNote(const std::string& fileBaseName);
     void WriteSharedInterface(CSymbolTableFunction& function);
     void CaptureProcedure(CSymbolTableFunction& function);
     std::vector<std::vector<std::size_t>> GroupProcedures() const;
@@ -128,6 +141,7 @@ private:
     std::vector<ProcedureEntry> m_entries;
     std::string m_lastFamily;
     std::vector<std::string> m_moduleOrder;
+    PartFiles m_parts;
 };
 
 } // namespace tarvik

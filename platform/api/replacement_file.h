@@ -47,6 +47,12 @@ public:
     // is as it was). An earlierError only closes and removes the temporary file and is given
     // back.
     int Replace(int earlierError);
+    // Replace in two steps, so that a set of files is replaced only when each is complete:
+    // Finish puts the written file on disk and closes it, keeping it beside the target (a
+    // failure or an earlierError removes it and is given back); Install then replaces the
+    // target by it (0, or the error number with the target as it was).
+    int Finish(int earlierError);
+    int Install();
 
     void Remove();
 
@@ -55,7 +61,8 @@ private:
     std::string m_target;
     std::string m_tempPath; // empty when there is no temporary file
 #ifndef _WIN32
-    int m_descriptor = -1; // the temporary file's, under m_stream
+    int m_descriptor = -1;  // the temporary file's, under m_stream
+    int m_pendingSlot = -1; // its place in the record the stop signals' handler reads
 #endif
 };
 

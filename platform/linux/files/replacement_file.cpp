@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,20 +24,29 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kMaxLinks = 40;
 
 // What the handler needs, prepared before it can run (it may only call async-signal-safe
-// functions). One module is written at a time.
+// functions): the temporary files of the modules being written (one, or a set written
+// together), each in a slot of its own.
+constexpr std::size_t kMaxPending = 32;
 struct PendingTemporary {
-    char path[PATH_MAX + 1] = {};
+    char paths[kMaxPending][PATH_MAX + 1] = {};
+    volatile std::sig_atomic_t used[kMaxPending] = {};
+    std::size_t armed = 0;
     char note[PATH_MAX + 64] = {};
     std::size_t noteLength = 0;
     struct sigaction previous[std::size(kStopSignals)] = {};
     bool installed[std::size(kStopSignals)] = {};
 };
 PendingTemporary g_pending;
-volatile std::sig_atomic_t g_pendingActive = 0;
 
 extern "C" void RemoveTemporaryAndStop(int signalNumber) {
-    if (g_pendingActive) {
-        unlink(g_pending.path);
+    bool removed = false;
+    for (std::size_t slot = 0; slot < kMaxPending; ++slot) {
+        if (g_pending.used[slot]) {
+            unlink(g_pending.paths[slot]);
+            removed = true;
+        }
+    }
+    if (removed) {
         [[maybe_unused]] const ssize_t ignored =
             write(STDERR_FILENO, g_pending.note, g_pending.noteLength);
     }
@@ -44,12 +54,7 @@ extern "C" void RemoveTemporaryAndStop(int signalNumber) {
     raise(signalNumber);
 }
 
-void ArmSignalCleanup(const std::string& tempPath, const std::string& target) {
-    std::memcpy(g_pending.path, tempPath.c_str(), tempPath.size() + 1);
-    const std::string note = "Tarvik stopped by a signal; " + target + " was left as it was\n";
-    g_pending.noteLength = std::min(note.size(), sizeof g_pending.note);
-    std::memcpy(g_pending.note, note.data(), g_pending.noteLength);
-    g_pendingActive = 1;
+void InstallStopHandlers() {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
         struct sigaction previous {};
         sigaction(kStopSignals[i], nullptr, &previous);
@@ -66,13 +71,32 @@ void ArmSignalCleanup(const std::string& tempPath, const std::string& target) {
     }
 }
 
-void DisarmSignalCleanup() {
+// The slot of the temporary file, or -1 when every slot is taken.
+int ArmSignalCleanup(const std::string& tempPath, const std::string& target) {
+    std::size_t slot = 0;
+    while (slot < kMaxPending && g_pending.used[slot])
+        ++slot;
+    if (slot == kMaxPending)
+        return -1;
+    std::memcpy(g_pending.paths[slot], tempPath.c_str(), tempPath.size() + 1);
+    const std::string note = "Tarvik stopped by a signal; " + target + " was left as it was\n";
+    g_pending.noteLength = std::min(note.size(), sizeof g_pending.note);
+    std::memcpy(g_pending.note, note.data(), g_pending.noteLength);
+    g_pending.used[slot] = 1;
+    if (g_pending.armed++ == 0)
+        InstallStopHandlers();
+    return static_cast<int>(slot);
+}
+
+void DisarmSignalCleanup(int slot) {
+    g_pending.used[slot] = 0;
+    if (--g_pending.armed != 0)
+        return;
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
         if (g_pending.installed[i]) {
             sigaction(kStopSignals[i], &g_pending.previous[i], nullptr);
             g_pending.installed[i] = false;
         }
-    g_pendingActive = 0;
 }
 
 // Holds the stop signals back while the temporary file and the handler's record of it change
@@ -196,7 +220,12 @@ int CReplacementFile::Create(const std::string& target) {
         return errno;
     m_target = target;
     m_tempPath = pattern;
-    ArmSignalCleanup(m_tempPath, m_target);
+    m_pendingSlot = ArmSignalCleanup(m_tempPath, m_target);
+    if (m_pendingSlot < 0) {
+        close(fd);
+        Remove();
+        return EMFILE;
+    }
     m_descriptor = fd;
     if (fchmod(fd, mode) != 0 || !(m_stream = OpenWriteBackStream(m_descriptor))) {
         const int error = errno;
@@ -209,6 +238,14 @@ int CReplacementFile::Create(const std::string& target) {
 }
 
 int CReplacementFile::Replace(int earlierError) {
+    int error = Finish(earlierError);
+    if (error == 0)
+        error = Install();
+    Remove();
+    return error;
+}
+
+int CReplacementFile::Finish(int earlierError) {
     int error = earlierError;
     if (error == 0 && fsync(m_descriptor) != 0)
         error = errno;
@@ -216,8 +253,17 @@ int CReplacementFile::Replace(int earlierError) {
         error = errno ? errno : EIO;
     m_stream = nullptr;
     m_descriptor = -1;
-    const CStopSignalsHeld held;
-    if (error == 0) {
+    if (error != 0)
+        Remove();
+    return error;
+}
+
+int CReplacementFile::Install() {
+    if (m_tempPath.empty())
+        return ENOENT;
+    int error = 0;
+    {
+        const CStopSignalsHeld held;
         if (std::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
             error = errno;
         else
@@ -233,12 +279,13 @@ void CReplacementFile::Remove() {
         m_stream = nullptr;
         m_descriptor = -1;
     }
+    const CStopSignalsHeld held;
     if (!m_tempPath.empty()) {
         unlink(m_tempPath.c_str());
         m_tempPath.clear();
     }
-    if (g_pendingActive)
-        DisarmSignalCleanup();
+    if (m_pendingSlot >= 0)
+        DisarmSignalCleanup(std::exchange(m_pendingSlot, -1));
 }
 
 CWriteSignalsIgnored::CWriteSignalsIgnored() {
