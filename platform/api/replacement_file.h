@@ -46,7 +46,13 @@ public:
     // replaces the target by it; 0, or the error number of the first failure (then the target
     // is as it was). An earlierError only closes and removes the temporary file and is given
     // back.
-    int Replace(int earlierError);
+    int Replace(int earlierError) {
+        int error = Finish(earlierError);
+        if (error == 0)
+            error = Install();
+        Remove();
+        return error;
+    }
     // Replace in two steps, so that a set of files is replaced only when each is complete:
     // Finish puts the written file on disk and closes it, keeping it beside the target (a
     // failure or an earlierError removes it and is given back); Install then replaces the

@@ -242,14 +242,6 @@ int CReplacementFile::Create(const std::string& target) {
     return EEXIST;
 }
 
-int CReplacementFile::Replace(int earlierError) {
-    int error = Finish(earlierError);
-    if (error == 0)
-        error = Install();
-    Remove();
-    return error;
-}
-
 int CReplacementFile::Finish(int earlierError) {
     int error = earlierError;
     if (error == 0 && _commit(_fileno(m_stream)) != 0)

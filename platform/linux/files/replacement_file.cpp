@@ -237,14 +237,6 @@ int CReplacementFile::Create(const std::string& target) {
     return 0;
 }
 
-int CReplacementFile::Replace(int earlierError) {
-    int error = Finish(earlierError);
-    if (error == 0)
-        error = Install();
-    Remove();
-    return error;
-}
-
 int CReplacementFile::Finish(int earlierError) {
     int error = earlierError;
     if (error == 0 && fsync(m_descriptor) != 0)
