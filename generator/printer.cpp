@@ -4,7 +4,8 @@ namespace tarvik {
 
 namespace {
 
-// A captured entry: its kind, its level as one character, its text and a line end.
+// A captured entry: its kind, its level as one character, its text and a NUL (which no
+// text holds: the sink takes NUL-terminated pieces).
 constexpr char kLineEntry = 'L';
 constexpr char kCommentEntry = 'C';
 constexpr char kTextEntry = 'T';
@@ -36,11 +37,8 @@ void CPrinter::Text(std::string_view text) {
 }
 
 void CPrinter::Record(char kind, std::string_view text) {
-    // Texts of one piece hold no line end of their own but Text's, which is replayed whole.
-    m_captured->push_back(kind);
-    m_captured->push_back(static_cast<char>('0' + (m_level - m_captureBase)));
-    m_captured->append(std::to_string(text.size())).push_back(':');
-    m_captured->append(text);
+    const char head[2] = {kind, static_cast<char>('0' + (m_level - m_captureBase))};
+    m_captured->append(head, 2).append(text).push_back('\0');
 }
 
 CPrinter::Capture::Capture(CPrinter& printer, std::string& into)
@@ -56,35 +54,35 @@ CPrinter::Capture::~Capture() {
 }
 
 bool CPrinter::CapturedStartsWith(std::string_view captured, std::string_view prefix) {
-    const std::size_t colon = captured.find(':');
-    return colon != std::string_view::npos && captured.substr(colon + 1).starts_with(prefix);
+    return captured.size() >= 2 && captured.substr(2).starts_with(prefix);
 }
 
 void CPrinter::Replay(std::string_view captured, char placeholder, std::string_view name) {
     const int base = m_level;
     std::string text;
     std::size_t at = 0;
-    while (at + 2 < captured.size()) {
+    while (at + 2 <= captured.size()) {
         const char kind = captured[at];
         const int level = captured[at + 1] - '0';
-        const std::size_t colon = captured.find(':', at + 2);
-        if (colon == std::string_view::npos)
+        const std::size_t end = captured.find('\0', at + 2);
+        if (end == std::string_view::npos)
             break;
-        std::size_t length = 0;
-        for (std::size_t i = at + 2; i < colon; ++i)
-            length = length * 10 + static_cast<std::size_t>(captured[i] - '0');
-        text.assign(captured.substr(colon + 1, length));
-        at = colon + 1 + length;
-        for (std::size_t p = text.find(placeholder); p != std::string::npos;
-             p = text.find(placeholder, p + name.size()))
-            text.replace(p, 1, name);
+        std::string_view piece = captured.substr(at + 2, end - at - 2);
+        at = end + 1;
+        if (piece.find(placeholder) != std::string_view::npos) {
+            text.assign(piece);
+            for (std::size_t p = text.find(placeholder); p != std::string::npos;
+                 p = text.find(placeholder, p + name.size()))
+                text.replace(p, 1, name);
+            piece = text;
+        }
         m_level = base + level;
         if (kind == kLineEntry)
-            Line(text);
+            Line(piece);
         else if (kind == kCommentEntry)
-            Comment(text);
+            Comment(piece);
         else
-            Text(text);
+            Text(piece);
     }
     m_level = base;
 }

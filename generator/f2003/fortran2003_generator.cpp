@@ -43,26 +43,16 @@ std::string ByteConstant(const std::string& digits) {
 }
 
 // The interface part of a function's key (up to its last "_"), which its members share.
-std::string FamilyOf(const CSymbolTableFunction& function) {
-    std::string key = ToAnsi(function.m_procName.Get());
-    const std::size_t cut = key.rfind('_');
-    key.resize(cut == std::string::npos ? 0 : cut);
-    return key;
+OleStringView FamilyOf(const CSymbolTableFunction& function) {
+    const BSTR key = function.m_procName.Get();
+    const OleStringView name = key ? OleStringView(key) : OleStringView();
+    const std::size_t cut = name.rfind(OLECHAR('_'));
+    return name.substr(0, cut == OleStringView::npos ? 0 : cut);
 }
 
-// How many group modules at most a table of so many module procedures gets.
+// How many group modules at most a table of so many procedures gets.
 std::size_t GroupsAtMost(std::size_t procedures, std::size_t aimed, std::size_t limit) {
     return std::max(aimed + 1, procedures / limit + 2);
-}
-
-std::size_t CountModuleProcedures(const CSymbolTable& table, bool generateProcedures) {
-    std::size_t count = 0;
-    NodesInKeyOrder<CSymbolTableFunction>(table).ForEach(
-        [&](const CSymbolTableFunction& function) {
-            if (NeedsModuleProcedure(generateProcedures, function))
-                ++count;
-        });
-    return count;
 }
 
 // Names per statement of a long list: a statement's continuation lines are limited.
@@ -133,19 +123,24 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
     const std::string name = FortranModuleName(moduleName);
     naming.reservedNames.push_back(name + "_TYPES");
     naming.reservedNames.push_back(f2003::DeclarationsModuleName(name));
-    const std::size_t groups = GroupsAtMost(CountModuleProcedures(table, m_generateProcedures),
-                                            kGroupsAimed, kGroupLimit);
+    // Every function, at most, is a procedure.
+    const std::size_t functions = table.SortedByKey(SymbolKind::Function).size();
+    const std::size_t groups = GroupsAtMost(functions, kGroupsAimed, kGroupLimit);
     for (std::size_t group = 1; group <= groups; ++group)
         naming.reservedNames.push_back(f2003::GroupModuleName(name, group));
     m_names = std::make_unique<CFortranNames>(CFortranNames::Assign(table, naming));
+    m_distinctByText.reserve(functions);
+    m_sharedInterface.reserve(functions);
+    m_entries.reserve(functions);
     m_placeholderFor = m_interfacePlaceholderFor = nullptr;
+    m_interfaces.clear();
     m_interfaceByText.clear();
     m_sharedInterface.clear();
     m_interfaceRenames.clear();
     m_distinctByText.clear();
     m_distinct.clear();
     m_entries.clear();
-    m_lastFamily.clear();
+    m_lastFamily = {};
     m_moduleOrder.clear();
     m_errorNoted = false;
     m_printer = std::make_unique<CPrinter>(GetSink(), GetSinkContext());
@@ -394,7 +389,7 @@ std::string CFortran2003Generator::InterfaceName(const CSymbolTableFunction& fun
     if (&function == m_interfacePlaceholderFor)
         return std::string(1, kPlaceholder);
     if (const auto shared = m_sharedInterface.find(&function); shared != m_sharedInterface.end())
-        return shared->second;
+        return m_interfaces[shared->second].second;
     return f2003::HelperName(wrapper, "_");
 }
 
@@ -406,12 +401,16 @@ void CFortran2003Generator::WriteSharedInterface(CSymbolTableFunction& function)
         m_interfacePlaceholderFor = nullptr;
     }
     std::string own = f2003::HelperName(ProcedureName(function), "_");
-    const auto [written, isNew] = m_interfaceByText.try_emplace(m_capture, own);
-    m_sharedInterface[&function] = written->second;
-    if (isNew)
-        Out().Replay(m_capture, kPlaceholder, own);
-    else
+    if (const auto written = m_interfaceByText.find(m_capture); written != m_interfaceByText.end()) {
+        m_sharedInterface.emplace(&function, written->second);
         m_interfaceRenames.emplace_back(std::move(own), written->second);
+        return;
+    }
+    const std::size_t index = m_interfaces.size();
+    m_interfaces.emplace_back(m_capture, std::move(own));
+    m_interfaceByText.emplace(m_interfaces.back().first, index);
+    m_sharedInterface.emplace(&function, index);
+    Out().Replay(m_capture, kPlaceholder, m_interfaces.back().second);
 }
 
 void CFortran2003Generator::CaptureProcedure(CSymbolTableFunction& function) {
@@ -424,9 +423,9 @@ void CFortran2003Generator::CaptureProcedure(CSymbolTableFunction& function) {
         f2003::WriteModuleProcedure(*this, function);
         m_placeholderFor = nullptr;
     }
-    std::string family = FamilyOf(function);
+    const OleStringView family = FamilyOf(function);
     const bool startsInterface = m_entries.empty() || family != m_lastFamily;
-    m_lastFamily = std::move(family);
+    m_lastFamily = family;
     // A note written in a procedure's place ("! ...: left out") is no procedure to share.
     const bool procedure = !CPrinter::CapturedStartsWith(m_capture, "!");
     if (shareable && procedure) {
@@ -436,8 +435,8 @@ void CFortran2003Generator::CaptureProcedure(CSymbolTableFunction& function) {
         }
     }
     const std::size_t index = m_distinct.size();
-    m_distinct.push_back({std::move(m_capture), name, procedure});
-    m_capture = std::string();
+    // A copy, so that the capture keeps its grown buffer for the next procedure.
+    m_distinct.push_back({m_capture, name, procedure});
     if (shareable && procedure)
         m_distinctByText.emplace(m_distinct.back().text, index);
     m_entries.push_back({index, std::move(name), startsInterface});
@@ -517,7 +516,7 @@ void CFortran2003Generator::WriteTopModule(const std::string& name,
         Out().Line("USE " + declarations);
         std::vector<std::string> renames;
         for (const auto& [shown, written] : m_interfaceRenames)
-            renames.push_back(shown + " => " + written);
+            renames.push_back(shown + " => " + m_interfaces[written].second);
         WriteNameList("USE " + declarations + ", ONLY: ", renames);
         std::vector<std::vector<std::string>> names(groupNames.size());
         for (const ProcedureEntry& entry : m_entries) {

@@ -133,13 +133,15 @@ private:
     const CSymbolTableFunction* m_placeholderFor = nullptr;
     const CSymbolTableFunction* m_interfacePlaceholderFor = nullptr;
     std::string m_capture;
-    std::unordered_map<std::string, std::string> m_interfaceByText;
-    std::unordered_map<const CSymbolTableFunction*, std::string> m_sharedInterface;
-    std::vector<std::pair<std::string, std::string>> m_interfaceRenames; // (name, written one)
+    // The abstract interfaces written (text and name), found by their text; each function's.
+    std::deque<std::pair<std::string, std::string>> m_interfaces;
+    std::unordered_map<std::string_view, std::size_t> m_interfaceByText;
+    std::unordered_map<const CSymbolTableFunction*, std::size_t> m_sharedInterface;
+    std::vector<std::pair<std::string, std::size_t>> m_interfaceRenames; // (name, written one)
     std::deque<DistinctProcedure> m_distinct;
     std::unordered_map<std::string_view, std::size_t> m_distinctByText;
     std::vector<ProcedureEntry> m_entries;
-    std::string m_lastFamily;
+    OleStringView m_lastFamily; // in the table's key of the last function captured
     std::vector<std::string> m_moduleOrder;
     PartFiles m_parts;
 };
