@@ -8,6 +8,7 @@
 #include "typemap/fortran_type.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -514,9 +515,14 @@ void CFortran2003Generator::WriteTopModule(const std::string& name,
     {
         const CPrinter::Block module = Out().Indent();
         Out().Line("USE " + declarations);
+        // A name renamed in a USE is no longer known by itself unless an ONLY list names it.
         std::vector<std::string> renames;
-        for (const auto& [shown, written] : m_interfaceRenames)
+        std::vector<char> named(m_interfaces.size(), 0);
+        for (const auto& [shown, written] : m_interfaceRenames) {
+            if (!std::exchange(named[written], char{1}))
+                renames.push_back(m_interfaces[written].second);
             renames.push_back(shown + " => " + m_interfaces[written].second);
+        }
         WriteNameList("USE " + declarations + ", ONLY: ", renames);
         std::vector<std::vector<std::string>> names(groupNames.size());
         for (const ProcedureEntry& entry : m_entries) {

@@ -111,7 +111,8 @@ TEST(ModuleGroups, AbstractInterfacesOfOneSignatureAreWrittenOnce) {
     const std::string text = Generated(table, gen);
     EXPECT_EQ(Count(text, "ABSTRACT INTERFACE"), 1u) << text;
     EXPECT_EQ(Count(text, "FUNCTION IA_Go(") + Count(text, "FUNCTION IB_Go("), 2u) << text;
-    EXPECT_NE(text.find("USE LIB_D, ONLY: IB_Go_ => IA_Go_\n"), std::string::npos) << text;
+    // The written name stays known beside its rename.
+    EXPECT_NE(text.find("USE LIB_D, ONLY: IA_Go_, IB_Go_ => IA_Go_\n"), std::string::npos) << text;
 }
 
 // The group modules' procedures, as their PUBLIC statements list them.
