@@ -15,7 +15,15 @@ constexpr char kTextEntry = 'T';
 void CPrinter::Line(std::string_view text) {
     if (m_captured)
         return Record(kLineEntry, text);
-    m_indent.assign(static_cast<std::size_t>(m_level) * m_indentWidth, ' ');
+    const std::size_t indent = static_cast<std::size_t>(m_level) * m_indentWidth;
+    // A line within the limit is written as it is.
+    if (indent + text.size() <= kFreeFormLineLimit) {
+        m_out.assign(indent, ' ');
+        m_out.append(text).push_back('\n');
+        Write(m_out);
+        return;
+    }
+    m_indent.assign(indent, ' ');
     m_out.clear();
     for (const std::string& line : ContinueAfterCommas(m_indent, text))
         m_out.append(line).push_back('\n');

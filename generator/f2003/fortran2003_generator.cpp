@@ -524,16 +524,23 @@ void CFortran2003Generator::WriteTopModule(const std::string& name,
             renames.push_back(shown + " => " + m_interfaces[written].second);
         }
         WriteNameList("USE " + declarations + ", ONLY: ", renames);
+        // A group's own procedures come by its plain USE; each further name by a rename, with
+        // the procedure's own name in the same list.
         std::vector<std::vector<std::string>> names(groupNames.size());
+        std::vector<char> listed(m_distinct.size(), 0);
         for (const ProcedureEntry& entry : m_entries) {
             const DistinctProcedure& written = m_distinct[entry.distinct];
-            if (!written.procedure)
+            if (!written.procedure || entry.name == written.name)
                 continue;
-            names[groupOf[entry.distinct]].push_back(
-                entry.name == written.name ? entry.name : entry.name + " => " + written.name);
+            std::vector<std::string>& list = names[groupOf[entry.distinct]];
+            if (!std::exchange(listed[entry.distinct], char{1}))
+                list.push_back(written.name);
+            list.push_back(entry.name + " => " + written.name);
         }
-        for (std::size_t g = 0; g < groupNames.size(); ++g)
+        for (std::size_t g = 0; g < groupNames.size(); ++g) {
+            Out().Line("USE " + groupNames[g]);
             WriteNameList("USE " + groupNames[g] + ", ONLY: ", names[g]);
+        }
         Out().Line("IMPLICIT NONE");
     }
     WriteEndModule();

@@ -163,6 +163,6 @@ END MODULE
 
 MODULE f32_app_shapes_tlb_COM_F2003
     USE f32_app_shapes_tlb_COM_F2003_D
-    USE f32_app_shapes_tlb_COM_F2003_G01, ONLY: ICanvas_Add, ICanvas_Clear, IShape_GetArea, IShape_GetName, IShape_Move
+    USE f32_app_shapes_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

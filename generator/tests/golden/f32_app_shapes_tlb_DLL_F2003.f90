@@ -69,6 +69,6 @@ END MODULE
 
 MODULE f32_app_shapes_tlb_DLL_F2003
     USE f32_app_shapes_tlb_DLL_F2003_D
-    USE f32_app_shapes_tlb_DLL_F2003_G01, ONLY: NameLength
+    USE f32_app_shapes_tlb_DLL_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -104,6 +104,6 @@ END MODULE
 
 MODULE f32_gen_alphabet_tlb_COM_F2003
     USE f32_gen_alphabet_tlb_COM_F2003_D
-    USE f32_gen_alphabet_tlb_COM_F2003_G01, ONLY: ILetters_Spell, ILetters_Swap
+    USE f32_gen_alphabet_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

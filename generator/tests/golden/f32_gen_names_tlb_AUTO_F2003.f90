@@ -80,6 +80,6 @@ END MODULE
 
 MODULE f32_gen_names_tlb_AUTO_F2003
     USE f32_gen_names_tlb_AUTO_F2003_D
-    USE f32_gen_names_tlb_AUTO_F2003_G01, ONLY: IAutoShape_Paint, IAutoShape_Resize
+    USE f32_gen_names_tlb_AUTO_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -297,8 +297,7 @@ END MODULE
 MODULE f32_gen_names_tlb_COM_F2003
     USE f32_gen_names_tlb_COM_F2003_D
     USE f32_gen_names_tlb_COM_F2003_D, ONLY: U_Shape_Draw_, Shape_Draw_ => U_Shape_Draw_
-    USE f32_gen_names_tlb_COM_F2003_G01, ONLY: U_Shape_Draw, IAutoShape_Move, IAutoShape_Paint, IAutoShape_Resize,&
-        IShape_AddChild, IShape_MoveTo, IShape_NotifyObserversThatTheShapeWasMovedAcrossTheBoun_E5AE38, IShape_Open,&
-        Shape_Draw => U_Shape_Draw
+    USE f32_gen_names_tlb_COM_F2003_G01
+    USE f32_gen_names_tlb_COM_F2003_G01, ONLY: U_Shape_Draw, Shape_Draw => U_Shape_Draw
     IMPLICIT NONE
 END MODULE

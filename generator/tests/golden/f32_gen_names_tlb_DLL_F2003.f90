@@ -194,6 +194,6 @@ END MODULE
 
 MODULE f32_gen_names_tlb_DLL_F2003
     USE f32_gen_names_tlb_DLL_F2003_D
-    USE f32_gen_names_tlb_DLL_F2003_G01, ONLY: U_lopen, FormatTextA, GetCommandLineA, GetTempPathA, PadTextA, lstrcatA, recv
+    USE f32_gen_names_tlb_DLL_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -113,6 +113,6 @@ END MODULE
 MODULE f32_gen_renamed_tlb_COM_F2003
     USE f32_gen_renamed_tlb_COM_F2003_D
     USE f32_gen_renamed_tlb_COM_F2003_D, ONLY: IFramer_GetBounds_, IFramer_SetBounds_ => IFramer_GetBounds_
-    USE f32_gen_renamed_tlb_COM_F2003_G01, ONLY: IFramer_GetBounds, IFramer_GetFrame, IFramer_SetBounds
+    USE f32_gen_renamed_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

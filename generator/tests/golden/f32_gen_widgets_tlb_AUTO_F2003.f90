@@ -87,6 +87,6 @@ END MODULE
 
 MODULE f32_gen_widgets_tlb_AUTO_F2003
     USE f32_gen_widgets_tlb_AUTO_F2003_D
-    USE f32_gen_widgets_tlb_AUTO_F2003_G01, ONLY: IAutoWidget_Getcount, IAutoWidget_Resize, IAutoWidget_SetItem
+    USE f32_gen_widgets_tlb_AUTO_F2003_G01
     IMPLICIT NONE
 END MODULE

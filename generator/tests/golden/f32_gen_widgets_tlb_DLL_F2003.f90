@@ -102,6 +102,6 @@ END MODULE
 
 MODULE f32_gen_widgets_tlb_DLL_F2003
     USE f32_gen_widgets_tlb_DLL_F2003_D
-    USE f32_gen_widgets_tlb_DLL_F2003_G01, ONLY: WidgetNameA, WidgetSetBstr, WidgetVersion
+    USE f32_gen_widgets_tlb_DLL_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -198,6 +198,6 @@ END MODULE
 
 MODULE f32_oleauto_values_tlb_COM_F2003
     USE f32_oleauto_values_tlb_COM_F2003_D
-    USE f32_oleauto_values_tlb_COM_F2003_G01, ONLY: IDefaults_Booleans, IDefaults_Floats, IDefaults_Integers, IDefaults_Strings
+    USE f32_oleauto_values_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

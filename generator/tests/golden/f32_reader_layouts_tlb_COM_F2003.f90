@@ -62,6 +62,6 @@ END MODULE
 
 MODULE f32_reader_layouts_tlb_COM_F2003
     USE f32_reader_layouts_tlb_COM_F2003_D
-    USE f32_reader_layouts_tlb_COM_F2003_G01, ONLY: IThing_Go
+    USE f32_reader_layouts_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -111,9 +111,9 @@ END MODULE
 
 MODULE f32_reader_shapes_tlb_AUTO_F2003
     USE f32_reader_shapes_tlb_AUTO_F2003_D
-    USE f32_reader_shapes_tlb_AUTO_F2003_G01, ONLY: DShapeWrap_Area, DShapeWrap_GetName, DShapeWrap_SetName,&
-        IShapeDerived_Area => DShapeWrap_Area, IShapeDerived_GetName => DShapeWrap_GetName, IShapeDerived_NoResult,&
-        IShapeDerived_SetName => DShapeWrap_SetName, IShapeDerived_WithLocale, IShapeDual_Area => DShapeWrap_Area,&
-        IShapeDual_GetName => DShapeWrap_GetName, IShapeDual_SetName => DShapeWrap_SetName
+    USE f32_reader_shapes_tlb_AUTO_F2003_G01
+    USE f32_reader_shapes_tlb_AUTO_F2003_G01, ONLY: DShapeWrap_Area, IShapeDerived_Area => DShapeWrap_Area, DShapeWrap_GetName,&
+        IShapeDerived_GetName => DShapeWrap_GetName, DShapeWrap_SetName, IShapeDerived_SetName => DShapeWrap_SetName,&
+        IShapeDual_Area => DShapeWrap_Area, IShapeDual_GetName => DShapeWrap_GetName, IShapeDual_SetName => DShapeWrap_SetName
     IMPLICIT NONE
 END MODULE

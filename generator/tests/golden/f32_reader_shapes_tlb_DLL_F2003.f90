@@ -61,6 +61,6 @@ END MODULE
 
 MODULE f32_reader_shapes_tlb_DLL_F2003
     USE f32_reader_shapes_tlb_DLL_F2003_D
-    USE f32_reader_shapes_tlb_DLL_F2003_G01, ONLY: ByName
+    USE f32_reader_shapes_tlb_DLL_F2003_G01
     IMPLICIT NONE
 END MODULE

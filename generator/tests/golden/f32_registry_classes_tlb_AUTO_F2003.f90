@@ -79,6 +79,6 @@ END MODULE
 
 MODULE f32_registry_classes_tlb_AUTO_F2003
     USE f32_registry_classes_tlb_AUTO_F2003_D
-    USE f32_registry_classes_tlb_AUTO_F2003_G01, ONLY: DBrush_Paint, ICanvas_Clear, ICanvas_GetWidth
+    USE f32_registry_classes_tlb_AUTO_F2003_G01
     IMPLICIT NONE
 END MODULE

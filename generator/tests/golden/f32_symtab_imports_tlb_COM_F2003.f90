@@ -69,6 +69,6 @@ END MODULE
 
 MODULE f32_symtab_imports_tlb_COM_F2003
     USE f32_symtab_imports_tlb_COM_F2003_D
-    USE f32_symtab_imports_tlb_COM_F2003_G01, ONLY: IUsesFont_SetFont
+    USE f32_symtab_imports_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -331,7 +331,6 @@ MODULE f32_symtab_shapes_tlb_COM_F2003
     USE f32_symtab_shapes_tlb_COM_F2003_D
     USE f32_symtab_shapes_tlb_COM_F2003_D, ONLY: IShape_GetColor_, IShape_SetColor1_ => IShape_GetColor_, IShape_Hidden2_,&
         IShape__Reset_ => IShape_Hidden2_
-    USE f32_symtab_shapes_tlb_COM_F2003_G01, ONLY: IPlain_Move, IPlain_Paint, IShape_Attach, IShape_Blend, IShape_Count,&
-        IShape_Draw, IShape_GetColor, IShape_Hidden2, IShape_Names, IShape_SetColor, IShape_SetColor1, IShape__Reset
+    USE f32_symtab_shapes_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -86,6 +86,6 @@ END MODULE
 
 MODULE f64_app_shapes_tlb_AUTO_F2003
     USE f64_app_shapes_tlb_AUTO_F2003_D
-    USE f64_app_shapes_tlb_AUTO_F2003_G01, ONLY: IShape_GetArea, IShape_GetName, IShape_Move
+    USE f64_app_shapes_tlb_AUTO_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -66,6 +66,6 @@ END MODULE
 
 MODULE f64_app_shapes_tlb_DLL_F2003
     USE f64_app_shapes_tlb_DLL_F2003_D
-    USE f64_app_shapes_tlb_DLL_F2003_G01, ONLY: NameLength
+    USE f64_app_shapes_tlb_DLL_F2003_G01
     IMPLICIT NONE
 END MODULE

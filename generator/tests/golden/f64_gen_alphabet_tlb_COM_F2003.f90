@@ -102,6 +102,6 @@ END MODULE
 
 MODULE f64_gen_alphabet_tlb_COM_F2003
     USE f64_gen_alphabet_tlb_COM_F2003_D
-    USE f64_gen_alphabet_tlb_COM_F2003_G01, ONLY: ILetters_Spell, ILetters_Swap
+    USE f64_gen_alphabet_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -187,6 +187,6 @@ END MODULE
 
 MODULE f64_gen_names_tlb_DLL_F2003
     USE f64_gen_names_tlb_DLL_F2003_D
-    USE f64_gen_names_tlb_DLL_F2003_G01, ONLY: U_lopen, FormatTextA, GetCommandLineA, GetTempPathA, PadTextA, lstrcatA, recv
+    USE f64_gen_names_tlb_DLL_F2003_G01
     IMPLICIT NONE
 END MODULE

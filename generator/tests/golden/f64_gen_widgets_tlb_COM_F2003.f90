@@ -391,8 +391,6 @@ END MODULE
 
 MODULE f64_gen_widgets_tlb_COM_F2003
     USE f64_gen_widgets_tlb_COM_F2003_D
-    USE f64_gen_widgets_tlb_COM_F2003_G01, ONLY: IAutoWidget_Getcount, IAutoWidget_Resize, IAutoWidget_SetItem, IWidget_GetInfo,&
-        IWidget_GetName, IWidget_QueryThing, IWidget_SetCorners, IWidget_SetStyle, IWidget_SetTitle, IWidget_SwapName,&
-        IWidget_Values, IWidget_label
+    USE f64_gen_widgets_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

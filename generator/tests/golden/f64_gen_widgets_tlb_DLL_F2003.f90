@@ -98,6 +98,6 @@ END MODULE
 
 MODULE f64_gen_widgets_tlb_DLL_F2003
     USE f64_gen_widgets_tlb_DLL_F2003_D
-    USE f64_gen_widgets_tlb_DLL_F2003_G01, ONLY: WidgetNameA, WidgetSetBstr, WidgetVersion
+    USE f64_gen_widgets_tlb_DLL_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -45,6 +45,6 @@ END MODULE
 
 MODULE f64_reader_layouts_tlb_AUTO_F2003
     USE f64_reader_layouts_tlb_AUTO_F2003_D
-    USE f64_reader_layouts_tlb_AUTO_F2003_G01, ONLY: DThing_Go
+    USE f64_reader_layouts_tlb_AUTO_F2003_G01
     IMPLICIT NONE
 END MODULE

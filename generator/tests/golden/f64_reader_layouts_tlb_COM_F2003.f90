@@ -61,6 +61,6 @@ END MODULE
 
 MODULE f64_reader_layouts_tlb_COM_F2003
     USE f64_reader_layouts_tlb_COM_F2003_D
-    USE f64_reader_layouts_tlb_COM_F2003_G01, ONLY: IThing_Go
+    USE f64_reader_layouts_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

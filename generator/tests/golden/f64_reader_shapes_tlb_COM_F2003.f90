@@ -472,9 +472,6 @@ END MODULE
 MODULE f64_reader_shapes_tlb_COM_F2003
     USE f64_reader_shapes_tlb_COM_F2003_D
     USE f64_reader_shapes_tlb_COM_F2003_D, ONLY: IShapeCalls_SetSize1_, IShapeDual_SetName_ => IShapeCalls_SetSize1_
-    USE f64_reader_shapes_tlb_COM_F2003_G01, ONLY: IShapeCalls_Arrays, IShapeCalls_Defaults, IShapeCalls_GetSize,&
-        IShapeCalls_Imported, IShapeCalls_Many, IShapeCalls_Optional, IShapeCalls_Plain, IShapeCalls_Secret, IShapeCalls_SetSize,&
-        IShapeCalls_SetSize1, IShapeDerived_NoResult, IShapeDerived_WithLocale, IShapeDual_Area, IShapeDual_GetName,&
-        IShapeDual_SetName
+    USE f64_reader_shapes_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

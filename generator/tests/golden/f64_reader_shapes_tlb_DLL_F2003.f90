@@ -59,6 +59,6 @@ END MODULE
 
 MODULE f64_reader_shapes_tlb_DLL_F2003
     USE f64_reader_shapes_tlb_DLL_F2003_D
-    USE f64_reader_shapes_tlb_DLL_F2003_G01, ONLY: ByName
+    USE f64_reader_shapes_tlb_DLL_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -100,6 +100,6 @@ END MODULE
 MODULE f64_registry_classes_tlb_COM_F2003
     USE f64_registry_classes_tlb_COM_F2003_D
     USE f64_registry_classes_tlb_COM_F2003_D, ONLY: ICanvas_Clear_, IPlain_Run_ => ICanvas_Clear_
-    USE f64_registry_classes_tlb_COM_F2003_G01, ONLY: ICanvas_Clear, ICanvas_GetWidth, IPlain_Run
+    USE f64_registry_classes_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -68,6 +68,6 @@ END MODULE
 
 MODULE f64_symtab_imports_tlb_COM_F2003
     USE f64_symtab_imports_tlb_COM_F2003_D
-    USE f64_symtab_imports_tlb_COM_F2003_G01, ONLY: IUsesFont_SetFont
+    USE f64_symtab_imports_tlb_COM_F2003_G01
     IMPLICIT NONE
 END MODULE

@@ -176,7 +176,6 @@ END MODULE
 
 MODULE f64_symtab_shapes_tlb_AUTO_F2003
     USE f64_symtab_shapes_tlb_AUTO_F2003_D
-    USE f64_symtab_shapes_tlb_AUTO_F2003_G01, ONLY: IShape_Blend, IShape_Count, IShape_GetColor, IShape_Hidden2, IShape_Names,&
-        IShape_SetColor, IShape_SetColor1, IShape__Reset
+    USE f64_symtab_shapes_tlb_AUTO_F2003_G01
     IMPLICIT NONE
 END MODULE
