@@ -51,6 +51,17 @@ OleStringView FamilyOf(const CSymbolTableFunction& function) {
     return name.substr(0, cut == OleStringView::npos ? 0 : cut);
 }
 
+// Whether a name of the library's function holds the character that stands for a procedure's
+// own name in a captured text: such a function's text is written as it is.
+bool NamesHold(const CSymbolTableFunction& function, char placeholder) {
+    for (const UniqueBstr& name : function.m_names) {
+        if (const BSTR text = name.Get(); text && OleStringView(text).find(OLECHAR(placeholder)) !=
+                                                      OleStringView::npos)
+            return true;
+    }
+    return false;
+}
+
 // How many group modules at most a table of so many procedures gets.
 std::size_t GroupsAtMost(std::size_t procedures, std::size_t aimed, std::size_t limit) {
     return std::max(aimed + 1, procedures / limit + 2);
@@ -86,7 +97,7 @@ public:
     void Enum(CSymbolTableEnum& enumeration) override { m_generator.WriteEnum(enumeration); }
     void InterfacesHeading() override { Heading("Interfaces"); }
     void Interface(CSymbolTableFunction& function) override {
-        if (IsTableMethod(function))
+        if (IsTableMethod(function) && !NamesHold(function, kPlaceholder))
             m_generator.WriteSharedInterface(function);
         else
             f2003::WriteInterface(m_generator, function);
@@ -159,6 +170,7 @@ int CFortran2003Generator::WriteModuleText(const std::string& moduleName,
         WriteFileHeader(m_parts.startPart ? declarations : fileBaseName, headerText);
         const std::string typesModuleName = name + "_TYPES";
         const bool types = !RecordsInDefinitionOrder(table).empty();
+        m_typesWritten = types;
         if (types) {
             WriteDerivedTypes(table, typesModuleName);
             m_moduleOrder.push_back(typesModuleName);
@@ -231,13 +243,9 @@ void CFortran2003Generator::StartPart(const std::string& module, bool main) {
 // declarations, beside one another), this one; a script reads the line after the colon.
 void CFortran2003Generator::WriteOrderNote(const std::string& fileBaseName) {
     std::string files;
-    const std::string types = m_moduleOrder.empty() ? std::string() : m_moduleOrder.front();
-    for (std::size_t i = 0; i + 1 < m_moduleOrder.size(); ++i) {
-        // The records' module shares the declarations' file.
-        if (i == 0 && types.ends_with("_TYPES") && m_moduleOrder.size() > 2)
-            continue;
+    // The records' module shares the declarations' file.
+    for (std::size_t i = m_typesWritten ? 1 : 0; i + 1 < m_moduleOrder.size(); ++i)
         files += CommentText(m_moduleOrder[i]) + m_parts.extension + " ";
-    }
     files += CommentText(fileBaseName) + m_parts.extension;
     Out().Comment("Compile order (the _G files after the _D file, in any order or at once): " +
                   files);
@@ -416,7 +424,8 @@ void CFortran2003Generator::WriteSharedInterface(CSymbolTableFunction& function)
 
 void CFortran2003Generator::CaptureProcedure(CSymbolTableFunction& function) {
     // A DLL routine's wrapper calls its own interface: it is written as it is.
-    const bool shareable = function.m_funcDesc.funckind != FUNC_STATIC;
+    const bool shareable =
+        function.m_funcDesc.funckind != FUNC_STATIC && !NamesHold(function, kPlaceholder);
     std::string name = ProcedureName(function);
     {
         const CPrinter::Capture capture(Out(), m_capture);
@@ -437,7 +446,7 @@ void CFortran2003Generator::CaptureProcedure(CSymbolTableFunction& function) {
     }
     const std::size_t index = m_distinct.size();
     // A copy, so that the capture keeps its grown buffer for the next procedure.
-    m_distinct.push_back({m_capture, name, procedure});
+    m_distinct.push_back({m_capture, name, procedure, shareable});
     if (shareable && procedure)
         m_distinctByText.emplace(m_distinct.back().text, index);
     m_entries.push_back({index, std::move(name), startsInterface});
@@ -499,7 +508,8 @@ void CFortran2003Generator::WriteGroup(const std::string& name, const std::strin
     {
         const CPrinter::Block module = Out().Indent();
         for (const std::size_t d : procedures)
-            Out().Replay(m_distinct[d].text, kPlaceholder, m_distinct[d].name);
+            Out().Replay(m_distinct[d].text, m_distinct[d].named ? kPlaceholder : kNoPlaceholder,
+                         m_distinct[d].name);
     }
     WriteEndModule();
 }

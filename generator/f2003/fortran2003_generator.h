@@ -88,6 +88,7 @@ private:
         std::string text;
         std::string name;
         bool procedure = true; // false: a note in its place
+        bool named = true;     // captured with kPlaceholder for its name
     };
     // A procedure in the order of writing, and the one written for it.
     struct ProcedureEntry {
@@ -96,6 +97,7 @@ private:
         bool startsInterface; // the first of its interface, as far as the keys show it
     };
     static constexpr char kPlaceholder = '\x01';
+    static constexpr char kNoPlaceholder = '\0'; // which no captured line holds
 
     void StartPart(const std::string& module, bool main);
     void WriteOrderNote(const std::string& fileBaseName);
@@ -143,6 +145,7 @@ private:
     std::vector<ProcedureEntry> m_entries;
     OleStringView m_lastFamily; // in the table's key of the last function captured
     std::vector<std::string> m_moduleOrder;
+    bool m_typesWritten = false;
     PartFiles m_parts;
 };
 

@@ -98,6 +98,18 @@ TEST(ModuleGroups, TheSameMemberUnderTwoInterfacesIsWrittenOnceAndRenamed) {
     }
 }
 
+// The character that stands for a procedure's name while its text is compared: a library
+// name that holds it keeps it, and its procedures are written as they are.
+TEST(ModuleGroups, ANameHoldingThePlaceholderIsWrittenAsItIs) {
+    CSymbolTable table;
+    AddFunction(table, Member("IA", std::string("Si\x01ze")));
+    AddFunction(table, Member("IB", std::string("Si\x01ze")));
+    CFortran2003Generator gen;
+    const std::string text = Generated(table, gen);
+    EXPECT_EQ(Count(text, kProcedureStart), 2u) << text;
+    EXPECT_NE(text.find("\"Si\x01ze\""), std::string::npos) << text;
+}
+
 TEST(ModuleGroups, AbstractInterfacesOfOneSignatureAreWrittenOnce) {
     CSymbolTable table;
     Function method;
