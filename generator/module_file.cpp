@@ -105,7 +105,7 @@ ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable&
     FileSinkBuffer sinkBuffer; // outlives the stream
     COutputFile output;
     if (!output.Open(request.outputPath))
-        return {ModuleFileStatus::NotOpened, output.Error(), false};
+        return {ModuleFileStatus::NotOpened, output.Error(), false, {}, {}};
     std::FILE* file = output.Stream();
     sinkBuffer.Attach(file);
     generator.SetOutput(FileSink, file);
@@ -116,8 +116,8 @@ ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable&
         request.generateProcedures ? 1 : 0);
     const int writeError = std::ferror(file) ? (errno ? errno : EIO) : 0;
     if (const int error = output.Commit(writeError); error != 0)
-        return {ModuleFileStatus::NotWritten, error, output.ReplacesTarget()};
-    return {passed ? ModuleFileStatus::Written : ModuleFileStatus::Incomplete, 0, false};
+        return {ModuleFileStatus::NotWritten, error, output.ReplacesTarget(), {}, {}};
+    return {passed ? ModuleFileStatus::Written : ModuleFileStatus::Incomplete, 0, false, {}, {}};
 }
 
 } // namespace tarvik
