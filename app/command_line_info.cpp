@@ -189,6 +189,8 @@ void CTarvikCommandLineInfo::ParseOption(std::string_view text) {
         }
     } else if (EqualsNoCase(name, "TEST")) {
         m_testFlag = 1;
+    } else if (EqualsNoCase(name, "SPLIT")) {
+        m_splitFlag = 1;
     } else if (EqualsNoCase(name, "WHAT")) {
         m_whatFlag = 1;
     } else if (name == "?" || EqualsNoCase(name, "H") || EqualsNoCase(name, "HELP")) {

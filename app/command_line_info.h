@@ -87,6 +87,7 @@ public:
     std::int32_t m_versionMinor = 0;
     std::uint32_t m_messageId = 0;
     std::int32_t m_classIdFlag = 0;
+    std::int32_t m_splitFlag = 0;
     std::int32_t m_progIdFlag = 0;
     std::int32_t m_errorFlag = 0;
     std::int32_t m_helpFlag = 0;

@@ -143,6 +143,8 @@ void CTarvikCommandLineInfo::RunCommandLine(CTarvikApp& app, std::string& output
     app.SetAt(kGenProcs, "TRUE");
     if (!m_fortran.empty())
         app.SetAt(kFortran, m_fortran);
+    if (m_splitFlag)
+        app.SetAt(kSplit, "TRUE");
 
     const std::string typedName = m_typeInfoName;
     if (m_progIdFlag) {

@@ -120,6 +120,7 @@ std::optional<ModuleFileRequest> CTarvikApp::ReadRequest(const std::string& outp
     if (!request.fixedDate)
         request.date = SourceDate();
     request.generateProcedures = Lookup(kGenProcs).has_value();
+    request.split = Lookup(kSplit).has_value();
     return request;
 }
 

@@ -30,6 +30,8 @@ inline constexpr char kObjVersion[] = "TVOBJVERSION";
 inline constexpr char kFilName[] = "TVFILNAME";
 inline constexpr char kGenProcs[] = "TVGENPROCS";
 inline constexpr char kFortran[] = "TVFORTRAN";
+// Present: the standard dialect's modules are written one file each.
+inline constexpr char kSplit[] = "TVSPLIT";
 
 // TVENCAPTYPE values.
 inline constexpr char kEncapAppObj[] = "AppObj";

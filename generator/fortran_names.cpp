@@ -435,6 +435,7 @@ private:
             m_module.Add(AutomationNames());
         if (m_options.com)
             m_module.Add(ComNames());
+        m_module.Add(m_options.reservedNames);
         // A module-level name would hide an intrinsic from every body that calls it.
         std::array<bool, kBodyKinds> reserved{};
         for (const ProcedurePlan& plan : m_plans) {

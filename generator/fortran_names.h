@@ -75,6 +75,9 @@ struct NamingOptions {
     // How the generator writes a function; a function with no use keeps its name.
     std::function<ProcedureUse(const CSymbolTableFunction&)> procedureUse;
     NameRules rules;
+    // Further names of the module's scope that no library name may take (the names of the
+    // modules the generator writes besides the main one).
+    std::vector<std::string> reservedNames;
 };
 
 struct ChosenName {

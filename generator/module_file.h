@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 
@@ -40,6 +41,9 @@ struct ModuleFileRequest {
     std::string date;                // else the date line's date when not empty; else today's
     bool toStandardOutput = false;   // written to standard output, not to outputPath
     bool generateProcedures = false; // module procedures for DLL routines that take strings
+    // The standard dialect: one file per module beside outputPath (which holds the module
+    // named moduleName), replaced all together or not at all. The Fortran 90 text is one file.
+    bool split = false;
 };
 
 // The lines under the file-name line of a module in the dialect; source is the library or
@@ -69,6 +73,10 @@ struct ModuleFileResult {
     // (error set: the file it could not be put in).
     std::string partialPath;
     int ownerError = 0; // Written: why the replaced file's owner or group could not be kept
+    // The standard dialect: the modules written, in the order to compile them; with split,
+    // the files that hold them (the output's own last).
+    std::vector<std::string> moduleOrder;
+    std::vector<std::string> files;
 };
 
 // Writes the module of table to request.outputPath, by the generator of the request's

@@ -61,4 +61,54 @@ int COutputFile::Commit(int earlierError, const std::string& suffix) {
     return error;
 }
 
+bool COutputFileSet::Open(const std::string& path) {
+    const OutputPlan plan = PlanOutput(path);
+    if (plan.way != OutputWay::ThroughReplacement) {
+        // A stream or a device cannot be replaced together with the others.
+        m_error = plan.way == OutputWay::Refused ? plan.error : EINVAL;
+        return false;
+    }
+    // Two members of one target would replace each other.
+    for (const std::string& target : m_targets) {
+        if (target == plan.target) {
+            m_error = EEXIST;
+            return false;
+        }
+    }
+    auto member = std::make_unique<CReplacementFile>();
+    m_error = member->Create(plan.target);
+    if (m_error != 0)
+        return false;
+    m_members.push_back(std::move(member));
+    m_targets.push_back(plan.target);
+    return true;
+}
+
+int COutputFileSet::Commit(int earlierError) {
+    int error = earlierError;
+    for (const std::unique_ptr<CReplacementFile>& member : m_members) {
+        std::FILE* stream = member->Stream();
+        if (error == 0 && std::fflush(stream) != 0)
+            error = errno ? errno : EIO;
+        if (error == 0 && std::ferror(stream))
+            error = EIO;
+    }
+    for (const std::unique_ptr<CReplacementFile>& member : m_members) {
+        if (const int finished = member->Finish(error); error == 0)
+            error = finished;
+    }
+    if (error != 0) {
+        m_members.clear(); // removes every temporary file
+        return error;
+    }
+    // A replacement that fails stops the rest, whose temporary files go.
+    for (const std::unique_ptr<CReplacementFile>& member : m_members) {
+        error = member->Install();
+        if (error != 0)
+            break;
+    }
+    m_members.clear();
+    return error;
+}
+
 } // namespace tarvik

@@ -8,7 +8,9 @@
 #include "platform/api/replacement_file.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -45,6 +47,33 @@ private:
     int m_error = 0;
     bool m_replacing = false;
     bool m_standardOutput = false;
+};
+
+// Files that are replaced together or not at all: each is written to a temporary file
+// beside its target; only when every one of them is complete are the targets replaced, and a
+// failure (or no commit) removes every temporary file and leaves every earlier file. Only
+// regular files (or paths not there yet) can be members.
+class COutputFileSet {
+public:
+    COutputFileSet() = default;
+    COutputFileSet(const COutputFileSet&) = delete;
+    COutputFileSet& operator=(const COutputFileSet&) = delete;
+
+    // Opens one more member; false with the error number in Error() when it cannot be.
+    bool Open(const std::string& path);
+    std::FILE* Stream(std::size_t member) const { return m_members[member]->Stream(); }
+    std::size_t Size() const { return m_members.size(); }
+    int Error() const { return m_error; }
+
+    // Completes every member and then replaces the targets; 0, or the error number of the
+    // first failure (earlierError counts as one). A failure before the first replacement
+    // leaves every target as it was.
+    int Commit(int earlierError);
+
+private:
+    std::vector<std::unique_ptr<CReplacementFile>> m_members;
+    std::vector<std::string> m_targets;
+    int m_error = 0;
 };
 
 } // namespace tarvik

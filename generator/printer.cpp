@@ -2,8 +2,28 @@
 
 namespace tarvik {
 
+namespace {
+
+// A captured entry: its kind, its level as one character, its text and a NUL (which no
+// text holds: the sink takes NUL-terminated pieces).
+constexpr char kLineEntry = 'L';
+constexpr char kCommentEntry = 'C';
+constexpr char kTextEntry = 'T';
+
+} // namespace
+
 void CPrinter::Line(std::string_view text) {
-    m_indent.assign(static_cast<std::size_t>(m_level) * m_indentWidth, ' ');
+    if (m_captured)
+        return Record(kLineEntry, text);
+    const std::size_t indent = static_cast<std::size_t>(m_level) * m_indentWidth;
+    // A line within the limit is written as it is.
+    if (indent + text.size() <= kFreeFormLineLimit) {
+        m_out.assign(indent, ' ');
+        m_out.append(text).push_back('\n');
+        Write(m_out);
+        return;
+    }
+    m_indent.assign(indent, ' ');
     m_out.clear();
     for (const std::string& line : ContinueAfterCommas(m_indent, text))
         m_out.append(line).push_back('\n');
@@ -11,13 +31,68 @@ void CPrinter::Line(std::string_view text) {
 }
 
 void CPrinter::Comment(std::string_view text) {
+    if (m_captured)
+        return Record(kCommentEntry, text);
     m_out.assign(static_cast<std::size_t>(m_level) * m_indentWidth, ' ');
     m_out.append("! ").append(text).push_back('\n');
     Write(m_out);
 }
 
 void CPrinter::Text(std::string_view text) {
+    if (m_captured)
+        return Record(kTextEntry, text);
     Write(text);
+}
+
+void CPrinter::Record(char kind, std::string_view text) {
+    const char head[2] = {kind, static_cast<char>('0' + (m_level - m_captureBase))};
+    m_captured->append(head, 2).append(text).push_back('\0');
+}
+
+CPrinter::Capture::Capture(CPrinter& printer, std::string& into)
+    : m_printer(printer), m_outer(printer.m_captured), m_outerBase(printer.m_captureBase) {
+    into.clear();
+    m_printer.m_captured = &into;
+    m_printer.m_captureBase = m_printer.m_level;
+}
+
+CPrinter::Capture::~Capture() {
+    m_printer.m_captured = m_outer;
+    m_printer.m_captureBase = m_outerBase;
+}
+
+bool CPrinter::CapturedStartsWith(std::string_view captured, std::string_view prefix) {
+    return captured.size() >= 2 && captured.substr(2).starts_with(prefix);
+}
+
+void CPrinter::Replay(std::string_view captured, char placeholder, std::string_view name) {
+    const int base = m_level;
+    std::string text;
+    std::size_t at = 0;
+    while (at + 2 <= captured.size()) {
+        const char kind = captured[at];
+        const int level = captured[at + 1] - '0';
+        const std::size_t end = captured.find('\0', at + 2);
+        if (end == std::string_view::npos)
+            break;
+        std::string_view piece = captured.substr(at + 2, end - at - 2);
+        at = end + 1;
+        if (piece.find(placeholder) != std::string_view::npos) {
+            text.assign(piece);
+            for (std::size_t p = text.find(placeholder); p != std::string::npos;
+                 p = text.find(placeholder, p + name.size()))
+                text.replace(p, 1, name);
+            piece = text;
+        }
+        m_level = base + level;
+        if (kind == kLineEntry)
+            Line(piece);
+        else if (kind == kCommentEntry)
+            Comment(piece);
+        else
+            Text(piece);
+    }
+    m_level = base;
 }
 
 void CPrinter::Write(std::string_view text) {

@@ -54,8 +54,30 @@ public:
     Block Indent() { return Block(*this); }
     int Level() const { return m_level; }
 
+    // While a capture lives, what is written is recorded in its text instead of reaching the
+    // sink, uncontinued and at levels relative to the capture's start, so that a generator can
+    // compare what it would write before it writes it (Replay).
+    class [[nodiscard]] Capture {
+    public:
+        Capture(CPrinter& printer, std::string& into);
+        Capture(const Capture&) = delete;
+        Capture& operator=(const Capture&) = delete;
+        ~Capture();
+
+    private:
+        CPrinter& m_printer;
+        std::string* m_outer;
+        int m_outerBase;
+    };
+    // Writes a captured text at the current level, with each placeholder character in it
+    // replaced by name, continuing its lines as Line does.
+    void Replay(std::string_view captured, char placeholder, std::string_view name);
+    // Whether the first line or comment of a captured text begins with prefix.
+    static bool CapturedStartsWith(std::string_view captured, std::string_view prefix);
+
 private:
     void Write(std::string_view text);
+    void Record(char kind, std::string_view text);
 
     TemplateSink m_sink;
     void* m_context;
@@ -64,6 +86,8 @@ private:
     std::string m_indent;
     std::string m_out;
     std::string m_piece;
+    std::string* m_captured = nullptr;
+    int m_captureBase = 0;
 };
 
 // While it lives, everything the writer emits goes through the line writer, which continues

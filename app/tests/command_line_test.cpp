@@ -123,6 +123,11 @@ TEST(CommandLineTest, OptionsSetTheirMembers) {
     EXPECT_EQ(Parse({"/FORTRAN:2003", "/FORTRAN:90", "x"}).m_fortran, "90");
     // An invalid value leaves the language as it was.
     EXPECT_EQ(Parse({"/FORTRAN:2003", "/FORTRAN:95", "x"}).m_fortran, "2003");
+
+    // One file per module: a flag beside the language.
+    EXPECT_FALSE(Parse({"/FORTRAN:2003", "x"}).m_splitFlag);
+    EXPECT_TRUE(Parse({"/FORTRAN:2003", "/split", "x"}).m_splitFlag);
+    EXPECT_TRUE(Parse({"--split", "x"}).m_splitFlag);
 }
 
 TEST(CommandLineTest, OutputListAndVerbosity) {

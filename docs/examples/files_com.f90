@@ -33,7 +33,7 @@ PROGRAM FILES_COM
     PRINT '(A)', 'Folder name: ' // TRIM(text)
     count = COMReleaseObject(folder)
 
-    ! A failure: a negative HRESULT, and the outputs are not to be used.
+    ! A failure: a negative HRESULT, and the outputs are empty (folder is 0).
     hr = IFileSystem_GetFolder(fs, 'C:\no\such\folder', folder)
     IF (hr >= 0) CALL Fail('GetFolder of a missing folder succeeded', hr)
     PRINT '(A,Z8.8)', 'GetFolder of a missing folder failed: HRESULT 0x', hr

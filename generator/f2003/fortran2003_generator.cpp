@@ -8,6 +8,8 @@
 #include "symtab/type_desc.h"
 #include "typemap/fortran_type.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -59,6 +61,33 @@ std::string ByteConstant(const std::string& digits) {
     return "INT(Z'" + digits + "', C_INT8_T)";
 }
 
+// The interface part of a function's key (up to its last "_"), which its members share.
+OleStringView FamilyOf(const CSymbolTableFunction& function) {
+    const BSTR key = function.m_procName.Get();
+    const OleStringView name = key ? OleStringView(key) : OleStringView();
+    const std::size_t cut = name.rfind(OLECHAR('_'));
+    return name.substr(0, cut == OleStringView::npos ? 0 : cut);
+}
+
+// Whether a name of the library's function holds the character that stands for a procedure's
+// own name in a captured text: such a function's text is written as it is.
+bool NamesHold(const CSymbolTableFunction& function, char placeholder) {
+    for (const UniqueBstr& name : function.m_names) {
+        if (const BSTR text = name.Get(); text && OleStringView(text).find(OLECHAR(placeholder)) !=
+                                                      OleStringView::npos)
+            return true;
+    }
+    return false;
+}
+
+// How many group modules at most a table of so many procedures gets.
+std::size_t GroupsAtMost(std::size_t procedures, std::size_t aimed, std::size_t limit) {
+    return std::max(aimed + 1, procedures / limit + 2);
+}
+
+// Names per statement of a long list: a statement's continuation lines are limited.
+constexpr std::size_t kNamesPerStatement = 24;
+
 } // namespace
 
 std::string Fortran2003HeaderLines(HeaderSubject subject, std::string_view source) {
@@ -86,15 +115,15 @@ public:
     void Enum(CSymbolTableEnum& enumeration) override { m_generator.WriteEnum(enumeration); }
     void InterfacesHeading() override { Heading("Interfaces"); }
     void Interface(CSymbolTableFunction& function) override {
-        f2003::WriteInterface(m_generator, function);
+        if (IsTableMethod(function) && !NamesHold(function, kPlaceholder))
+            m_generator.WriteSharedInterface(function);
+        else
+            f2003::WriteInterface(m_generator, function);
     }
-    void ModuleProceduresHeading() override {
-        Heading("Module procedures");
-        // CONTAINS stands at the module's own level.
-        m_generator.Out().Text("CONTAINS\n");
-    }
+    // The procedures are captured here and written in their groups after the declarations.
+    void ModuleProceduresHeading() override {}
     void ModuleProcedure(CSymbolTableFunction& function) override {
-        f2003::WriteModuleProcedure(m_generator, function);
+        m_generator.CaptureProcedure(function);
     }
     void NoInterfaces() override {
         m_generator.Out().Comment("No interfaces of the type requested were found");
@@ -118,9 +147,31 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
                                           BOOL generateProcedures) {
     m_generateProcedures = generateProcedures != 0;
     m_supportUses = NeededSupportModules(table, m_generateProcedures);
-    m_names = std::make_unique<CFortranNames>(
-        CFortranNames::Assign(table, ModuleNamingOptions(m_supportUses, m_generateProcedures,
-                                                         f2003::StandardNameRules())));
+    NamingOptions naming =
+        ModuleNamingOptions(m_supportUses, m_generateProcedures, f2003::StandardNameRules());
+    // The modules written beside the main one are names of every scope that USEs them.
+    const std::string name = FortranModuleName(moduleName);
+    naming.reservedNames.push_back(name + "_TYPES");
+    naming.reservedNames.push_back(f2003::DeclarationsModuleName(name));
+    // Every function, at most, is a procedure.
+    const std::size_t functions = table.SortedByKey(SymbolKind::Function).size();
+    const std::size_t groups = GroupsAtMost(functions, kGroupsAimed, kGroupLimit);
+    for (std::size_t group = 1; group <= groups; ++group)
+        naming.reservedNames.push_back(f2003::GroupModuleName(name, group));
+    m_names = std::make_unique<CFortranNames>(CFortranNames::Assign(table, naming));
+    m_distinctByText.reserve(functions);
+    m_sharedInterface.reserve(functions);
+    m_entries.reserve(functions);
+    m_placeholderFor = m_interfacePlaceholderFor = nullptr;
+    m_interfaces.clear();
+    m_interfaceByText.clear();
+    m_sharedInterface.clear();
+    m_interfaceRenames.clear();
+    m_distinctByText.clear();
+    m_distinct.clear();
+    m_entries.clear();
+    m_lastFamily = {};
+    m_moduleOrder.clear();
     m_errorNoted = false;
     m_printer = std::make_unique<CPrinter>(GetSink(), GetSinkContext());
     return WriteModuleText(moduleName, fileBaseName, headerText, table);
@@ -132,13 +183,18 @@ int CFortran2003Generator::WriteModuleText(const std::string& moduleName,
                                            const CSymbolTable& table) {
     try {
         const std::string name = FortranModuleName(moduleName);
-        WriteFileHeader(fileBaseName, headerText);
+        const std::string declarations = f2003::DeclarationsModuleName(name);
+        StartPart(declarations, false);
+        WriteFileHeader(m_parts.startPart ? declarations : fileBaseName, headerText);
         const std::string typesModuleName = name + "_TYPES";
         const bool types = !RecordsInDefinitionOrder(table).empty();
-        if (types)
+        m_typesWritten = types;
+        if (types) {
             WriteDerivedTypes(table, typesModuleName);
+            m_moduleOrder.push_back(typesModuleName);
+        }
 
-        WriteModuleStart(name, types ? typesModuleName : std::string());
+        WriteModuleStart(declarations, types ? typesModuleName : std::string());
         {
             const CPrinter::Block module = Out().Indent();
             if (m_supportUses.windowsTypes)
@@ -153,6 +209,27 @@ int CFortran2003Generator::WriteModuleText(const std::string& moduleName,
             WalkMainModule(table, m_generateProcedures, sections);
         }
         WriteEndModule();
+        m_moduleOrder.push_back(declarations);
+        const std::vector<std::vector<std::size_t>> groups = GroupProcedures();
+        std::vector<std::string> groupNames;
+        std::vector<std::size_t> groupOf(m_distinct.size());
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            groupNames.push_back(f2003::GroupModuleName(name, g + 1));
+            for (const std::size_t d : groups[g])
+                groupOf[d] = g;
+            StartPart(groupNames.back(), false);
+            if (m_parts.startPart)
+                WriteFileHeader(groupNames.back(), headerText);
+            WriteGroup(groupNames.back(), declarations, groups[g]);
+            m_moduleOrder.push_back(groupNames.back());
+        }
+        m_moduleOrder.push_back(name);
+        if (m_parts.startPart) {
+            StartPart(name, true);
+            WriteFileHeader(fileBaseName, headerText);
+            WriteOrderNote(fileBaseName);
+        }
+        WriteTopModule(name, declarations, groupNames, groupOf);
     } catch (const GenerationError&) {
         // Where the first failure stopped the pass: the note ends the file, and the module
         // open at that moment is left without its END MODULE.
@@ -169,6 +246,26 @@ void CFortran2003Generator::WriteFileHeader(const std::string& fileBaseName,
     Out().Blank();
     Out().Text(headerText);
     Out().Comment("Generated by the Fortran Tarvik on " + DateText());
+}
+
+void CFortran2003Generator::StartPart(const std::string& module, bool main) {
+    if (!m_parts.startPart)
+        return;
+    if (!m_parts.startPart(module, main))
+        throw GenerationError(kTemplateSinkFailed);
+    m_printer = std::make_unique<CPrinter>(GetSink(), GetSinkContext());
+}
+
+// The files in the order to compile them: the declarations, the groups (each only after the
+// declarations, beside one another), this one; a script reads the line after the colon.
+void CFortran2003Generator::WriteOrderNote(const std::string& fileBaseName) {
+    std::string files;
+    // The records' module shares the declarations' file.
+    for (std::size_t i = m_typesWritten ? 1 : 0; i + 1 < m_moduleOrder.size(); ++i)
+        files += CommentText(m_moduleOrder[i]) + m_parts.extension + " ";
+    files += CommentText(fileBaseName) + m_parts.extension;
+    Out().Comment("Compile order (the _G files after the _D file, in any order or at once): " +
+                  files);
 }
 
 void CFortran2003Generator::WriteModuleStart(const std::string& name, const std::string& use) {
@@ -293,6 +390,8 @@ void CFortran2003Generator::WriteEnum(const CSymbolTableEnum& enumeration) {
 }
 
 std::string CFortran2003Generator::ProcedureName(const CSymbolTableFunction& function) const {
+    if (&function == m_placeholderFor)
+        return std::string(1, kPlaceholder);
     if (const ChosenName* name = m_names ? m_names->Procedure(function) : nullptr)
         return name->name;
     return f2003::LibraryName(ToAnsi(function.m_procName.Get()));
@@ -308,6 +407,169 @@ std::string CFortran2003Generator::ArgumentName(const CSymbolTableFunction& func
 std::string CFortran2003Generator::RecordName(const CSymbolTableRecord& record) const {
     const ChosenName* chosen = m_names ? m_names->Type(record) : nullptr;
     return f2003::LibraryName(chosen ? chosen->name : FortranName(ToAnsi(record.m_name.Get())));
+}
+
+std::string CFortran2003Generator::InterfaceName(const CSymbolTableFunction& function,
+                                                 const std::string& wrapper) const {
+    if (&function == m_interfacePlaceholderFor)
+        return std::string(1, kPlaceholder);
+    if (const auto shared = m_sharedInterface.find(&function); shared != m_sharedInterface.end())
+        return m_interfaces[shared->second].second;
+    return f2003::HelperName(wrapper, "_");
+}
+
+void CFortran2003Generator::WriteSharedInterface(CSymbolTableFunction& function) {
+    {
+        const CPrinter::Capture capture(Out(), m_capture);
+        m_interfacePlaceholderFor = &function;
+        f2003::WriteInterface(*this, function);
+        m_interfacePlaceholderFor = nullptr;
+    }
+    std::string own = f2003::HelperName(ProcedureName(function), "_");
+    if (const auto written = m_interfaceByText.find(m_capture); written != m_interfaceByText.end()) {
+        m_sharedInterface.emplace(&function, written->second);
+        m_interfaceRenames.emplace_back(std::move(own), written->second);
+        return;
+    }
+    const std::size_t index = m_interfaces.size();
+    m_interfaces.emplace_back(m_capture, std::move(own));
+    m_interfaceByText.emplace(m_interfaces.back().first, index);
+    m_sharedInterface.emplace(&function, index);
+    Out().Replay(m_capture, kPlaceholder, m_interfaces.back().second);
+}
+
+void CFortran2003Generator::CaptureProcedure(CSymbolTableFunction& function) {
+    // A DLL routine's wrapper calls its own interface: it is written as it is.
+    const bool shareable =
+        function.m_funcDesc.funckind != FUNC_STATIC && !NamesHold(function, kPlaceholder);
+    std::string name = ProcedureName(function);
+    {
+        const CPrinter::Capture capture(Out(), m_capture);
+        m_placeholderFor = shareable ? &function : nullptr;
+        f2003::WriteModuleProcedure(*this, function);
+        m_placeholderFor = nullptr;
+    }
+    const OleStringView family = FamilyOf(function);
+    const bool startsInterface = m_entries.empty() || family != m_lastFamily;
+    m_lastFamily = family;
+    // A note written in a procedure's place ("! ...: left out") is no procedure to share.
+    const bool procedure = !CPrinter::CapturedStartsWith(m_capture, "!");
+    if (shareable && procedure) {
+        if (const auto found = m_distinctByText.find(m_capture); found != m_distinctByText.end()) {
+            m_entries.push_back({found->second, std::move(name), startsInterface});
+            return;
+        }
+    }
+    const std::size_t index = m_distinct.size();
+    // A copy, so that the capture keeps its grown buffer for the next procedure.
+    m_distinct.push_back({m_capture, name, procedure, shareable});
+    if (shareable && procedure)
+        m_distinctByText.emplace(m_distinct.back().text, index);
+    m_entries.push_back({index, std::move(name), startsInterface});
+}
+
+// Whole interfaces in order, each group at least the aimed share of the distinct procedures
+// (but kGroupLeast) and none over kGroupLimit; each distinct procedure where it first comes.
+std::vector<std::vector<std::size_t>> CFortran2003Generator::GroupProcedures() const {
+    std::size_t distinct = 0;
+    for (const DistinctProcedure& p : m_distinct)
+        distinct += p.procedure ? 1 : 0;
+    const std::size_t aimed = std::clamp((distinct + kGroupsAimed - 1) / kGroupsAimed,
+                                         kGroupLeast, kGroupLimit);
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<bool> placed(m_distinct.size(), false);
+    std::size_t inGroup = 0;
+    for (const ProcedureEntry& entry : m_entries) {
+        if (placed[entry.distinct])
+            continue;
+        placed[entry.distinct] = true;
+        if (groups.empty() || (inGroup >= aimed && entry.startsInterface) ||
+            inGroup >= kGroupLimit) {
+            groups.emplace_back();
+            inGroup = 0;
+        }
+        groups.back().push_back(entry.distinct);
+        inGroup += m_distinct[entry.distinct].procedure ? 1 : 0;
+    }
+    return groups;
+}
+
+void CFortran2003Generator::WriteNameList(const std::string& lead,
+                                          const std::vector<std::string>& names) {
+    for (std::size_t at = 0; at < names.size(); at += kNamesPerStatement) {
+        std::string line = lead;
+        const std::size_t end = std::min(names.size(), at + kNamesPerStatement);
+        for (std::size_t i = at; i < end; ++i)
+            line += (i == at ? "" : ", ") + names[i];
+        Out().Line(line);
+    }
+}
+
+void CFortran2003Generator::WriteGroup(const std::string& name, const std::string& declarations,
+                                       const std::vector<std::size_t>& procedures) {
+    std::vector<std::string> own;
+    for (const std::size_t d : procedures) {
+        if (m_distinct[d].procedure)
+            own.push_back(m_distinct[d].name);
+    }
+    WriteModuleStart(name, declarations);
+    {
+        const CPrinter::Block module = Out().Indent();
+        Out().Line("IMPLICIT NONE");
+        Out().Line("PRIVATE");
+        WriteNameList("PUBLIC :: ", own);
+    }
+    if (!own.empty())
+        Out().Text("CONTAINS\n");
+    {
+        const CPrinter::Block module = Out().Indent();
+        for (const std::size_t d : procedures)
+            Out().Replay(m_distinct[d].text, m_distinct[d].named ? kPlaceholder : kNoPlaceholder,
+                         m_distinct[d].name);
+    }
+    WriteEndModule();
+}
+
+// Every public name: the declarations', the abstract interfaces written under another name,
+// and each procedure under each of its names.
+void CFortran2003Generator::WriteTopModule(const std::string& name,
+                                           const std::string& declarations,
+                                           const std::vector<std::string>& groupNames,
+                                           const std::vector<std::size_t>& groupOf) {
+    Out().Blank();
+    Out().Line("MODULE " + name);
+    {
+        const CPrinter::Block module = Out().Indent();
+        Out().Line("USE " + declarations);
+        // A name renamed in a USE is no longer known by itself unless an ONLY list names it.
+        std::vector<std::string> renames;
+        std::vector<char> named(m_interfaces.size(), 0);
+        for (const auto& [shown, written] : m_interfaceRenames) {
+            if (!std::exchange(named[written], char{1}))
+                renames.push_back(m_interfaces[written].second);
+            renames.push_back(shown + " => " + m_interfaces[written].second);
+        }
+        WriteNameList("USE " + declarations + ", ONLY: ", renames);
+        // A group's own procedures come by its plain USE; each further name by a rename, with
+        // the procedure's own name in the same list.
+        std::vector<std::vector<std::string>> names(groupNames.size());
+        std::vector<char> listed(m_distinct.size(), 0);
+        for (const ProcedureEntry& entry : m_entries) {
+            const DistinctProcedure& written = m_distinct[entry.distinct];
+            if (!written.procedure || entry.name == written.name)
+                continue;
+            std::vector<std::string>& list = names[groupOf[entry.distinct]];
+            if (!std::exchange(listed[entry.distinct], char{1}))
+                list.push_back(written.name);
+            list.push_back(entry.name + " => " + written.name);
+        }
+        for (std::size_t g = 0; g < groupNames.size(); ++g) {
+            Out().Line("USE " + groupNames[g]);
+            WriteNameList("USE " + groupNames[g] + ", ONLY: ", names[g]);
+        }
+        Out().Line("IMPLICIT NONE");
+    }
+    WriteEndModule();
 }
 
 } // namespace tarvik

@@ -77,6 +77,17 @@ std::string HelperName(std::string_view base, std::string_view suffix) {
     return name + std::string(suffix);
 }
 
+std::string DeclarationsModuleName(std::string_view module) {
+    return ShortenedName(std::string(module) + "_D", kMaxNameLength);
+}
+
+std::string GroupModuleName(std::string_view module, std::size_t group) {
+    std::string number = std::to_string(group);
+    if (number.size() < 2)
+        number.insert(0, 1, '0');
+    return ShortenedName(std::string(module) + "_G" + number, kMaxNameLength);
+}
+
 std::string Folded(std::string name) {
     for (char& c : name)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

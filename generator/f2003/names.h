@@ -22,6 +22,11 @@ NameRules StandardNameRules();
 std::string LibraryName(std::string name);
 // A generated name: base (cut so that the whole fits) followed by suffix, which ends in "_".
 std::string HelperName(std::string_view base, std::string_view suffix);
+// The modules written beside the main module NAME: its declarations (NAME_D) and its groups
+// of procedures (NAME_G01, NAME_G02 ... from group 1), cut to 63 characters like every name
+// (a prefix and a hash of the whole name), so two libraries' modules never share one.
+std::string DeclarationsModuleName(std::string_view module);
+std::string GroupModuleName(std::string_view module, std::size_t group);
 // A name as Fortran compares it: in upper case.
 std::string Folded(std::string name);
 // A Fortran character constant.

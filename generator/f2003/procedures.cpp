@@ -303,7 +303,7 @@ ProcedureNames NamesFor(CFortran2003Generator& generator, const CSymbolTableFunc
                          NeedsModuleProcedure(generator.GeneratesProcedures(), function);
     ProcedureNames names;
     names.wrapper = generator.ProcedureName(function);
-    names.target = wrapped ? HelperName(names.wrapper, "_") : names.wrapper;
+    names.target = wrapped ? generator.InterfaceName(function, names.wrapper) : names.wrapper;
     return names;
 }
 

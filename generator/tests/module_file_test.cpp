@@ -193,4 +193,45 @@ TEST(ModuleFile, StoppedPassWrittenDirectlyIsTheOutputItself) {
 }
 #endif
 
+// The standard dialect's modules one file each: beside the output, named by their modules,
+// the output's head giving the order; a set that cannot be written whole replaces nothing.
+TEST(ModuleFile, SplitModulesAreWrittenBesideTheOutputTogetherOrNotAtAll) {
+    CSymbolTable table;
+    AddEnum(table, "COLORS", {{"red", 1}});
+    Function get;
+    get.procName = "IA_GetSize";
+    get.member = "Size";
+    get.kind = FUNC_DISPATCH;
+    get.invkind = INVOKE_PROPERTYGET;
+    get.result = Base(VT_I4);
+    AddFunction(table, get);
+    const test::TempFolder folder;
+    ModuleFileRequest request = RequestFor(folder.Below("out.f90"));
+    request.dialect = OutputDialect::Fortran2003;
+    request.split = true;
+    const ModuleFileResult result = WriteModuleFile(request, table);
+    ASSERT_EQ(result.status, ModuleFileStatus::Written);
+    EXPECT_EQ(result.moduleOrder, (std::vector<std::string>{"out_D", "out_G01", "out"}));
+    ASSERT_EQ(result.files.size(), 3u);
+    EXPECT_EQ(result.files.back(), request.outputPath);
+    EXPECT_EQ(FilesIn(folder.Path()), 3u);
+    const std::string top = test::ReadFile(request.outputPath);
+    EXPECT_NE(top.find(": out_D.f90 out_G01.f90 out.f90\r\n"), std::string::npos) << top;
+    EXPECT_EQ(top.find("MODULE out_D"), std::string::npos) << top;
+    EXPECT_NE(test::ReadFile(folder.Below("out_G01.f90")).find("SUBROUTINE IA_GetSize("),
+              std::string::npos);
+
+    // A module whose file would be the output itself: nothing is replaced.
+    for (const std::string& file : result.files)
+        folder.Write(std::filesystem::path(file).filename().string(), "earlier\n");
+    request.outputPath = folder.Below("out_G01.f90");
+    request.moduleName = "out";
+    const ModuleFileResult clash = WriteModuleFile(request, table);
+    EXPECT_EQ(clash.status, ModuleFileStatus::NotOpened);
+    EXPECT_TRUE(clash.earlierFileKept);
+    for (const std::string& file : result.files)
+        EXPECT_EQ(test::ReadFile(file), "earlier\n") << file;
+    EXPECT_EQ(FilesIn(folder.Path()), 3u);
+}
+
 } // namespace

@@ -142,4 +142,51 @@ TEST_F(OutputFileTest, OpeningFailuresGiveTheReason) {
     EXPECT_EQ(Names(), std::vector<std::string>{"module.f90"});
 }
 
+// A set of files is replaced together or not at all: a failure anywhere (a write, a member
+// that cannot be opened, two members of one target, no commit) leaves every earlier file and
+// no temporary file.
+TEST_F(OutputFileTest, ASetReplacesEveryEarlierFileOrNone) {
+    enum class End { Commit, CommitAfterFailure, MemberNotOpened, SameTargetTwice, NoCommit };
+    const struct {
+        const char* name;
+        End end;
+        bool replaced;
+    } cases[] = {
+        {"all replaced", End::Commit, true},
+        {"a failure keeps every earlier file", End::CommitAfterFailure, false},
+        {"a member that cannot be opened", End::MemberNotOpened, false},
+        {"one target twice", End::SameTargetTwice, false},
+        {"no commit", End::NoCommit, false},
+    };
+    const std::vector<std::string> members = {"a_D.f90", "a_G01.f90", "a.f90"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : members)
+            Earlier(name);
+        {
+            COutputFileSet output;
+            for (const std::string& name : members) {
+                ASSERT_TRUE(output.Open(Path(name))) << std::strerror(output.Error());
+                ASSERT_GE(std::fputs(kModule, output.Stream(output.Size() - 1)), 0);
+            }
+            if (c.end == End::MemberNotOpened) {
+                EXPECT_FALSE(output.Open(Path("no-such-folder/a_G02.f90")));
+                EXPECT_EQ(output.Commit(output.Error()), ENOENT);
+            } else if (c.end == End::SameTargetTwice) {
+                EXPECT_FALSE(output.Open(Path("a_G01.f90")));
+                EXPECT_EQ(output.Commit(output.Error()), EEXIST);
+            } else if (c.end == End::Commit) {
+                EXPECT_EQ(output.Commit(0), 0);
+            } else if (c.end == End::CommitAfterFailure) {
+                EXPECT_EQ(output.Commit(ENOSPC), ENOSPC);
+            }
+        }
+        for (const std::string& name : members)
+            EXPECT_EQ(test::ReadFile(Path(name)), c.replaced ? kModule : kEarlier) << name;
+        std::vector<std::string> expected = members;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(), expected);
+    }
+}
+
 } // namespace

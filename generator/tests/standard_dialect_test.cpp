@@ -144,6 +144,7 @@ TEST(StandardNames, AWrapperAndTheInterfaceBehindItClashWithNoOtherProcedure) {
     AddFunction(table, go);
     go.procName = "ithing_go_"; // the first one's interface but for case
     go.oVft = 32;
+    go.params = {{"value", Base(VT_I4)}}; // a signature of its own: an interface of its own
     AddFunction(table, go);
     const std::string text = GenerateStandard(table);
     const std::vector<std::string> names = ProcedureNames(text);

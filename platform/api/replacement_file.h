@@ -58,7 +58,20 @@ public:
     // puts it in place of the target, or of the file named like the target with suffix
     // appended; 0, or the error number of the first failure (then that file is as it was).
     // An earlierError only closes and removes the temporary file and is given back.
-    int Replace(int earlierError, const std::string& suffix = {});
+    int Replace(int earlierError, const std::string& suffix = {}) {
+        int error = Finish(earlierError);
+        if (error == 0)
+            error = Install(suffix);
+        Remove();
+        return error;
+    }
+    // Replace in two steps, so that a set of files is replaced only when each is complete:
+    // Finish puts the written file on disk and closes it, keeping it beside the target (a
+    // failure or an earlierError removes it and is given back); Install then puts it in place
+    // of the target, or of the target's name with suffix appended (0, or the error number with
+    // that file as it was).
+    int Finish(int earlierError);
+    int Install(const std::string& suffix = {});
 
     void Remove();
 
@@ -74,6 +87,7 @@ private:
     std::string m_name;     // the target's name in it, links followed
     std::string m_tempName; // empty when there is no temporary file
     int m_descriptor = -1;  // the temporary file's, under m_stream
+    int m_pendingSlot = -1; // its place in the record the stop signals' handler reads
 #endif
 };
 

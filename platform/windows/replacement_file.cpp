@@ -12,6 +12,7 @@
 #include <mutex>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace tarvik {
 
@@ -74,10 +75,11 @@ std::wstring Wide(const std::string& path) {
     return windows::WideFromAnsi(path);
 }
 
-// What the Ctrl+C handler needs; it runs on a thread of its own, so the record is locked.
+// What the Ctrl+C handler needs: the temporary files being written (one, or a set written
+// together). It runs on a thread of its own, so the record is locked.
 struct PendingTemporary {
     std::mutex lock;
-    std::wstring path;
+    std::vector<std::wstring> paths;
     std::string note;
     bool installed = false;
 };
@@ -87,10 +89,11 @@ BOOL WINAPI RemoveTemporaryOnStop(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
     const std::lock_guard held(g_pending.lock);
-    if (!g_pending.path.empty()) {
+    if (!g_pending.paths.empty()) {
         // The file is open with FILE_SHARE_DELETE: it goes when the process closes it.
-        DeleteFileW(g_pending.path.c_str());
-        g_pending.path.clear();
+        for (const std::wstring& path : g_pending.paths)
+            DeleteFileW(path.c_str());
+        g_pending.paths.clear();
         std::fwrite(g_pending.note.data(), 1, g_pending.note.size(), stderr);
         std::fflush(stderr);
     }
@@ -99,15 +102,15 @@ BOOL WINAPI RemoveTemporaryOnStop(DWORD event) {
 
 void ArmStopCleanup(const std::wstring& tempPath, const std::string& target) {
     const std::lock_guard held(g_pending.lock);
-    g_pending.path = tempPath;
+    g_pending.paths.push_back(tempPath);
     g_pending.note = "Tarvik stopped; " + target + " was left as it was\n";
     if (!g_pending.installed)
         g_pending.installed = SetConsoleCtrlHandler(RemoveTemporaryOnStop, TRUE) != 0;
 }
 
-void DisarmStopCleanup() {
+void DisarmStopCleanup(const std::wstring& tempPath) {
     const std::lock_guard held(g_pending.lock);
-    g_pending.path.clear();
+    std::erase(g_pending.paths, tempPath);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -251,19 +254,29 @@ int CReplacementFile::Create(const std::string& target) {
     return EEXIST;
 }
 
-int CReplacementFile::Replace(int earlierError, const std::string& suffix) {
+int CReplacementFile::Finish(int earlierError) {
     int error = earlierError;
     if (error == 0 && _commit(_fileno(m_stream)) != 0)
         error = errno ? errno : EIO;
     if (std::fclose(m_stream) != 0 && error == 0)
         error = errno ? errno : EIO;
     m_stream = nullptr;
-    if (error == 0) {
-        if (!MoveFileExW(Wide(m_tempPath).c_str(), Wide(m_target + suffix).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            error = LastErrorNumber();
-        else
-            m_tempPath.clear();
+    if (error != 0)
+        Remove();
+    return error;
+}
+
+int CReplacementFile::Install(const std::string& suffix) {
+    if (m_tempPath.empty())
+        return ENOENT;
+    int error = 0;
+    const std::wstring temp = Wide(m_tempPath);
+    if (!MoveFileExW(temp.c_str(), Wide(m_target + suffix).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = LastErrorNumber();
+    } else {
+        DisarmStopCleanup(temp);
+        m_tempPath.clear();
     }
     Remove();
     return error;
@@ -275,10 +288,11 @@ void CReplacementFile::Remove() {
         m_stream = nullptr;
     }
     if (!m_tempPath.empty()) {
-        DeleteFileW(Wide(m_tempPath).c_str());
+        const std::wstring path = Wide(m_tempPath);
+        DeleteFileW(path.c_str());
+        DisarmStopCleanup(path);
         m_tempPath.clear();
     }
-    DisarmStopCleanup();
 }
 
 CWriteSignalsIgnored::CWriteSignalsIgnored() = default;

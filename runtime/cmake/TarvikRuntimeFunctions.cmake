@@ -1,5 +1,5 @@
 # tarvik_generate_module(TARGET <target> LIBRARY <type library> KIND <COM|AUTO|DLL>
-#                        DIALECT <90|2003> [MODULE <name>] [OUTPUT <file>]
+#                        DIALECT <90|2003> [MODULE <name>] [OUTPUT <file>] [SPLIT]
 #                        [OPTIONS <tarvik options>...] [DEPENDS <files>...])
 #
 # Writes a Fortran module from a type library at build time and adds it to the target's
@@ -11,8 +11,12 @@
 # DIALECT 2003 the target is linked with Tarvik::Runtime (PUBLIC), whose modules the generated
 # one USEs. Each module is written once: add it to one target (a library of generated modules
 # where several programs use it) of the folder that calls this function.
+# SPLIT (DIALECT 2003): one file per module (/SPLIT), which the build compiles in parallel in
+# the order of their USE statements. Which files a library gives is learnt when the project
+# is configured, by a run of tarvik into a folder of its own; a changed library or tarvik
+# configures again.
 function(tarvik_generate_module)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;LIBRARY;KIND;DIALECT;MODULE;OUTPUT"
+    cmake_parse_arguments(PARSE_ARGV 0 arg "SPLIT" "TARGET;LIBRARY;KIND;DIALECT;MODULE;OUTPUT"
                           "OPTIONS;DEPENDS")
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "tarvik_generate_module: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -55,14 +59,26 @@ function(tarvik_generate_module)
         set(output "${CMAKE_CURRENT_BINARY_DIR}/${file}.f90")
     endif()
 
+    set(outputs "${output}")
+    set(split_option)
+    if(arg_SPLIT)
+        if(NOT arg_DIALECT STREQUAL "2003")
+            message(FATAL_ERROR "tarvik_generate_module: SPLIT needs DIALECT 2003")
+        endif()
+        _tarvik_split_files(outputs "${module}" "${output}" "${kind}" "${library_file}${resource}"
+                            ${arg_OPTIONS})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${library_file}")
+        set(split_option /SPLIT)
+    endif()
+
     add_custom_command(
-        OUTPUT "${output}"
-        COMMAND Tarvik::tarvik "/FORTRAN:${arg_DIALECT}" "/KIND:${kind}" "/MODULE:${module}"
-                "/SOURCE:${output}" ${arg_OPTIONS} "${library_file}${resource}"
+        OUTPUT ${outputs}
+        COMMAND Tarvik::tarvik "/FORTRAN:${arg_DIALECT}" ${split_option} "/KIND:${kind}"
+                "/MODULE:${module}" "/SOURCE:${output}" ${arg_OPTIONS} "${library_file}${resource}"
         DEPENDS "${library_file}" "$<TARGET_FILE:Tarvik::tarvik>" ${arg_DEPENDS}
         COMMENT "Writing the Fortran module ${module} from ${library}"
         VERBATIM)
-    target_sources(${arg_TARGET} PRIVATE "${output}")
+    target_sources(${arg_TARGET} PRIVATE ${outputs})
 
     # The generated module's .mod file where the target's users find it.
     get_target_property(module_dir ${arg_TARGET} Fortran_MODULE_DIRECTORY)
@@ -75,3 +91,37 @@ function(tarvik_generate_module)
         target_link_libraries(${arg_TARGET} PUBLIC Tarvik::Runtime)
     endif()
 endfunction()
+
+# The files that /SPLIT writes for a module beside output, in the order to compile them, as the
+# "Compile order" line of a trial run's main file gives them.
+function(_tarvik_split_files result module output kind library)
+    get_target_property(tarvik_program Tarvik::tarvik LOCATION)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${tarvik_program}")
+    cmake_path(GET output FILENAME name)
+    cmake_path(GET output PARENT_PATH folder)
+    set(trial "${CMAKE_CURRENT_BINARY_DIR}/tarvik_split_${module}")
+    file(REMOVE_RECURSE "${trial}")
+    file(MAKE_DIRECTORY "${trial}")
+    execute_process(
+        COMMAND "${tarvik_program}" /FORTRAN:2003 /SPLIT "/KIND:${kind}" "/MODULE:${module}"
+                "/SOURCE:${trial}/${name}" ${ARGN} "${library}"
+        RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    if(NOT status EQUAL 0 OR NOT EXISTS "${trial}/${name}")
+        message(FATAL_ERROR "tarvik_generate_module: ${module} could not be written: ${said}")
+    endif()
+    file(STRINGS "${trial}/${name}" order REGEX "^! Compile order[^:]*: " LIMIT_COUNT 1)
+    file(REMOVE_RECURSE "${trial}")
+    string(REGEX REPLACE "^! Compile order[^:]*: " "" order "${order}")
+    string(STRIP "${order}" order)
+    separate_arguments(files UNIX_COMMAND "${order}")
+    set(paths)
+    foreach(file IN LISTS files)
+        if(file STREQUAL name)
+            list(APPEND paths "${output}")
+        else()
+            list(APPEND paths "${folder}/${file}")
+        endif()
+    endforeach()
+    set(${result} "${paths}" PARENT_SCOPE)
+endfunction()
+

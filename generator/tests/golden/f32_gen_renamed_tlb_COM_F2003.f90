@@ -24,7 +24,7 @@ MODULE f32_gen_renamed_tlb_COM_F2003_TYPES
     END TYPE FRAME
 END MODULE
 
-MODULE f32_gen_renamed_tlb_COM_F2003
+MODULE f32_gen_renamed_tlb_COM_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f32_gen_renamed_tlb_COM_F2003_TYPES
     USE KFWINTY
@@ -63,17 +63,14 @@ MODULE f32_gen_renamed_tlb_COM_F2003
             INTEGER(C_INT) :: IFramer_GetFrame_
         END FUNCTION IFramer_GetFrame_
     END INTERFACE
-    ABSTRACT INTERFACE
-        FUNCTION IFramer_SetBounds_(OBJECT_, bounds) BIND(C)
-            IMPORT
-            !GCC$ ATTRIBUTES STDCALL :: IFramer_SetBounds_
-            INTEGER(C_INTPTR_T), VALUE :: OBJECT_
-            TYPE(RectangleWithCornersGivenInTheCoordinatesOfTheCanvasThat_EC3C72) :: bounds
-            INTEGER(C_INT) :: IFramer_SetBounds_
-        END FUNCTION IFramer_SetBounds_
-    END INTERFACE
+END MODULE
 
-    ! Module procedures
+MODULE f32_gen_renamed_tlb_COM_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f32_gen_renamed_tlb_COM_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: IFramer_GetBounds, IFramer_GetFrame, IFramer_SetBounds
 CONTAINS
     FUNCTION IFramer_GetBounds(OBJECT_, bounds) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -109,7 +106,7 @@ CONTAINS
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
         TYPE(RectangleWithCornersGivenInTheCoordinatesOfTheCanvasThat_EC3C72), INTENT(IN) :: bounds
         INTEGER(C_INT) :: RESULT_
-        PROCEDURE(IFramer_SetBounds_), POINTER :: METHOD_
+        PROCEDURE(IFramer_GetBounds_), POINTER :: METHOD_
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
@@ -117,4 +114,11 @@ CONTAINS
         CALL C_F_PROCPOINTER(ENTRIES_(3 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, bounds)
     END FUNCTION IFramer_SetBounds
+END MODULE
+
+MODULE f32_gen_renamed_tlb_COM_F2003
+    USE f32_gen_renamed_tlb_COM_F2003_D
+    USE f32_gen_renamed_tlb_COM_F2003_D, ONLY: IFramer_GetBounds_, IFramer_SetBounds_ => IFramer_GetBounds_
+    USE f32_gen_renamed_tlb_COM_F2003_G01
+    IMPLICIT NONE
 END MODULE

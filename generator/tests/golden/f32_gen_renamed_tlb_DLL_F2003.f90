@@ -19,7 +19,7 @@ MODULE f32_gen_renamed_tlb_DLL_F2003_TYPES
     END TYPE RectangleWithCornersGivenInTheCoordinatesOfTheCanvasThat_EC3C72
 END MODULE
 
-MODULE f32_gen_renamed_tlb_DLL_F2003
+MODULE f32_gen_renamed_tlb_DLL_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f32_gen_renamed_tlb_DLL_F2003_TYPES
     USE KFWINTY
@@ -42,4 +42,9 @@ MODULE f32_gen_renamed_tlb_DLL_F2003
             INTEGER(C_INT) :: InflateBounds
         END FUNCTION InflateBounds
     END INTERFACE
+END MODULE
+
+MODULE f32_gen_renamed_tlb_DLL_F2003
+    USE f32_gen_renamed_tlb_DLL_F2003_D
+    IMPLICIT NONE
 END MODULE

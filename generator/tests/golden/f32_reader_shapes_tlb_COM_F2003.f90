@@ -48,7 +48,7 @@ MODULE f32_reader_shapes_tlb_COM_F2003_TYPES
     END TYPE Everything
 END MODULE
 
-MODULE f32_reader_shapes_tlb_COM_F2003
+MODULE f32_reader_shapes_tlb_COM_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f32_reader_shapes_tlb_COM_F2003_TYPES
     USE KFWINTY
@@ -233,17 +233,16 @@ MODULE f32_reader_shapes_tlb_COM_F2003
             INTEGER(C_INT) :: IShapeDual_GetName_
         END FUNCTION IShapeDual_GetName_
     END INTERFACE
-    ABSTRACT INTERFACE
-        FUNCTION IShapeDual_SetName_(OBJECT_, v) BIND(C)
-            IMPORT
-            !GCC$ ATTRIBUTES STDCALL :: IShapeDual_SetName_
-            INTEGER(C_INTPTR_T), VALUE :: OBJECT_
-            INTEGER(C_INTPTR_T), VALUE :: v
-            INTEGER(C_INT) :: IShapeDual_SetName_
-        END FUNCTION IShapeDual_SetName_
-    END INTERFACE
+END MODULE
 
-    ! Module procedures
+MODULE f32_reader_shapes_tlb_COM_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f32_reader_shapes_tlb_COM_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: IShapeCalls_Arrays, IShapeCalls_Defaults, IShapeCalls_GetSize, IShapeCalls_Imported, IShapeCalls_Many,&
+        IShapeCalls_Optional, IShapeCalls_Plain, IShapeCalls_Secret, IShapeCalls_SetSize, IShapeCalls_SetSize1,&
+        IShapeDerived_NoResult, IShapeDerived_WithLocale, IShapeDual_Area, IShapeDual_GetName, IShapeDual_SetName
 CONTAINS
     FUNCTION IShapeCalls_Arrays(OBJECT_, values, record, both) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -567,7 +566,7 @@ CONTAINS
         CHARACTER(LEN=*), INTENT(IN) :: v
         INTEGER(C_INTPTR_T) :: v_BSTR_
         INTEGER(C_INT) :: RESULT_
-        PROCEDURE(IShapeDual_SetName_), POINTER :: METHOD_
+        PROCEDURE(IShapeCalls_SetSize1_), POINTER :: METHOD_
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
@@ -577,4 +576,11 @@ CONTAINS
         RESULT_ = METHOD_(OBJECT_, v_BSTR_)
         CALL SysFreeString(v_BSTR_)
     END FUNCTION IShapeDual_SetName
+END MODULE
+
+MODULE f32_reader_shapes_tlb_COM_F2003
+    USE f32_reader_shapes_tlb_COM_F2003_D
+    USE f32_reader_shapes_tlb_COM_F2003_D, ONLY: IShapeCalls_SetSize1_, IShapeDual_SetName_ => IShapeCalls_SetSize1_
+    USE f32_reader_shapes_tlb_COM_F2003_G01
+    IMPLICIT NONE
 END MODULE

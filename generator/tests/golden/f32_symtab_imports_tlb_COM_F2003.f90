@@ -16,7 +16,7 @@ MODULE f32_symtab_imports_tlb_COM_F2003_TYPES
     END TYPE FontHolder
 END MODULE
 
-MODULE f32_symtab_imports_tlb_COM_F2003
+MODULE f32_symtab_imports_tlb_COM_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f32_symtab_imports_tlb_COM_F2003_TYPES
     USE KFWINTY
@@ -42,8 +42,14 @@ MODULE f32_symtab_imports_tlb_COM_F2003
             INTEGER(C_INT) :: IUsesFont_SetFont_
         END FUNCTION IUsesFont_SetFont_
     END INTERFACE
+END MODULE
 
-    ! Module procedures
+MODULE f32_symtab_imports_tlb_COM_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f32_symtab_imports_tlb_COM_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: IUsesFont_SetFont
 CONTAINS
     FUNCTION IUsesFont_SetFont(OBJECT_, font, size, holder) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -59,4 +65,10 @@ CONTAINS
         CALL C_F_PROCPOINTER(ENTRIES_(3 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, font, size, holder)
     END FUNCTION IUsesFont_SetFont
+END MODULE
+
+MODULE f32_symtab_imports_tlb_COM_F2003
+    USE f32_symtab_imports_tlb_COM_F2003_D
+    USE f32_symtab_imports_tlb_COM_F2003_G01
+    IMPLICIT NONE
 END MODULE

@@ -29,7 +29,7 @@ MODULE f32_symtab_shapes_tlb_AUTO_F2003_TYPES
     END TYPE Ring
 END MODULE
 
-MODULE f32_symtab_shapes_tlb_AUTO_F2003
+MODULE f32_symtab_shapes_tlb_AUTO_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f32_symtab_shapes_tlb_AUTO_F2003_TYPES
     USE KFWINTY
@@ -61,8 +61,15 @@ MODULE f32_symtab_shapes_tlb_AUTO_F2003
 
     ! Interfaces
     ! U_ShapeEvents_Fired: a member of an outgoing interface, which the program implements
+END MODULE
 
-    ! Module procedures
+MODULE f32_symtab_shapes_tlb_AUTO_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f32_symtab_shapes_tlb_AUTO_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: IShape_Blend, IShape_Count, IShape_GetColor, IShape_Hidden2, IShape_Names, IShape_SetColor, IShape_SetColor1,&
+        IShape__Reset
 CONTAINS
     ! DPlainDisp_Grow: an argument of a type that IDispatch cannot pass; left out
     ! IShape_Attach: an argument of a type that IDispatch cannot pass; left out
@@ -167,4 +174,10 @@ CONTAINS
         CALL AUTODeallocateInvokeArgs(ARGS_)
         IF (PRESENT(STATUS_)) STATUS_ = HR_
     END SUBROUTINE IShape__Reset
+END MODULE
+
+MODULE f32_symtab_shapes_tlb_AUTO_F2003
+    USE f32_symtab_shapes_tlb_AUTO_F2003_D
+    USE f32_symtab_shapes_tlb_AUTO_F2003_G01
+    IMPLICIT NONE
 END MODULE

@@ -17,7 +17,7 @@ MODULE f64_gen_alphabet_tlb_COM_F2003_TYPES
     END TYPE Pair
 END MODULE
 
-MODULE f64_gen_alphabet_tlb_COM_F2003
+MODULE f64_gen_alphabet_tlb_COM_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f64_gen_alphabet_tlb_COM_F2003_TYPES
     USE KFWINTY
@@ -63,8 +63,14 @@ MODULE f64_gen_alphabet_tlb_COM_F2003
             INTEGER(C_INT) :: ILetters_Swap_
         END FUNCTION ILetters_Swap_
     END INTERFACE
+END MODULE
 
-    ! Module procedures
+MODULE f64_gen_alphabet_tlb_COM_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f64_gen_alphabet_tlb_COM_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: ILetters_Spell, ILetters_Swap
 CONTAINS
     FUNCTION ILetters_Spell(OBJECT_, U_count, U_count_, result) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -95,4 +101,10 @@ CONTAINS
         CALL C_F_PROCPOINTER(ENTRIES_(4 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_, Pair_)
     END FUNCTION ILetters_Swap
+END MODULE
+
+MODULE f64_gen_alphabet_tlb_COM_F2003
+    USE f64_gen_alphabet_tlb_COM_F2003_D
+    USE f64_gen_alphabet_tlb_COM_F2003_G01
+    IMPLICIT NONE
 END MODULE

@@ -32,7 +32,7 @@ MODULE f64_gen_defaults_tlb_AUTO_F2003_TYPES
     END TYPE HyperLong
 END MODULE
 
-MODULE f64_gen_defaults_tlb_AUTO_F2003
+MODULE f64_gen_defaults_tlb_AUTO_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f64_gen_defaults_tlb_AUTO_F2003_TYPES
     USE KFWINTY
@@ -51,8 +51,14 @@ MODULE f64_gen_defaults_tlb_AUTO_F2003
     INTEGER(C_INT), PARAMETER :: omReading = 1
     INTEGER(C_INT), PARAMETER :: omWriting = 2
     INTEGER(C_INT), PARAMETER :: omAppending = 8
+END MODULE
 
-    ! Module procedures
+MODULE f64_gen_defaults_tlb_AUTO_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f64_gen_defaults_tlb_AUTO_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: IDefaults_Measure, IDefaults_OpenText, IDefaults_Remove, IDefaults_Tag
 CONTAINS
     SUBROUTINE IDefaults_Measure(OBJECT_, scale, offset, unit, big, RESULT_, STATUS_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -125,4 +131,10 @@ CONTAINS
         IF (PRESENT(STATUS_)) STATUS_ = HR_
     END SUBROUTINE IDefaults_Tag
     ! IDefaults_Widen: an argument of a type that IDispatch cannot pass; left out
+END MODULE
+
+MODULE f64_gen_defaults_tlb_AUTO_F2003
+    USE f64_gen_defaults_tlb_AUTO_F2003_D
+    USE f64_gen_defaults_tlb_AUTO_F2003_G01
+    IMPLICIT NONE
 END MODULE

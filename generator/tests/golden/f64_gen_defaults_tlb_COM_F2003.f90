@@ -32,7 +32,7 @@ MODULE f64_gen_defaults_tlb_COM_F2003_TYPES
     END TYPE HyperLong
 END MODULE
 
-MODULE f64_gen_defaults_tlb_COM_F2003
+MODULE f64_gen_defaults_tlb_COM_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f64_gen_defaults_tlb_COM_F2003_TYPES
     USE KFWINTY
@@ -113,8 +113,14 @@ MODULE f64_gen_defaults_tlb_COM_F2003
             INTEGER(C_INT) :: IDefaults_Widen_
         END FUNCTION IDefaults_Widen_
     END INTERFACE
+END MODULE
 
-    ! Module procedures
+MODULE f64_gen_defaults_tlb_COM_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f64_gen_defaults_tlb_COM_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: IDefaults_Measure, IDefaults_OpenText, IDefaults_Remove, IDefaults_Tag, IDefaults_Widen
 CONTAINS
     FUNCTION IDefaults_Measure(OBJECT_, scale, offset, unit, big, total) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -266,4 +272,10 @@ CONTAINS
             wide = TRANSFER(SPREAD(0_C_INT8_T, 1, C_SIZEOF(wide)), wide)
         END IF
     END FUNCTION IDefaults_Widen
+END MODULE
+
+MODULE f64_gen_defaults_tlb_COM_F2003
+    USE f64_gen_defaults_tlb_COM_F2003_D
+    USE f64_gen_defaults_tlb_COM_F2003_G01
+    IMPLICIT NONE
 END MODULE

@@ -16,7 +16,7 @@ MODULE f64_gen_names_tlb_AUTO_F2003_TYPES
     END TYPE PLACE
 END MODULE
 
-MODULE f64_gen_names_tlb_AUTO_F2003
+MODULE f64_gen_names_tlb_AUTO_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f64_gen_names_tlb_AUTO_F2003_TYPES
     USE KFWINTY
@@ -38,8 +38,14 @@ MODULE f64_gen_names_tlb_AUTO_F2003
     ! Original name: None
     INTEGER(C_INT), PARAMETER :: tagFillStyle_None = 0
     INTEGER(C_INT), PARAMETER :: Solid = 1
+END MODULE
 
-    ! Module procedures
+MODULE f64_gen_names_tlb_AUTO_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f64_gen_names_tlb_AUTO_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: IAutoShape_Paint, IAutoShape_Resize
 CONTAINS
     ! IAutoShape_Move: an argument of a type that IDispatch cannot pass; left out
     SUBROUTINE IAutoShape_Paint(OBJECT_, Present_, invokeargs_, STATUS_)
@@ -70,4 +76,10 @@ CONTAINS
         CALL AUTODeallocateInvokeArgs(ARGS_)
         IF (PRESENT(STATUS_)) STATUS_ = HR_
     END SUBROUTINE IAutoShape_Resize
+END MODULE
+
+MODULE f64_gen_names_tlb_AUTO_F2003
+    USE f64_gen_names_tlb_AUTO_F2003_D
+    USE f64_gen_names_tlb_AUTO_F2003_G01
+    IMPLICIT NONE
 END MODULE

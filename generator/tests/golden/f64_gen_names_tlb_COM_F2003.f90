@@ -16,7 +16,7 @@ MODULE f64_gen_names_tlb_COM_F2003_TYPES
     END TYPE PLACE
 END MODULE
 
-MODULE f64_gen_names_tlb_COM_F2003
+MODULE f64_gen_names_tlb_COM_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f64_gen_names_tlb_COM_F2003_TYPES
     USE KFWINTY
@@ -142,16 +142,15 @@ MODULE f64_gen_names_tlb_COM_F2003
             INTEGER(C_INT) :: IShape_Open_
         END FUNCTION IShape_Open_
     END INTERFACE
-    ABSTRACT INTERFACE
-        FUNCTION Shape_Draw_(OBJECT_, flags) BIND(C)
-            IMPORT
-            INTEGER(C_INTPTR_T), VALUE :: OBJECT_
-            INTEGER(C_INT), VALUE :: flags
-            INTEGER(C_INT) :: Shape_Draw_
-        END FUNCTION Shape_Draw_
-    END INTERFACE
+END MODULE
 
-    ! Module procedures
+MODULE f64_gen_names_tlb_COM_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f64_gen_names_tlb_COM_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: U_Shape_Draw, IAutoShape_Move, IAutoShape_Paint, IAutoShape_Resize, IShape_AddChild, IShape_MoveTo,&
+        IShape_NotifyObserversThatTheShapeWasMovedAcrossTheBoun_E5AE38, IShape_Open
 CONTAINS
     FUNCTION U_Shape_Draw(OBJECT_, flags) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -288,16 +287,12 @@ CONTAINS
         CALL SysFreeString(WriteResPassword_BSTR_)
         CALL SysFreeString(Delimiter_BSTR_)
     END FUNCTION IShape_Open
-    FUNCTION Shape_Draw(OBJECT_, flags) RESULT(RESULT_)
-        INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
-        INTEGER(C_INT), INTENT(IN) :: flags
-        INTEGER(C_INT) :: RESULT_
-        PROCEDURE(Shape_Draw_), POINTER :: METHOD_
-        TYPE(C_PTR), POINTER :: TABLE_
-        TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
-        CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
-        CALL C_F_POINTER(TABLE_, ENTRIES_, [3 + 1])
-        CALL C_F_PROCPOINTER(ENTRIES_(3 + 1), METHOD_)
-        RESULT_ = METHOD_(OBJECT_, flags)
-    END FUNCTION Shape_Draw
+END MODULE
+
+MODULE f64_gen_names_tlb_COM_F2003
+    USE f64_gen_names_tlb_COM_F2003_D
+    USE f64_gen_names_tlb_COM_F2003_D, ONLY: U_Shape_Draw_, Shape_Draw_ => U_Shape_Draw_
+    USE f64_gen_names_tlb_COM_F2003_G01
+    USE f64_gen_names_tlb_COM_F2003_G01, ONLY: U_Shape_Draw, Shape_Draw => U_Shape_Draw
+    IMPLICIT NONE
 END MODULE

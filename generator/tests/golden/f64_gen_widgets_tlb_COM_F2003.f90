@@ -34,7 +34,7 @@ MODULE f64_gen_widgets_tlb_COM_F2003_TYPES
     END TYPE U__WIDL_gen_widgets_generated_name_00000000
 END MODULE
 
-MODULE f64_gen_widgets_tlb_COM_F2003
+MODULE f64_gen_widgets_tlb_COM_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f64_gen_widgets_tlb_COM_F2003_TYPES
     USE KFWINTY
@@ -170,8 +170,15 @@ MODULE f64_gen_widgets_tlb_COM_F2003
             INTEGER(C_INTPTR_T) :: IWidget_label_
         END FUNCTION IWidget_label_
     END INTERFACE
+END MODULE
 
-    ! Module procedures
+MODULE f64_gen_widgets_tlb_COM_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f64_gen_widgets_tlb_COM_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: IAutoWidget_Getcount, IAutoWidget_Resize, IAutoWidget_SetItem, IWidget_GetInfo, IWidget_GetName, IWidget_QueryThing,&
+        IWidget_SetCorners, IWidget_SetStyle, IWidget_SetTitle, IWidget_SwapName, IWidget_Values, IWidget_label
 CONTAINS
     FUNCTION IAutoWidget_Getcount(OBJECT_, count) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -402,4 +409,10 @@ CONTAINS
         CALL C_F_PROCPOINTER(ENTRIES_(11 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_)
     END FUNCTION IWidget_label
+END MODULE
+
+MODULE f64_gen_widgets_tlb_COM_F2003
+    USE f64_gen_widgets_tlb_COM_F2003_D
+    USE f64_gen_widgets_tlb_COM_F2003_G01
+    IMPLICIT NONE
 END MODULE

@@ -29,7 +29,7 @@ MODULE f64_symtab_shapes_tlb_COM_F2003_TYPES
     END TYPE Ring
 END MODULE
 
-MODULE f64_symtab_shapes_tlb_COM_F2003
+MODULE f64_symtab_shapes_tlb_COM_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f64_symtab_shapes_tlb_COM_F2003_TYPES
     USE KFWINTY
@@ -150,23 +150,15 @@ MODULE f64_symtab_shapes_tlb_COM_F2003
             INTEGER(C_INT) :: IShape_SetColor_
         END FUNCTION IShape_SetColor_
     END INTERFACE
-    ABSTRACT INTERFACE
-        FUNCTION IShape_SetColor1_(OBJECT_, value) BIND(C)
-            IMPORT
-            INTEGER(C_INTPTR_T), VALUE :: OBJECT_
-            INTEGER(C_INT) :: value
-            INTEGER(C_INT) :: IShape_SetColor1_
-        END FUNCTION IShape_SetColor1_
-    END INTERFACE
-    ABSTRACT INTERFACE
-        FUNCTION IShape__Reset_(OBJECT_) BIND(C)
-            IMPORT
-            INTEGER(C_INTPTR_T), VALUE :: OBJECT_
-            INTEGER(C_INT) :: IShape__Reset_
-        END FUNCTION IShape__Reset_
-    END INTERFACE
+END MODULE
 
-    ! Module procedures
+MODULE f64_symtab_shapes_tlb_COM_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f64_symtab_shapes_tlb_COM_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: IPlain_Move, IPlain_Paint, IShape_Attach, IShape_Blend, IShape_Count, IShape_Draw, IShape_GetColor, IShape_Hidden2,&
+        IShape_Names, IShape_SetColor, IShape_SetColor1, IShape__Reset
 CONTAINS
     FUNCTION IPlain_Move(OBJECT_, dx, to) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
@@ -313,7 +305,7 @@ CONTAINS
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
         INTEGER(C_INT), INTENT(IN) :: value
         INTEGER(C_INT) :: RESULT_
-        PROCEDURE(IShape_SetColor1_), POINTER :: METHOD_
+        PROCEDURE(IShape_GetColor_), POINTER :: METHOD_
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
@@ -324,7 +316,7 @@ CONTAINS
     FUNCTION IShape__Reset(OBJECT_) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
         INTEGER(C_INT) :: RESULT_
-        PROCEDURE(IShape__Reset_), POINTER :: METHOD_
+        PROCEDURE(IShape_Hidden2_), POINTER :: METHOD_
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
@@ -332,4 +324,12 @@ CONTAINS
         CALL C_F_PROCPOINTER(ENTRIES_(16 + 1), METHOD_)
         RESULT_ = METHOD_(OBJECT_)
     END FUNCTION IShape__Reset
+END MODULE
+
+MODULE f64_symtab_shapes_tlb_COM_F2003
+    USE f64_symtab_shapes_tlb_COM_F2003_D
+    USE f64_symtab_shapes_tlb_COM_F2003_D, ONLY: IShape_GetColor_, IShape_SetColor1_ => IShape_GetColor_, IShape_Hidden2_,&
+        IShape__Reset_ => IShape_Hidden2_
+    USE f64_symtab_shapes_tlb_COM_F2003_G01
+    IMPLICIT NONE
 END MODULE

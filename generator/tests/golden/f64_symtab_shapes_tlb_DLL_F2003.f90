@@ -16,7 +16,7 @@ MODULE f64_symtab_shapes_tlb_DLL_F2003_TYPES
     END TYPE PointRec
 END MODULE
 
-MODULE f64_symtab_shapes_tlb_DLL_F2003
+MODULE f64_symtab_shapes_tlb_DLL_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f64_symtab_shapes_tlb_DLL_F2003_TYPES
     USE KFWINTY
@@ -60,4 +60,9 @@ MODULE f64_symtab_shapes_tlb_DLL_F2003
             INTEGER(C_INT) :: OpenFile
         END FUNCTION OpenFile
     END INTERFACE
+END MODULE
+
+MODULE f64_symtab_shapes_tlb_DLL_F2003
+    USE f64_symtab_shapes_tlb_DLL_F2003_D
+    IMPLICIT NONE
 END MODULE

@@ -50,22 +50,34 @@ void ForEachEndingSignal(Action action) {
 }
 
 // What the handler needs, prepared before it can run (it may only call async-signal-safe
-// functions). One module is written at a time.
-struct PendingTemporary {
+// functions): the temporary files of the modules being written (one, or a set written
+// together), each in a slot of its own.
+constexpr std::size_t kMaxPending = 32;
+struct PendingSlot {
     int folder = -1;
     char name[NAME_MAX + 1] = {};
+    volatile std::sig_atomic_t used = 0;
+};
+struct PendingTemporary {
+    PendingSlot slots[kMaxPending];
+    std::size_t armed = 0;
     char note[PATH_MAX + 64] = {};
     std::size_t noteLength = 0;
     struct sigaction previous[_NSIG] = {};
     bool installed[_NSIG] = {};
 };
 PendingTemporary g_pending;
-volatile std::sig_atomic_t g_pendingActive = 0;
 
 extern "C" void RemoveTemporaryAndStop(int signalNumber, siginfo_t* info, void*) {
-    if (g_pendingActive) {
-        g_pendingActive = 0;
-        unlinkat(g_pending.folder, g_pending.name, 0);
+    bool removed = false;
+    for (PendingSlot& slot : g_pending.slots) {
+        if (slot.used) {
+            slot.used = 0;
+            unlinkat(slot.folder, slot.name, 0);
+            removed = true;
+        }
+    }
+    if (removed) {
         [[maybe_unused]] const ssize_t ignored =
             write(STDERR_FILENO, g_pending.note, g_pending.noteLength);
     }
@@ -78,13 +90,7 @@ extern "C" void RemoveTemporaryAndStop(int signalNumber, siginfo_t* info, void*)
     raise(signalNumber);
 }
 
-void ArmSignalCleanup(int folder, const std::string& tempName, const std::string& target) {
-    g_pending.folder = folder;
-    std::memcpy(g_pending.name, tempName.c_str(), tempName.size() + 1);
-    const std::string note = "Tarvik stopped by a signal; " + target + " was left as it was\n";
-    g_pending.noteLength = std::min(note.size(), sizeof g_pending.note);
-    std::memcpy(g_pending.note, note.data(), g_pending.noteLength);
-    g_pendingActive = 1;
+void InstallEndingSignalHandlers() {
     ForEachEndingSignal([](int signalNumber) {
         struct sigaction previous {};
         sigaction(signalNumber, nullptr, &previous);
@@ -100,14 +106,35 @@ void ArmSignalCleanup(int folder, const std::string& tempName, const std::string
     });
 }
 
-void DisarmSignalCleanup() {
+// The slot of the temporary file, or -1 when every slot is taken.
+int ArmSignalCleanup(int folder, const std::string& tempName, const std::string& target) {
+    std::size_t slot = 0;
+    while (slot < kMaxPending && g_pending.slots[slot].used)
+        ++slot;
+    if (slot == kMaxPending)
+        return -1;
+    PendingSlot& pending = g_pending.slots[slot];
+    pending.folder = folder;
+    std::memcpy(pending.name, tempName.c_str(), tempName.size() + 1);
+    const std::string note = "Tarvik stopped by a signal; " + target + " was left as it was\n";
+    g_pending.noteLength = std::min(note.size(), sizeof g_pending.note);
+    std::memcpy(g_pending.note, note.data(), g_pending.noteLength);
+    pending.used = 1;
+    if (g_pending.armed++ == 0)
+        InstallEndingSignalHandlers();
+    return static_cast<int>(slot);
+}
+
+void DisarmSignalCleanup(int slot) {
+    g_pending.slots[slot].used = 0;
+    if (--g_pending.armed != 0)
+        return;
     ForEachEndingSignal([](int signalNumber) {
         if (g_pending.installed[signalNumber]) {
             sigaction(signalNumber, &g_pending.previous[signalNumber], nullptr);
             g_pending.installed[signalNumber] = false;
         }
     });
-    g_pendingActive = 0;
 }
 
 // Holds the ending signals back while the temporary file and the handler's record of it
@@ -446,7 +473,13 @@ int CReplacementFile::Create(const std::string& target) {
     m_name = name;
     m_tempName = tempName;
     m_descriptor = fd;
-    ArmSignalCleanup(m_folder, m_tempName, target);
+    m_pendingSlot = ArmSignalCleanup(m_folder, m_tempName, target);
+    if (m_pendingSlot < 0) {
+        close(fd);
+        m_descriptor = -1;
+        Remove();
+        return EMFILE;
+    }
     // The owner first: a change of owner clears the set-user and set-group bits.
     m_ownerError = exists ? KeepOwner(fd, existing) : 0;
     const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
@@ -460,7 +493,7 @@ int CReplacementFile::Create(const std::string& target) {
     return 0;
 }
 
-int CReplacementFile::Replace(int earlierError, const std::string& suffix) {
+int CReplacementFile::Finish(int earlierError) {
     int error = earlierError;
     if (error == 0 && fsync(m_descriptor) != 0)
         error = errno;
@@ -468,8 +501,17 @@ int CReplacementFile::Replace(int earlierError, const std::string& suffix) {
         error = errno ? errno : EIO;
     m_stream = nullptr;
     m_descriptor = -1;
-    const CEndingSignalsHeld held;
-    if (error == 0) {
+    if (error != 0)
+        Remove();
+    return error;
+}
+
+int CReplacementFile::Install(const std::string& suffix) {
+    if (m_tempName.empty())
+        return ENOENT;
+    int error = 0;
+    {
+        const CEndingSignalsHeld held;
         const std::string placeName = m_name + suffix;
         if (placeName.size() > NAME_MAX)
             error = ENAMETOOLONG;
@@ -488,11 +530,15 @@ void CReplacementFile::Remove() {
         m_stream = nullptr;
         m_descriptor = -1;
     }
-    if (!m_tempName.empty()) {
-        unlinkat(m_folder, m_tempName.c_str(), 0);
-        m_tempName.clear();
+    {
+        const CEndingSignalsHeld held;
+        if (!m_tempName.empty()) {
+            unlinkat(m_folder, m_tempName.c_str(), 0);
+            m_tempName.clear();
+        }
+        if (m_pendingSlot >= 0)
+            DisarmSignalCleanup(std::exchange(m_pendingSlot, -1));
     }
-    DisarmSignalCleanup();
     if (m_folder >= 0) {
         close(m_folder);
         m_folder = -1;
