@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -151,7 +152,7 @@ std::string DateLineText(const std::tm& date) {
     return text;
 }
 
-// 2999-12-31T23:59:59Z: the last second that the C libraries of both builds turn into a date.
+// 2999-12-31T23:59:59Z: the last second taken, as the help says.
 constexpr std::int64_t kLastEpochSecond = 32503679999;
 
 } // namespace
@@ -175,15 +176,15 @@ std::optional<std::string> UtcDateOfEpoch(std::string_view seconds) {
     const auto [stop, error] = std::from_chars(seconds.data(), end, value);
     if (error != std::errc() || stop != end || value > kLastEpochSecond)
         return std::nullopt;
-    const std::time_t when = static_cast<std::time_t>(value);
+    // The calendar of the days since 1970, whatever the width of the C library's time_t (32
+    // bits on some 32-bit targets).
+    constexpr std::int64_t kSecondsPerDay = 86400;
+    const std::chrono::year_month_day day{std::chrono::sys_days{
+        std::chrono::days{static_cast<int>(value / kSecondsPerDay)}}};
     std::tm utc{};
-#ifdef _WIN32
-    if (gmtime_s(&utc, &when) != 0)
-        return std::nullopt;
-#else
-    if (!gmtime_r(&when, &utc))
-        return std::nullopt;
-#endif
+    utc.tm_year = static_cast<int>(day.year()) - 1900;
+    utc.tm_mon = static_cast<int>(static_cast<unsigned>(day.month())) - 1;
+    utc.tm_mday = static_cast<int>(static_cast<unsigned>(day.day()));
     return DateLineText(utc);
 }
 
