@@ -37,7 +37,7 @@ void CModuleGenerator::WriteDerivedType(CModuleEntry* entry, const CSymbolTableR
     const std::string typeName =
         chosen ? chosen->name : FortranName(ToAnsi(record.m_name.Get()));
     WriteRenamedNote(chosen, 3);
-    WriteTemplate(Text().typeHeading, {{"docstring", CommentText(ToAnsi(record.m_docString.Get()))},
+    WriteTemplate(Text().typeHeading, {{"docstring", LeadingCommentText(ToAnsi(record.m_docString.Get()))},
                                        {"typename", typeName}});
     ULONG offset = 0;
     for (UINT i = 0; i < record.m_fieldCount; ++i) {

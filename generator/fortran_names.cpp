@@ -297,6 +297,13 @@ bool AddTypeNamesOf(const TYPEDESC& type, const CFortranNames& names, Scope& sco
 
 } // namespace
 
+std::string NameRules::Fortran90Valid(std::string name, bool leading) {
+    name = NameBytesOnly(std::move(name), leading);
+    if (leading && !name.empty() && name[0] >= '0' && name[0] <= '9')
+        name.insert(0, 1, '$');
+    return name;
+}
+
 std::string NameRules::DollarSpelling(std::string name) {
     return FortranName(std::move(name));
 }
@@ -345,7 +352,14 @@ public:
     }
 
 private:
-    std::string Spell(std::string name) const { return m_options.rules.spell(std::move(name)); }
+    std::string Spell(std::string name) const {
+        return m_options.rules.spell(m_options.rules.valid(std::move(name), true));
+    }
+    // Whether the library's name has bytes that no Fortran name may hold, so that the name
+    // written is not the library's and its original goes into a comment.
+    bool MadeValid(const std::string& name, bool leading = true) const {
+        return m_options.rules.valid(name, leading) != name;
+    }
 
     // An argument's name in the dialect's alphabet (name index 1 is the first parameter).
     std::string ArgumentSpelling(const CSymbolTableFunction& function, LONG nameIndex) const {
@@ -364,7 +378,7 @@ private:
                       const Scope& scope) {
         const std::size_t limit = NameLimit(forms);
         if (plain.size() <= limit && IsFree(plain, forms, scope))
-            return ChosenName{std::move(plain), {}};
+            return ChosenName{std::move(plain), MadeValid(original) ? original : std::string()};
         return Rename(original, plain, limit, alternative, forms, scope);
     }
 
@@ -499,8 +513,8 @@ private:
             names.own = Choose(original, Spell(original), std::nullopt, kPlain, m_module);
             m_module.Add(names.own.name);
             m_types.Add(names.own.name);
-            if (names.own.Renamed())
-                m_names.m_renamedTypes.emplace_back(Spell(original), names.own.name);
+            if (names.own.Renamed()) // the type text spells the name as FortranName does
+                m_names.m_renamedTypes.emplace_back(FortranName(original), names.own.name);
 
             m_fields.Reset();
             names.parts.reserve(record->m_fieldCount);
@@ -529,7 +543,15 @@ private:
             std::string original = ToAnsi(name);
             if (original.empty())
                 continue;
-            ChosenName chosen = Choose(std::move(original), Forms{{prefix, ""}}, m_module);
+            ChosenName chosen;
+            if (MadeValid(original, false)) {
+                chosen = Choose(original, m_options.rules.valid(original, false), std::nullopt,
+                                Forms{{prefix, ""}}, m_module);
+                if (!chosen.Renamed())
+                    chosen.original = std::move(original);
+            } else {
+                chosen = Choose(std::move(original), Forms{{prefix, ""}}, m_module);
+            }
             m_module.Add(prefix, chosen.name, "");
             m_names.Entry(*node).own = std::move(chosen);
         }
@@ -581,7 +603,18 @@ private:
             if (use.underscoreInterface)
                 forms.Add({{"", "_"}});
             CFortranNames::NodeNames& names = m_names.Entry(*function);
-            names.own = Choose(Spell(ToAnsi(function->m_procName.Get())), forms, m_module);
+            std::string name = ToAnsi(function->m_procName.Get());
+            if (MadeValid(name)) {
+                // A DLL routine's original is the entry name the library exports.
+                std::string original = function->m_funcDesc.funckind == FUNC_STATIC
+                                           ? DllEntryName(*function)
+                                           : name;
+                names.own = Choose(original, Spell(std::move(name)), std::nullopt, forms, m_module);
+                if (!names.own.Renamed())
+                    names.own.original = std::move(original);
+            } else {
+                names.own = Choose(Spell(std::move(name)), forms, m_module);
+            }
             Occupy(m_module, names.own.name, forms);
             NameArguments(*function, plan, forms, names);
         }

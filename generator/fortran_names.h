@@ -46,8 +46,13 @@ struct ProcedureUse {
 // A dialect's alphabet, which the pass applies before it makes a name unique and short
 // enough, so that each name is chosen once as the dialect writes it.
 struct NameRules {
-    // A name from the library as the dialect writes it: the Fortran 90 text writes a leading
-    // "_" as "$" (FortranName).
+    // A name from the library made of the bytes a name of the dialect may hold: every other
+    // byte becomes "_". leading: the name starts the Fortran name (no prefix before it), so
+    // that a first digit needs a letter or "$" before it; a leading "$" (the table's form of
+    // "_") stays for spell.
+    std::string (*valid)(std::string name, bool leading) = &Fortran90Valid;
+    // A valid name from the library as the dialect writes it: the Fortran 90 text writes a
+    // leading "_" as "$" (FortranName).
     std::string (*spell)(std::string name) = &DollarSpelling;
     // The name of argument n (from 1) that the library leaves unnamed.
     std::string (*unnamedArgument)(long n) = &DollarArgument;
@@ -59,6 +64,7 @@ struct NameRules {
     ProcedureUse (*procedureUse)(bool interfaceBody, bool wrapper, FUNCKIND kind) =
         &Fortran90ProcedureUse;
 
+    static std::string Fortran90Valid(std::string name, bool leading);
     static std::string DollarSpelling(std::string name);
     static ProcedureUse Fortran90ProcedureUse(bool interfaceBody, bool wrapper, FUNCKIND kind);
     static std::string DollarArgument(long n);

@@ -47,6 +47,22 @@ bool IsTableMethod(const CSymbolTableFunction& function) {
     return kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL;
 }
 
+std::string DllEntryName(const CSymbolTableFunction& function) {
+    if (function.m_entryName)
+        return ToAnsi(function.m_entryName.Get());
+    std::string name = ToAnsi(function.m_procName.Get());
+    if (!name.empty() && name[0] == '$')
+        name[0] = '_';
+    return name;
+}
+
+bool IsOrdinalOnly(const CSymbolTableFunction& function) {
+    const bool named =
+        function.m_nameCount >= 1 && !function.m_names.empty() && function.m_names[0];
+    return !function.m_entryName && !named &&
+           ToAnsi(function.m_procName.Get()).starts_with("Routine");
+}
+
 bool IsSubroutine(const CSymbolTableFunction& function) {
     const VARTYPE vt = function.m_funcDesc.elemdescFunc.tdesc.vt;
     return vt == VT_EMPTY || vt == VT_VOID;

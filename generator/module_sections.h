@@ -39,6 +39,12 @@ private:
 };
 
 bool IsTableMethod(const CSymbolTableFunction& function);
+// The name a DLL exports the routine under, as the library gives it; for a routine the table
+// knows by no entry name, the table's name (whose leading "$" stands for "_").
+std::string DllEntryName(const CSymbolTableFunction& function);
+// A DLL routine exported by ordinal only, with no member name either (the table's
+// Routine<n>).
+bool IsOrdinalOnly(const CSymbolTableFunction& function);
 bool IsSubroutine(const CSymbolTableFunction& function);
 
 // A function-table method, a DLL routine or a member of an outgoing interface is declared in

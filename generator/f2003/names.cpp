@@ -21,6 +21,14 @@ std::string Spelling(std::string name) {
     return name;
 }
 
+// A name that begins with a digit gets an "N" before it.
+std::string Valid(std::string name, bool leading) {
+    name = NameBytesOnly(std::move(name), leading);
+    if (leading && !name.empty() && name[0] >= '0' && name[0] <= '9')
+        name.insert(0, 1, 'N');
+    return name;
+}
+
 std::string UnnamedArgument(long n) {
     return "ARG" + std::to_string(n) + "_";
 }
@@ -55,6 +63,7 @@ ProcedureUse StandardProcedureUse(bool interfaceBody, bool wrapper, FUNCKIND kin
 
 NameRules StandardNameRules() {
     NameRules rules;
+    rules.valid = &Valid;
     rules.spell = &Spelling;
     rules.unnamedArgument = &UnnamedArgument;
     rules.procedureUse = &StandardProcedureUse;
@@ -83,7 +92,7 @@ std::string Folded(std::string name) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "\"" + QuotedText(text) + "\"";
+    return "\"" + ConstantText(text, '"') + "\"";
 }
 
 } // namespace tarvik::f2003

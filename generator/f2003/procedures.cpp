@@ -18,22 +18,6 @@ namespace {
 
 constexpr int kReaderPointerSize = 8;
 
-// The routine's entry name in its DLL: the table's name, in which a leading "$" stands for
-// the entry's "_".
-std::string EntryName(const CSymbolTableFunction& function) {
-    std::string name = ToAnsi(function.m_procName.Get());
-    if (!name.empty() && name[0] == '$')
-        name[0] = '_';
-    return name;
-}
-
-// A routine known by its ordinal alone, which the table names Routine<n>.
-bool IsOrdinalOnly(const CSymbolTableFunction& function) {
-    const bool named =
-        function.m_nameCount >= 1 && !function.m_names.empty() && function.m_names[0];
-    return !named && ToAnsi(function.m_procName.Get()).starts_with("Routine");
-}
-
 std::vector<std::string> NamesOf(const std::vector<Parameter>& params) {
     std::vector<std::string> names;
     for (const Parameter& p : params)
@@ -318,7 +302,7 @@ void WriteInterface(CFortran2003Generator& generator, const CSymbolTableFunction
                      ": exported by ordinal only, no entry name to link with; left out");
             return;
         }
-        binding = "BIND(C, NAME=" + Quoted(EntryName(function)) + ")";
+        binding = "BIND(C, NAME=" + Quoted(DllEntryName(function)) + ")";
     }
     out.Line(table ? "ABSTRACT INTERFACE" : "INTERFACE");
     {
