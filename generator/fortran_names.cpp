@@ -441,12 +441,18 @@ private:
 
     void ReserveSupportNames() {
         m_module.Add("INT_PTR_KIND");
+        const NameRules& rules = m_options.rules;
+        const auto either = [](const std::vector<std::string>& all,
+                               const std::vector<std::string>& met) -> const auto& {
+            return all.empty() ? met : all;
+        };
+        m_module.Add(rules.moduleScope);
         if (m_options.windowsTypes)
-            m_module.Add(WindowsTypesNames());
+            m_module.Add(either(rules.windowsTypesNames, WindowsTypesNames()));
         if (m_options.automation)
-            m_module.Add(AutomationNames());
+            m_module.Add(either(rules.automationNames, AutomationNames()));
         if (m_options.com)
-            m_module.Add(ComNames());
+            m_module.Add(either(rules.comNames, ComNames()));
         // A module-level name would hide an intrinsic from every body that calls it.
         std::array<bool, kBodyKinds> reserved{};
         for (const ProcedurePlan& plan : m_plans) {

@@ -59,6 +59,13 @@ struct NameRules {
     // The names every procedure's scope holds besides the pass's own: what the dialect's
     // bodies declare and call. An argument of such a name gets "_" after it.
     std::vector<std::string> procedureScope;
+    // The names every module's scope holds: those of the intrinsic modules it USEs.
+    std::vector<std::string> moduleScope;
+    // Every public name of each support module, which a module that USEs it cannot declare;
+    // when empty, the names of it that generated text meets.
+    std::vector<std::string> windowsTypesNames;
+    std::vector<std::string> comNames;
+    std::vector<std::string> automationNames;
     // What the dialect writes for a function that gets an interface body and/or a wrapper
     // (the Fortran 90 text: interface N with routine pointer N_PTR, wrapper $N).
     ProcedureUse (*procedureUse)(bool interfaceBody, bool wrapper, FUNCKIND kind) =

@@ -1,6 +1,7 @@
 #include "generator/f2003/names.h"
 
 #include "generator/fortran_text.h"
+#include "support_module_names.inc"
 
 #include <algorithm>
 #include <cctype>
@@ -48,6 +49,17 @@ const char* const kBodyNames[] = {
     "RESULT_", "STATUS_", "HR_", "ARGS_", "METHOD_", "TABLE_", "ENTRIES_", "LENGTH_",
     "ADDRESS_", "CHARS_"};
 
+// What every module USEs from ISO_C_BINDING.
+const char* const kIsoCBindingNames[] = {
+    "C_INT", "C_SHORT", "C_LONG", "C_LONG_LONG", "C_SIGNED_CHAR", "C_SIZE_T", "C_INT8_T",
+    "C_INT16_T", "C_INT32_T", "C_INT64_T", "C_INT_LEAST8_T", "C_INT_LEAST16_T", "C_INT_LEAST32_T",
+    "C_INT_LEAST64_T", "C_INT_FAST8_T", "C_INT_FAST16_T", "C_INT_FAST32_T", "C_INT_FAST64_T",
+    "C_INTMAX_T", "C_INTPTR_T", "C_PTRDIFF_T", "C_FLOAT", "C_DOUBLE", "C_LONG_DOUBLE",
+    "C_FLOAT_COMPLEX", "C_DOUBLE_COMPLEX", "C_LONG_DOUBLE_COMPLEX", "C_BOOL", "C_CHAR",
+    "C_NULL_CHAR", "C_ALERT", "C_BACKSPACE", "C_FORM_FEED", "C_NEW_LINE", "C_CARRIAGE_RETURN",
+    "C_HORIZONTAL_TAB", "C_VERTICAL_TAB", "C_PTR", "C_FUNPTR", "C_NULL_PTR", "C_NULL_FUNPTR",
+    "C_ASSOCIATED", "C_F_POINTER", "C_F_PROCPOINTER", "C_LOC", "C_FUNLOC", "C_SIZEOF"};
+
 // A wrapper N, and the interface N_ it calls (an abstract interface of a function-table
 // method, the BIND(C) interface of a DLL routine with a wrapper); a DLL routine without one
 // is its interface N.
@@ -68,6 +80,11 @@ NameRules StandardNameRules() {
     rules.unnamedArgument = &UnnamedArgument;
     rules.procedureUse = &StandardProcedureUse;
     rules.procedureScope.assign(std::begin(kBodyNames), std::end(kBodyNames));
+    // A module's own name may not repeat a name of a module it USEs.
+    rules.moduleScope.assign(std::begin(kIsoCBindingNames), std::end(kIsoCBindingNames));
+    rules.windowsTypesNames = {TARVIK_KFWINTY_PUBLIC_NAMES};
+    rules.comNames = {TARVIK_KFCOM_PUBLIC_NAMES};
+    rules.automationNames = {TARVIK_KFAUTO_PUBLIC_NAMES};
     return rules;
 }
 

@@ -1,7 +1,12 @@
 // The naming pass: names that Fortran would refuse are replaced, every other name is kept.
 #include "generator/fortran_names.h"
 
+#include "generator/f2003/names.h"
 #include "generator/tests/table_builder.h"
+
+#include <fstream>
+#include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +288,105 @@ TEST(FortranNames, ConstantsAndTypesOfTheSameNameWithoutCase) {
     EXPECT_EQ(names.Constant(b)->name, "WIDGET_2");
     EXPECT_NE(names.Type(lower)->name == "rect", names.Type(upper)->name == "RECT");
     EXPECT_EQ(names.Field(upper, 1)->name, "X_");
+}
+
+// Names from the library with bytes that no Fortran name holds: DLL entry names, decorated
+// names, UTF-8 bytes, line ends, quotes. Each becomes a name of letters, digits and "_" (the
+// dialect's "$" or "U_" first) with the original kept for its comment, in both dialects.
+TEST(FortranNames, LibraryNamesBecomeValidNamesWithTheOriginalKept) {
+    struct Case {
+        const char* library;
+        const char* fortran90;
+        const char* standard;
+    };
+    const Case cases[] = {
+        {"Scale@8", "Scale_8", "Scale_8"},
+        {"?Reset@@YGXH@Z", "$Reset__YGXH_Z", "U_Reset__YGXH_Z"},
+        {"Version.Get", "Version_Get", "Version_Get"},
+        {"Gr\xC3\xB6\xC3\x9F" "e", "Gr____e", "Gr____e"},
+        {"Two\nLines", "Two_Lines", "Two_Lines"},
+        {"it's \"quoted\" & !", "it_s__quoted_____", "it_s__quoted_____"},
+        {"8Ball", "$8Ball", "N8Ball"},
+        {"Mid$Dollar", "Mid_Dollar", "Mid_Dollar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        for (const bool standard : {false, true}) {
+            NamingOptions options = ComOptions();
+            if (standard)
+                options.rules = f2003::StandardNameRules();
+            // The table keys items by name: the routine in one table, the types in another.
+            CSymbolTable routines;
+            auto& routine = AddFunction(routines, {c.library, FUNC_STATIC, Base(VT_I4),
+                                                   {{c.library, Base(VT_I4)}}});
+            CSymbolTable types;
+            auto& record = AddRecord(types, c.library, 4, {{c.library, Base(VT_I4), 0}});
+            CSymbolTable enums;
+            auto& colors = AddEnum(enums, "Colors", {{c.library, 0}});
+            const CFortranNames routineNames = CFortranNames::Assign(routines, options);
+            const CFortranNames typeNames = CFortranNames::Assign(types, options);
+            const CFortranNames enumNames = CFortranNames::Assign(enums, options);
+            const std::string expected = standard ? c.standard : c.fortran90;
+            int item = 0;
+            for (const ChosenName* chosen :
+                 {routineNames.Procedure(routine), routineNames.Argument(routine, 1),
+                  typeNames.Type(record), typeNames.Field(record, 0), enumNames.Member(colors, 0)}) {
+                ASSERT_NE(chosen, nullptr) << "item " << item;
+                EXPECT_TRUE(chosen->name == expected || chosen->name.starts_with(expected + "_"))
+                    << "item " << item << ": " << chosen->name << (standard ? " (standard)" : "");
+                EXPECT_EQ(chosen->original, c.library) << "item " << item;
+                ++item;
+            }
+        }
+    }
+}
+
+// The names the support modules declare public, read from their sources: none of them may be
+// declared again by a module of the standard dialect that USEs them.
+std::set<std::string> PublicNamesOf(const std::string& source) {
+    std::ifstream in(source);
+    std::set<std::string> names;
+    const std::regex publicLine(R"(^\s*PUBLIC\s*::(.*)$)");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch match;
+        if (!std::regex_match(line, match, publicLine))
+            continue;
+        std::string list = match[1];
+        std::string name;
+        for (const char c : list + ",") {
+            if (c == ',') {
+                if (!name.empty())
+                    names.insert(name);
+                name.clear();
+            } else if (c != ' ' && c != '\t') {
+                name += c;
+            }
+        }
+    }
+    return names;
+}
+
+TEST(FortranNames, StandardDialectReservesEveryPublicNameOfTheSupportModules) {
+    const NameRules rules = f2003::StandardNameRules();
+    const std::pair<const char*, const std::vector<std::string>*> modules[] = {
+        {"kfwinty.f90", &rules.windowsTypesNames},
+        {"kfcom.f90", &rules.comNames},
+        {"kfauto.f90", &rules.automationNames}};
+    for (const auto& [file, reserved] : modules) {
+        SCOPED_TRACE(file);
+        const std::set<std::string> publicNames =
+            PublicNamesOf(std::string(TARVIK_SOURCE_DIR) + "/runtime/" + file);
+        ASSERT_FALSE(publicNames.empty());
+        EXPECT_EQ(std::set<std::string>(reserved->begin(), reserved->end()), publicNames);
+    }
+    // An enumeration member named like one of them is renamed.
+    CSymbolTable table;
+    auto& codes = AddEnum(table, "Codes", {{"cp_utf8", 1}, {"ComInitialize", 2}});
+    NamingOptions options = ComOptions();
+    options.rules = rules;
+    const CFortranNames names = CFortranNames::Assign(table, options);
+    EXPECT_NE(names.Member(codes, 0)->name, "cp_utf8");
+    EXPECT_NE(names.Member(codes, 1)->name, "ComInitialize");
 }
 
 } // namespace
