@@ -70,6 +70,8 @@ struct NameRules {
     // (the Fortran 90 text: interface N with routine pointer N_PTR, wrapper $N).
     ProcedureUse (*procedureUse)(bool interfaceBody, bool wrapper, FUNCKIND kind) =
         &Fortran90ProcedureUse;
+    // The functions the dialect wraps besides those that every dialect wraps; none when null.
+    bool (*alsoWrapped)(const CSymbolTableFunction& function) = nullptr;
 
     static std::string Fortran90Valid(std::string name, bool leading);
     static std::string DollarSpelling(std::string name);

@@ -63,6 +63,11 @@ bool IsOrdinalOnly(const CSymbolTableFunction& function) {
            ToAnsi(function.m_procName.Get()).starts_with("Routine");
 }
 
+bool IsEntryByOrdinal(const CSymbolTableFunction& function) {
+    return function.m_funcDesc.funckind == FUNC_STATIC && !function.m_entryName &&
+           function.m_ordinal != 0;
+}
+
 bool IsSubroutine(const CSymbolTableFunction& function) {
     const VARTYPE vt = function.m_funcDesc.elemdescFunc.tdesc.vt;
     return vt == VT_EMPTY || vt == VT_VOID;
@@ -127,9 +132,12 @@ NamingOptions ModuleNamingOptions(const SupportUses& uses, bool generateProcedur
     options.automation = uses.automation;
     options.com = uses.com;
     const auto dialectUse = options.rules.procedureUse;
-    options.procedureUse = [generateProcedures, dialectUse](const CSymbolTableFunction& f) {
-        return dialectUse(NeedsInterface(f), NeedsModuleProcedure(generateProcedures, f),
-                          f.m_funcDesc.funckind);
+    const auto alsoWrapped = options.rules.alsoWrapped;
+    options.procedureUse = [generateProcedures, dialectUse,
+                            alsoWrapped](const CSymbolTableFunction& f) {
+        const bool wrapped = NeedsModuleProcedure(generateProcedures, f) ||
+                             (alsoWrapped && alsoWrapped(f));
+        return dialectUse(NeedsInterface(f), wrapped, f.m_funcDesc.funckind);
     };
     return options;
 }
@@ -196,7 +204,8 @@ bool RecordsNeedWindowsTypes(const std::vector<const CSymbolTableRecord*>& recor
 }
 
 void WalkMainModule(const CSymbolTable& table, bool generateProcedures,
-                    CModuleSections& sections) {
+                    CModuleSections& sections,
+                    bool (*alsoWrapped)(const CSymbolTableFunction&)) {
     const NodesInKeyOrder<CSymbolTableCoClass> coclasses(table);
     if (coclasses.Any()) {
         sections.ClsidHeading();
@@ -228,7 +237,8 @@ void WalkMainModule(const CSymbolTable& table, bool generateProcedures,
         sections.InterfacesEnd();
     bool moduleProcedures = false;
     functions.ForEach([&](CSymbolTableFunction& function) {
-        if (!NeedsModuleProcedure(generateProcedures, function))
+        if (!NeedsModuleProcedure(generateProcedures, function) &&
+            !(alsoWrapped && alsoWrapped(function)))
             return;
         if (!moduleProcedures) {
             sections.ModuleProceduresHeading();

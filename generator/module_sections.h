@@ -45,6 +45,8 @@ std::string DllEntryName(const CSymbolTableFunction& function);
 // A DLL routine exported by ordinal only, with no member name either (the table's
 // Routine<n>).
 bool IsOrdinalOnly(const CSymbolTableFunction& function);
+// A DLL routine whose entry the library gives by its ordinal, not by a name.
+bool IsEntryByOrdinal(const CSymbolTableFunction& function);
 bool IsSubroutine(const CSymbolTableFunction& function);
 
 // A function-table method, a DLL routine or a member of an outgoing interface is declared in
@@ -95,7 +97,9 @@ public:
     // Neither interfaces nor module procedures were written.
     virtual void NoInterfaces() = 0;
 };
+// alsoWrapped: the functions a dialect wraps besides those NeedsModuleProcedure names.
 void WalkMainModule(const CSymbolTable& table, bool generateProcedures,
-                    CModuleSections& sections);
+                    CModuleSections& sections,
+                    bool (*alsoWrapped)(const CSymbolTableFunction&) = nullptr);
 
 } // namespace tarvik

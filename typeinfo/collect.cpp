@@ -262,10 +262,12 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
     if (fd.funckind == FUNC_STATIC)
         typeInfo->GetDllEntry(fd.memid, fd.invkind, fn->m_dllName.Put(), entryName.Put(), &ordinal);
     const OleString procName = ProcedureName(name, *fn, entryName.Get(), ordinal);
-    // "#..." designates an export by ordinal, not a name.
-    if (entryName && entryName.Get()[0] != 0 && entryName.Get()[0] != u'#')
+    // An entry given by its ordinal has no name; "#..." names none either (widl writes "#" for
+    // every named entry, whose export then has the member's name).
+    if (!entryName)
+        fn->m_ordinal = ordinal;
+    else if (entryName.Get()[0] != 0 && entryName.Get()[0] != u'#')
         fn->m_entryName = std::move(entryName);
-    fn->m_ordinal = ordinal;
     const OleStringView procText(procName.c_str()); // as far as a BSTR copy would take it
     fn->m_procName.Reset(SysAllocStringLen(procText.data(), static_cast<UINT>(procText.size())));
     const OleStringView storedName = fn->m_procName ? procText : OleStringView();

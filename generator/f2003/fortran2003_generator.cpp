@@ -100,6 +100,10 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
                                           BOOL generateProcedures) {
     m_generateProcedures = generateProcedures != 0;
     m_supportUses = NeededSupportModules(table, m_generateProcedures);
+    // A routine looked up at run time is found through KFCOM.
+    for (const CSymbolTableNode* node : table.NodesOf(SymbolKind::Function))
+        m_supportUses.com = m_supportUses.com ||
+                            f2003::ReachedAtRunTime(*static_cast<const CSymbolTableFunction*>(node));
     m_names = std::make_unique<CFortranNames>(
         CFortranNames::Assign(table, ModuleNamingOptions(m_supportUses, m_generateProcedures,
                                                          f2003::StandardNameRules())));
@@ -132,7 +136,7 @@ int CFortran2003Generator::WriteModuleText(const std::string& moduleName,
             Out().Line("IMPLICIT NONE");
             Out().Blank();
             CSections sections(*this);
-            WalkMainModule(table, m_generateProcedures, sections);
+            WalkMainModule(table, m_generateProcedures, sections, &f2003::ReachedAtRunTime);
         }
         WriteEndModule();
     } catch (const GenerationError&) {
@@ -274,6 +278,10 @@ void CFortran2003Generator::WriteEnum(const CSymbolTableEnum& enumeration) {
             ", PARAMETER :: " + name + " = " +
             FortranConstant(text, storage.integerBytes, storage.doublePrecision));
     }
+}
+
+void CFortran2003Generator::WriteProcedureNote(const CSymbolTableFunction& function) {
+    WriteRenamedNote(m_names ? m_names->Procedure(function) : nullptr);
 }
 
 std::string CFortran2003Generator::ProcedureName(const CSymbolTableFunction& function) const {

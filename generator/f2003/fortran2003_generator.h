@@ -43,6 +43,8 @@ public:
     std::string ArgumentName(const CSymbolTableFunction& function, LONG nameIndex) const;
     // The derived type's name of a record.
     std::string RecordName(const CSymbolTableRecord& record) const;
+    // The comment with the library's name of a procedure the naming pass renamed.
+    void WriteProcedureNote(const CSymbolTableFunction& function);
 
 private:
     class CSections;

@@ -1,6 +1,7 @@
 #include "generator/f2003/names.h"
 
 #include "generator/fortran_text.h"
+#include "generator/module_sections.h"
 #include "support_module_names.inc"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ const char* const kBodyNames[] = {
     "AUTOSetPropertyInvokeArgs", "AUTOSetPropertyRefInvokeArgs", "AUTO_ARG_IN", "AUTO_ARG_OUT",
     "AUTO_ARG_INOUT", "VT_BSTR", "VT_DISPATCH", "VT_UNKNOWN", "VT_VARIANT", "OBJECT_",
     "RESULT_", "STATUS_", "HR_", "ARGS_", "METHOD_", "TABLE_", "ENTRIES_", "LENGTH_",
-    "ADDRESS_", "CHARS_"};
+    "ADDRESS_", "CHARS_", "ENTRY_", "ASSOCIATED", "NULL", "COMGetDllEntry"};
 
 // What every module USEs from ISO_C_BINDING.
 const char* const kIsoCBindingNames[] = {
@@ -79,6 +80,7 @@ NameRules StandardNameRules() {
     rules.spell = &Spelling;
     rules.unnamedArgument = &UnnamedArgument;
     rules.procedureUse = &StandardProcedureUse;
+    rules.alsoWrapped = &ReachedAtRunTime;
     rules.procedureScope.assign(std::begin(kBodyNames), std::end(kBodyNames));
     // A module's own name may not repeat a name of a module it USEs.
     rules.moduleScope.assign(std::begin(kIsoCBindingNames), std::end(kIsoCBindingNames));
@@ -106,6 +108,20 @@ std::string Folded(std::string name) {
     for (char& c : name)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
+}
+
+bool IsCIdentifier(std::string_view text) {
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
+        return false;
+    for (const char c : text)
+        if (!IsNameByte(c, false))
+            return false;
+    return true;
+}
+
+bool ReachedAtRunTime(const CSymbolTableFunction& function) {
+    return function.m_funcDesc.funckind == FUNC_STATIC &&
+           (IsEntryByOrdinal(function) || !IsCIdentifier(DllEntryName(function)));
 }
 
 std::string Quoted(std::string_view text) {

@@ -5,7 +5,6 @@
 #include "generator/tests/table_builder.h"
 
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -346,12 +345,14 @@ TEST(FortranNames, LibraryNamesBecomeValidNamesWithTheOriginalKept) {
 std::set<std::string> PublicNamesOf(const std::string& source) {
     std::ifstream in(source);
     std::set<std::string> names;
-    const std::regex publicLine(R"(^\s*PUBLIC\s*::(.*)$)");
     for (std::string line; std::getline(in, line);) {
-        std::smatch match;
-        if (!std::regex_match(line, match, publicLine))
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, 6, "PUBLIC") != 0)
             continue;
-        std::string list = match[1];
+        const std::size_t colons = line.find("::", start);
+        if (colons == std::string::npos)
+            continue;
+        const std::string list = line.substr(colons + 2);
         std::string name;
         for (const char c : list + ",") {
             if (c == ',') {
