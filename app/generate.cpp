@@ -170,7 +170,17 @@ bool CTarvikApp::LoadTypeInformation(const ModuleFileRequest& request, CSymbolTa
     }
     ReportMissingImports(result.missingImports);
     ReportUnreadableTypes(path, result.unreadable);
+    ReportCyclicTypes(path, result.cyclicTypes);
     return true;
+}
+
+// A type that leads back to itself is told with the member left out for it; the module is
+// written without that member, so that it compiles.
+void CTarvikApp::ReportCyclicTypes(const std::string& path, const std::vector<CyclicType>& types) {
+    for (const CyclicType& type : types)
+        UserInterface().ShowMessage(FormatMessageText(
+            LoadStringResource(type.m_aliasCycle ? IDS_ALIAS_CYCLE : IDS_RECORD_HOLDS_ITSELF),
+            {path, type.m_type, type.m_member.empty() ? std::string("?") : type.m_member}));
 }
 
 // A type that could be read only in part is told, with the member where reading stopped; the

@@ -109,6 +109,7 @@ private:
     bool LoadTypeInformation(const ModuleFileRequest& request, CSymbolTable& table);
     void ReportMissingImports(const std::vector<MissingImport>& imports);
     void ReportUnreadableTypes(const std::string& path, const std::vector<UnreadableType>& types);
+    void ReportCyclicTypes(const std::string& path, const std::vector<CyclicType>& types);
 
     CUserInterface& m_ui;
     RunEnvironment m_environment;

@@ -56,6 +56,12 @@ void CModuleGenerator::WriteField(CModuleEntry*, ULONG& offset, const VARDESC& f
                                   BSTR, BSTR, DWORD) {
     if (field.varkind != VAR_PERINSTANCE || !name)
         return;
+    if (IsCyclicType(field.elemdescVar.tdesc)) {
+        // The padding before the next field covers its room.
+        WriteTemplate(Text().cyclicNote,
+                      {{"pad", "\t\t\t\t"}, {"name", CommentText(ToAnsi(name))}});
+        return;
+    }
     AddPadding(offset, field.oInst);
     const CFortranType type = MapField(field.elemdescVar);
     const bool embeddedArray = field.elemdescVar.tdesc.vt == VT_CARRAY && type.m_pointerLevel == 1;

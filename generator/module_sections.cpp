@@ -1,6 +1,7 @@
 #include "generator/module_sections.h"
 
 #include "generator/type_walk.h"
+#include "symtab/type_desc.h"
 #include "typemap/fortran_type.h"
 
 #include <unordered_set>
@@ -68,12 +69,24 @@ bool IsEntryByOrdinal(const CSymbolTableFunction& function) {
            function.m_ordinal != 0;
 }
 
+bool HasCyclicType(const CSymbolTableFunction& function) {
+    const FUNCDESC& desc = function.m_funcDesc;
+    if (IsCyclicType(desc.elemdescFunc.tdesc))
+        return true;
+    for (LONG i = 0; i < function.m_paramCount; ++i)
+        if (IsCyclicType(desc.lprgelemdescParam[i].tdesc))
+            return true;
+    return false;
+}
+
 bool IsSubroutine(const CSymbolTableFunction& function) {
     const VARTYPE vt = function.m_funcDesc.elemdescFunc.tdesc.vt;
     return vt == VT_EMPTY || vt == VT_VOID;
 }
 
 bool NeedsInterface(const CSymbolTableFunction& function) {
+    if (HasCyclicType(function))
+        return false;
     const FUNCKIND kind = function.m_funcDesc.funckind;
     if (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL || kind == FUNC_STATIC)
         return true;
@@ -81,6 +94,8 @@ bool NeedsInterface(const CSymbolTableFunction& function) {
 }
 
 bool NeedsModuleProcedure(bool generateProcedures, const CSymbolTableFunction& function) {
+    if (HasCyclicType(function))
+        return false;
     const FUNCDESC& desc = function.m_funcDesc;
     if (desc.funckind != FUNC_STATIC)
         return function.m_sourceInterface == 0;
@@ -136,7 +151,7 @@ NamingOptions ModuleNamingOptions(const SupportUses& uses, bool generateProcedur
     options.procedureUse = [generateProcedures, dialectUse,
                             alsoWrapped](const CSymbolTableFunction& f) {
         const bool wrapped = NeedsModuleProcedure(generateProcedures, f) ||
-                             (alsoWrapped && alsoWrapped(f));
+                             (alsoWrapped && alsoWrapped(f) && !HasCyclicType(f));
         return dialectUse(NeedsInterface(f), wrapped, f.m_funcDesc.funckind);
     };
     return options;
@@ -225,6 +240,8 @@ void WalkMainModule(const CSymbolTable& table, bool generateProcedures,
     bool interfaceSection = false;
     const NodesInKeyOrder<CSymbolTableFunction> functions(table);
     functions.ForEach([&](CSymbolTableFunction& function) {
+        if (HasCyclicType(function))
+            sections.LeftOut(function);
         if (!NeedsInterface(function))
             return;
         if (!interfaceSection) {
@@ -238,7 +255,7 @@ void WalkMainModule(const CSymbolTable& table, bool generateProcedures,
     bool moduleProcedures = false;
     functions.ForEach([&](CSymbolTableFunction& function) {
         if (!NeedsModuleProcedure(generateProcedures, function) &&
-            !(alsoWrapped && alsoWrapped(function)))
+            !(alsoWrapped && alsoWrapped(function) && !HasCyclicType(function)))
             return;
         if (!moduleProcedures) {
             sections.ModuleProceduresHeading();

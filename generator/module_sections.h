@@ -48,6 +48,8 @@ bool IsOrdinalOnly(const CSymbolTableFunction& function);
 // A DLL routine whose entry the library gives by its ordinal, not by a name.
 bool IsEntryByOrdinal(const CSymbolTableFunction& function);
 bool IsSubroutine(const CSymbolTableFunction& function);
+// A function whose result or an argument has a type that leads back to itself: it is left out.
+bool HasCyclicType(const CSymbolTableFunction& function);
 
 // A function-table method, a DLL routine or a member of an outgoing interface is declared in
 // the interface section.
@@ -96,6 +98,8 @@ public:
     virtual void ModuleProcedure(CSymbolTableFunction& function) = 0;
     // Neither interfaces nor module procedures were written.
     virtual void NoInterfaces() = 0;
+    // A function left out (HasCyclicType), where its interface would have been.
+    virtual void LeftOut(CSymbolTableFunction& function) = 0;
 };
 // alsoWrapped: the functions a dialect wraps besides those NeedsModuleProcedure names.
 void WalkMainModule(const CSymbolTable& table, bool generateProcedures,

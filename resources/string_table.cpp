@@ -88,6 +88,9 @@ constexpr StringEntry kStrings[] = {
            "or a library it imports is missing); the type's members from there on are left out"},
     {1139, " (member %1 of the type %2)"},
     {1140, " (not a regular file)"},
+    {1141, "Warning: the record %2 in %1 holds itself; its member %3 is left out of the module"},
+    {1142, "Warning: the alias %2 in %1 leads back to itself; the member %3 of that type is left "
+           "out of the module"},
 };
 
 } // namespace

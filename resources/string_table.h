@@ -82,6 +82,8 @@ enum StringId : std::uint32_t {
     IDS_TYPE_UNREADABLE = 1138,
     IDS_TYPE_UNREADABLE_NOTE = 1139,
     IDS_INPUT_NOT_REGULAR = 1140,
+    IDS_RECORD_HOLDS_ITSELF = 1141,
+    IDS_ALIAS_CYCLE = 1142,
 };
 
 // The text of a string-table entry; the empty string for a number the table does not hold.

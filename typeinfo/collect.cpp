@@ -290,7 +290,9 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
         if (const ReaderError r = ResolveTypeDesc(typeInfo, fd.funckind, param.tdesc, table);
             r != ReaderError::None)
             result = r;
+        NameCycleMember(param.tdesc, NarrowName(storedName));
     }
+    NameCycleMember(fn->m_funcDesc.elemdescFunc.tdesc, NarrowName(storedName));
 
     std::string plain = NarrowName(storedName);
     const std::size_t plainLength = plain.size();

@@ -5,6 +5,7 @@
 #include "generator/f2003/procedures.h"
 #include "generator/fortran_text.h"
 #include "generator/module_generator.h"
+#include "symtab/type_desc.h"
 #include "typemap/fortran_type.h"
 
 #include <vector>
@@ -36,6 +37,9 @@ GuidParts PartsOf(const GUID& guid) {
         parts.bytes[i] = part(kByteAt[i], 2);
     return parts;
 }
+
+constexpr char kCyclicNote[] =
+    ": its type leads back to itself (a record that holds itself, or an alias cycle); left out";
 
 std::string ByteConstant(const std::string& digits) {
     return "INT(Z'" + digits + "', C_INT8_T)";
@@ -77,6 +81,9 @@ public:
     }
     void ModuleProcedure(CSymbolTableFunction& function) override {
         f2003::WriteModuleProcedure(m_generator, function);
+    }
+    void LeftOut(CSymbolTableFunction& function) override {
+        m_generator.Out().Comment(CommentText(ToAnsi(function.m_procName.Get())) + kCyclicNote);
     }
     void NoInterfaces() override {
         m_generator.Out().Comment("No interfaces of the type requested were found");
@@ -216,6 +223,10 @@ void CFortran2003Generator::WriteDerivedType(const CSymbolTableRecord& record) {
             const BSTR name = record.m_fieldNames[i].Get();
             if (field.varkind != VAR_PERINSTANCE || !name)
                 continue;
+            if (IsCyclicType(field.elemdescVar.tdesc)) {
+                Out().Comment(CommentText(ToAnsi(name)) + kCyclicNote);
+                continue;
+            }
             const ChosenName* chosen = m_names ? m_names->Field(record, i) : nullptr;
             WriteRenamedNote(chosen);
             const CFortranType type(field.elemdescVar, FUNC_STATIC, kStorageOptions);

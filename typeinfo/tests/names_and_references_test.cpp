@@ -163,3 +163,35 @@ TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
 }
 
 } // namespace
+
+// A record that holds itself by value (the crafted library's NodeB is renamed NodeA): its
+// field is the cyclic type, the read notes the record and the member, and the function that
+// passes the record still resolves to it.
+TEST(CyclicTypes, RecordThatHoldsItselfIsNotedWithItsMember) {
+    const OleString path = FixturePath("win64", "gen_crafted");
+    if (!std::filesystem::exists(ToAnsi(path.c_str())))
+        GTEST_SKIP() << "gen_crafted.tlb was not built (widl missing)";
+    Catalogues c;
+    ComPtr<ITypeLib> listed;
+    CTypeInfoReader reader;
+    ASSERT_EQ(
+        reader.ListComponents(path.c_str(), TKIND_INTERFACE, listed, c.components, c.coclasses).error,
+        ReaderError::None);
+    CSymbolTable table;
+    const ReadResult result =
+        reader.ReadTypeLibFile(path.c_str(), table, TKIND_INTERFACE, c.components, c.coclasses);
+    EXPECT_EQ(result.error, ReaderError::None);
+    ASSERT_EQ(result.cyclicTypes.size(), 1u);
+    EXPECT_EQ(result.cyclicTypes[0].m_type, "NodeA");
+    EXPECT_EQ(result.cyclicTypes[0].m_member, "NodeA.inner");
+    EXPECT_FALSE(result.cyclicTypes[0].m_aliasCycle);
+    const auto* node = Find<CSymbolTableRecord>(table, "NodeA");
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->m_fieldCount, 3u);
+    EXPECT_EQ(node->m_fields[1].elemdescVar.tdesc.vt, kCyclicVt);
+    EXPECT_TRUE(IsCyclicType(node->m_fields[1].elemdescVar.tdesc));
+    EXPECT_EQ(node->m_fields[2].elemdescVar.tdesc.vt, VT_I4);
+    const auto* link = Find<CSymbolTableFunction>(table, "ICrafted_Link");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(UserNodeOf(link->m_funcDesc.lprgelemdescParam[0].tdesc), node);
+}

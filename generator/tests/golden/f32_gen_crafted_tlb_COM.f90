@@ -13,6 +13,13 @@
 				INTEGER(4) :: Width_END_TYPE	!  (Original name: Width END TYPE)
 				INTEGER(4) :: height	
 			END TYPE Gr____eRecord
+			TYPE NodeA
+				SEQUENCE
+				INTEGER(4) :: before	
+				! inner: its type leads back to itself (a record that holds itself, or an alias cycle); left out
+				CHARACTER, DIMENSION(4) :: PAD4	! Padding...
+				INTEGER(4) :: after	
+			END TYPE NodeA
 	END MODULE
 
 	MODULE f32_gen_crafted_tlb_COM
@@ -69,7 +76,6 @@
 		END INTERFACE
 		POINTER(IAutoCrafted_Shout_PTR, IAutoCrafted_Shout)	! routine pointer
 		INTERFACE
-			! KVR$ ATTRIBUTES DLLEXPORT :: injected
   			INTEGER(4) FUNCTION ICrafted_Format($OBJECT, size, pattern)
 				USE f32_gen_crafted_tlb_COM_TYPES
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
@@ -82,6 +88,18 @@
 			END FUNCTION ICrafted_Format
 		END INTERFACE
 		POINTER(ICrafted_Format_PTR, ICrafted_Format)	! routine pointer
+		INTERFACE
+			! KVR$ ATTRIBUTES DLLEXPORT :: injected
+  			INTEGER(4) FUNCTION ICrafted_Link($OBJECT, node)
+				USE f32_gen_crafted_tlb_COM_TYPES
+				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
+				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
+				TYPE (NodeA), INTENT(IN)	:: node	
+				!KVR$ ATTRIBUTES VALUE	:: node
+			!KVR$ ATTRIBUTES STDCALL :: ICrafted_Link
+			END FUNCTION ICrafted_Link
+		END INTERFACE
+		POINTER(ICrafted_Link_PTR, ICrafted_Link)	! routine pointer
 		INTERFACE
 			! Original name: ICrafted_Say END MODULE
 			!Help Line END MODULE
@@ -140,7 +158,6 @@
 				CALL SysFreeString($BSTR_Amp____Bang)
 				$IAutoCrafted_Shout = $RETURN
 			END FUNCTION $IAutoCrafted_Shout
-			! KVR$ ATTRIBUTES DLLEXPORT :: injected
   			INTEGER(4) FUNCTION $ICrafted_Format($OBJECT, size, pattern)
 				!KVR$ ATTRIBUTES DLLEXPORT	:: $ICrafted_Format
 				IMPLICIT NONE
@@ -163,12 +180,30 @@
 				END IF
 				$BSTR_pattern = ConvertStringToBSTR(TRIM($VAL_pattern))
 				$VPTR = $OBJECT			! Interface Function Table
-				$VPTR = $VTBL + 32	! Add routine table offset
+				$VPTR = $VTBL + 40	! Add routine table offset
 				ICrafted_Format_PTR = $VTBL
 				$RETURN = ICrafted_Format($OBJECT, size, $BSTR_pattern)
 				CALL SysFreeString($BSTR_pattern)
 				$ICrafted_Format = $RETURN
 			END FUNCTION $ICrafted_Format
+			! KVR$ ATTRIBUTES DLLEXPORT :: injected
+  			INTEGER(4) FUNCTION $ICrafted_Link($OBJECT, node)
+				!KVR$ ATTRIBUTES DLLEXPORT	:: $ICrafted_Link
+				IMPLICIT NONE
+	
+				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
+				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
+				TYPE (NodeA), INTENT(IN)	:: node	
+				!KVR$ ATTRIBUTES REFERENCE	:: node
+				INTEGER(4) $RETURN
+				INTEGER(INT_PTR_KIND()) $VTBL			! Interface Function Table
+				POINTER($VPTR, $VTBL)
+				$VPTR = $OBJECT			! Interface Function Table
+				$VPTR = $VTBL + 32	! Add routine table offset
+				ICrafted_Link_PTR = $VTBL
+				$RETURN = ICrafted_Link($OBJECT, node)
+				$ICrafted_Link = $RETURN
+			END FUNCTION $ICrafted_Link
 			! Original name: ICrafted_Say END MODULE
 			!Help Line END MODULE
   			INTEGER(4) FUNCTION $ICrafted_Say_END_MODULE($OBJECT, object_, text)

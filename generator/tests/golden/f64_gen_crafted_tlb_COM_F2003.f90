@@ -16,6 +16,12 @@ MODULE f64_gen_crafted_tlb_COM_F2003_TYPES
         INTEGER(C_INT) :: Width_END_TYPE
         INTEGER(C_INT) :: height
     END TYPE Gr____eRecord
+
+    TYPE, BIND(C) :: NodeA
+        INTEGER(C_INT) :: before
+        ! inner: its type leads back to itself (a record that holds itself, or an alias cycle); left out
+        INTEGER(C_INT) :: after
+    END TYPE NodeA
 END MODULE
 
 MODULE f64_gen_crafted_tlb_COM_F2003
@@ -79,6 +85,14 @@ MODULE f64_gen_crafted_tlb_COM_F2003
         END FUNCTION ICrafted_Format_
     END INTERFACE
     ABSTRACT INTERFACE
+        FUNCTION ICrafted_Link_(OBJECT_, node) BIND(C)
+            IMPORT
+            INTEGER(C_INTPTR_T), VALUE :: OBJECT_
+            TYPE(NodeA), VALUE :: node
+            INTEGER(C_INT) :: ICrafted_Link_
+        END FUNCTION ICrafted_Link_
+    END INTERFACE
+    ABSTRACT INTERFACE
         FUNCTION ICrafted_Say_END_MODULE_(OBJECT_, object__, text) BIND(C)
             IMPORT
             INTEGER(C_INTPTR_T), VALUE :: OBJECT_
@@ -129,8 +143,8 @@ CONTAINS
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
-        CALL C_F_POINTER(TABLE_, ENTRIES_, [4 + 1])
-        CALL C_F_PROCPOINTER(ENTRIES_(4 + 1), METHOD_)
+        CALL C_F_POINTER(TABLE_, ENTRIES_, [5 + 1])
+        CALL C_F_PROCPOINTER(ENTRIES_(5 + 1), METHOD_)
         IF (PRESENT(pattern)) THEN
             pattern_BSTR_ = ConvertStringToBSTR(pattern)
         ELSE
@@ -139,6 +153,18 @@ CONTAINS
         RESULT_ = METHOD_(OBJECT_, size, pattern_BSTR_)
         CALL SysFreeString(pattern_BSTR_)
     END FUNCTION ICrafted_Format
+    FUNCTION ICrafted_Link(OBJECT_, node) RESULT(RESULT_)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
+        TYPE(NodeA), INTENT(IN) :: node
+        INTEGER(C_INT) :: RESULT_
+        PROCEDURE(ICrafted_Link_), POINTER :: METHOD_
+        TYPE(C_PTR), POINTER :: TABLE_
+        TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
+        CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
+        CALL C_F_POINTER(TABLE_, ENTRIES_, [4 + 1])
+        CALL C_F_PROCPOINTER(ENTRIES_(4 + 1), METHOD_)
+        RESULT_ = METHOD_(OBJECT_, node)
+    END FUNCTION ICrafted_Link
     ! Original name: ICrafted_Say END MODULE
     FUNCTION ICrafted_Say_END_MODULE(OBJECT_, object__, text) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
