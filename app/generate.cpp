@@ -183,6 +183,33 @@ void CTarvikApp::ReportCyclicTypes(const std::string& path, const std::vector<Cy
             {path, type.m_type, type.m_member.empty() ? std::string("?") : type.m_member}));
 }
 
+std::unique_ptr<CSymbolTable> CTarvikApp::ReadWholeLibrary(const ModuleFileRequest& request) {
+    if (request.dialect != OutputDialect::Fortran2003 ||
+        request.kind == HeaderSubject::AutomationObject)
+        return nullptr;
+    const TYPEKIND loadKind = LoadKindOf(request.kind);
+    const OleString widePath = FileNameToWide(ResolveWindowsPath(request.library));
+    ComponentCatalogue components;
+    ComponentCatalogue coclasses;
+    ComPtr<ITypeLib> typeLib;
+    if (!m_reader.ListComponents(widePath.c_str(), loadKind, typeLib, components, coclasses)
+             .Succeeded() ||
+        components.size() == m_components.size()) {
+        ClearComponents(components);
+        ClearComponents(coclasses);
+        return nullptr;
+    }
+    auto whole = std::make_unique<CSymbolTable>();
+    // Its notes were told for the selection already, or concern components not written.
+    const ReadResult read = m_reader.ReadTypeLib(typeLib.Get(), *whole, loadKind, components,
+                                                 coclasses);
+    ClearComponents(components);
+    ClearComponents(coclasses);
+    if (!read.Succeeded())
+        return nullptr;
+    return whole;
+}
+
 // A type that could be read only in part is told, with the member where reading stopped; the
 // module is written with what could be read.
 void CTarvikApp::ReportUnreadableTypes(const std::string& path,
@@ -217,7 +244,8 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
     if (!request || !LoadTypeInformation(*request, table))
         return;
 
-    const ModuleFileResult result = WriteModuleFile(*request, table);
+    const std::unique_ptr<CSymbolTable> whole = ReadWholeLibrary(*request);
+    const ModuleFileResult result = WriteModuleFile(*request, table, whole.get());
     switch (result.status) {
     case tarvik::ModuleFileStatus::Written:
         break;

@@ -107,6 +107,9 @@ private:
     // The run the dictionary asks for, or nothing after a failure has been shown.
     std::optional<ModuleFileRequest> ReadRequest(const std::string& outputPath, int testFlag);
     bool LoadTypeInformation(const ModuleFileRequest& request, CSymbolTable& table);
+    // The whole library of a request whose components are a selection, for the standard
+    // dialect's names; null when the request writes the whole library, or it cannot be read.
+    std::unique_ptr<CSymbolTable> ReadWholeLibrary(const ModuleFileRequest& request);
     void ReportMissingImports(const std::vector<MissingImport>& imports);
     void ReportUnreadableTypes(const std::string& path, const std::vector<UnreadableType>& types);
     void ReportCyclicTypes(const std::string& path, const std::vector<CyclicType>& types);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace tarvik {
@@ -681,6 +682,61 @@ private:
 
 CFortranNames CFortranNames::Assign(const CSymbolTable& table, const NamingOptions& options) {
     return CNamingPass(table, options).Run();
+}
+
+namespace {
+
+// What identifies a function in a table and in another of the same library: the name it was
+// made from (its key without the number that made it unique), its member's name, kind and
+// member id.
+std::string FunctionIdentity(const CSymbolTableFunction& function) {
+    std::string name = ToAnsi(function.m_procName.Get());
+    if (function.m_keyNumber) {
+        const std::string number = std::to_string(function.m_keyNumber);
+        if (name.ends_with(number))
+            name.resize(name.size() - number.size());
+    }
+    const FUNCDESC& desc = function.m_funcDesc;
+    if (function.m_nameCount >= 1 && !function.m_names.empty())
+        name += '\n' + ToAnsi(function.m_names[0].Get());
+    return name + '\n' + std::to_string(desc.funckind) + '\n' + std::to_string(desc.invkind) +
+           '\n' + std::to_string(desc.memid);
+}
+
+} // namespace
+
+CFortranNames CFortranNames::Assign(const CSymbolTable& table, const CSymbolTable& whole,
+                                    const NamingOptions& options) {
+    CFortranNames names = CNamingPass(table, options).Run();
+    const CFortranNames wholeNames = CNamingPass(whole, options).Run();
+    // Functions by their identity, the n-th of one identity for the n-th; every other node by
+    // its key, which names it the same in both tables.
+    std::unordered_map<std::string, std::vector<const CSymbolTableFunction*>> wholeFunctions;
+    for (const auto& [key, node] : whole.SortedByKey(SymbolKind::Function)) {
+        const auto* function = static_cast<const CSymbolTableFunction*>(node);
+        wholeFunctions[FunctionIdentity(*function)].push_back(function);
+    }
+    std::unordered_map<std::string, std::size_t> seen;
+    for (const SymbolKind kind : {SymbolKind::Function, SymbolKind::Record, SymbolKind::Enum,
+                                  SymbolKind::CoClass, SymbolKind::Interface}) {
+        for (const auto& [key, node] : table.SortedByKey(kind)) {
+            const CSymbolTableNode* counterpart = nullptr;
+            if (kind == SymbolKind::Function) {
+                const std::string identity =
+                    FunctionIdentity(*static_cast<const CSymbolTableFunction*>(node));
+                const auto found = wholeFunctions.find(identity);
+                const std::size_t n = seen[identity]++;
+                if (found != wholeFunctions.end() && n < found->second.size())
+                    counterpart = found->second[n];
+            } else {
+                counterpart = whole.Lookup(std::string(key));
+            }
+            const NodeNames* named = counterpart ? wholeNames.Find(*counterpart) : nullptr;
+            if (named && counterpart->Kind() == node->Kind())
+                names.Entry(*node) = *named;
+        }
+    }
+    return names;
 }
 
 namespace {

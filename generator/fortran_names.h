@@ -103,6 +103,11 @@ public:
     CFortranNames& operator=(CFortranNames&&) = delete;
 
     static CFortranNames Assign(const CSymbolTable& table, const NamingOptions& options);
+    // The names of table's items as the pass gives them in whole, the table of the whole
+    // library that table holds a selection of, so that an item's name does not depend on what
+    // else is selected; an item that whole does not hold is named in table.
+    static CFortranNames Assign(const CSymbolTable& table, const CSymbolTable& whole,
+                                const NamingOptions& options);
 
     // Null for an item that the pass did not name (not in the table, or not written).
     const ChosenName* Procedure(const CSymbolTableFunction& function) const;

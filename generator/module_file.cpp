@@ -20,9 +20,11 @@ std::string ModuleNameFor(const std::string& given, const std::string& fileBaseN
     return given.empty() ? fileBaseName : given;
 }
 
-ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table) {
+ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,
+                                 const CSymbolTable* whole) {
     if (request.dialect == OutputDialect::Fortran2003) {
         CFortran2003Generator generator;
+        generator.SetWholeLibrary(whole);
         return WriteModuleFile(request, table, generator);
     }
     CModuleGenerator generator(Fortran90());

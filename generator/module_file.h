@@ -63,8 +63,10 @@ struct ModuleFileResult {
 
 // Writes the module of table to request.outputPath, by the generator of the request's
 // dialect. A regular file is replaced only by a whole module or one that ends with the failure
-// note; a failure leaves it as it was.
-ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table);
+// note; a failure leaves it as it was. whole: the table of the whole library when table holds
+// a selection of its components, whose names the standard dialect keeps (null for none).
+ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,
+                                 const CSymbolTable* whole = nullptr);
 // The same with a generator of the caller's (tests); request.dialect chooses only the header
 // lines.
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,

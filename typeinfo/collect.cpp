@@ -297,8 +297,10 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
     std::string plain = NarrowName(storedName);
     const std::size_t plainLength = plain.size();
     std::string key = UniqueFunctionKey(table, std::move(plain));
-    if (key.size() != plainLength) // a number was added
+    if (key.size() != plainLength) { // a number was added
         fn->m_procName.Reset(SysAllocString(FromAnsi(key).c_str()));
+        fn->m_keyNumber = std::stoul(key.substr(plainLength));
+    }
     table.Add(std::move(key), std::move(fn));
     return result;
 }

@@ -111,9 +111,20 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
     for (const CSymbolTableNode* node : table.NodesOf(SymbolKind::Function))
         m_supportUses.com = m_supportUses.com ||
                             f2003::ReachedAtRunTime(*static_cast<const CSymbolTableFunction*>(node));
+    // A selection of a library's components keeps the names of the whole library's module,
+    // which the support modules that module USEs bound.
+    SupportUses namingUses = m_supportUses;
+    if (m_wholeLibrary) {
+        const SupportUses whole = NeededSupportModules(*m_wholeLibrary, m_generateProcedures);
+        namingUses.windowsTypes = namingUses.windowsTypes || whole.windowsTypes;
+        namingUses.automation = namingUses.automation || whole.automation;
+        namingUses.com = namingUses.com || whole.com;
+    }
+    const NamingOptions naming =
+        ModuleNamingOptions(namingUses, m_generateProcedures, f2003::StandardNameRules());
     m_names = std::make_unique<CFortranNames>(
-        CFortranNames::Assign(table, ModuleNamingOptions(m_supportUses, m_generateProcedures,
-                                                         f2003::StandardNameRules())));
+        m_wholeLibrary ? CFortranNames::Assign(table, *m_wholeLibrary, naming)
+                       : CFortranNames::Assign(table, naming));
     m_errorNoted = false;
     m_printer = std::make_unique<CPrinter>(GetSink(), GetSinkContext());
     return WriteModuleText(moduleName, fileBaseName, headerText, table);

@@ -391,3 +391,53 @@ TEST(FortranNames, StandardDialectReservesEveryPublicNameOfTheSupportModules) {
 }
 
 } // namespace
+
+namespace {
+
+// The table a library gives when all its components are read, and when only the second
+// interface and the second enumeration are: IA's B_Draw and IA_B's Draw both make IA_B_Draw
+// (the reader numbers the second IA_B_Draw1), and RED of Shade clashes with Red of Colors.
+void AddSelection(CSymbolTable& table, bool whole) {
+    if (whole) {
+        auto& first = AddFunction(table, {"IA_B_Draw", FUNC_PUREVIRTUAL, Base(VT_HRESULT),
+                                          {{"x", Base(VT_I4)}}});
+        first.m_names[0] = Bstr("B_Draw");
+        AddEnum(table, "Colors", {{"Red", 1}});
+    }
+    auto& second = AddFunction(table, {whole ? "IA_B_Draw1" : "IA_B_Draw", FUNC_PUREVIRTUAL,
+                                       Base(VT_HRESULT), {{"y", Base(VT_I4)}}});
+    second.m_names[0] = Bstr("Draw");
+    second.m_keyNumber = whole ? 1 : 0;
+    AddEnum(table, "Shade", {{"RED", 2}});
+}
+
+} // namespace
+
+// A module of a selection of components names each item as the whole library's module does.
+TEST(FortranNames, NamesDoNotDependOnTheSelection) {
+    CSymbolTable whole;
+    AddSelection(whole, true);
+    CSymbolTable selection;
+    AddSelection(selection, false);
+    NamingOptions options = ComOptions();
+    options.rules = f2003::StandardNameRules();
+    const CFortranNames wholeNames = CFortranNames::Assign(whole, options);
+    const CFortranNames alone = CFortranNames::Assign(selection, options);
+    const CFortranNames kept = CFortranNames::Assign(selection, whole, options);
+
+    const auto function = [](const CSymbolTable& t, const char* key) {
+        return t.Lookup(key)->As<CSymbolTableFunction>();
+    };
+    const auto* draw = function(selection, "IA_B_Draw");
+    const auto* wholeDraw = function(whole, "IA_B_Draw1");
+    // Alone, the selection would name its items otherwise.
+    EXPECT_NE(alone.Procedure(*draw)->name, wholeNames.Procedure(*wholeDraw)->name);
+    EXPECT_EQ(kept.Procedure(*draw)->name, wholeNames.Procedure(*wholeDraw)->name);
+    EXPECT_EQ(kept.Argument(*draw, 1)->name, "y");
+
+    const auto* shade = selection.Lookup("Shade")->As<CSymbolTableEnum>();
+    const auto* wholeShade = whole.Lookup("Shade")->As<CSymbolTableEnum>();
+    EXPECT_EQ(alone.Member(*shade, 0)->name, "RED");
+    EXPECT_EQ(kept.Member(*shade, 0)->name, wholeNames.Member(*wholeShade, 0)->name);
+    EXPECT_EQ(kept.Member(*shade, 0)->name, "Shade_RED");
+}

@@ -11,7 +11,7 @@
 
 		! CLSIDs		
 		TYPE (GUID), PARAMETER :: CLSID_Crafted = &
-			GUID(#6D2B0204, #9F2C, #4D8E, &
+			GUID(#6D2B0304, #9F2C, #4D8E, &
 			  CHAR('8B'X)//CHAR('21'X)//CHAR('01'X)//CHAR('23'X)// &
 			  CHAR('45'X)//CHAR('67'X)//CHAR('89'X)//CHAR('AB'X))
 

@@ -33,17 +33,17 @@ MODULE f64_gen_crafted_tlb_COM_F2003
 
 
     ! CLSIDs
-    TYPE(GUID), PARAMETER :: CLSID_Crafted = GUID(INT(Z'6D2B0204', C_INT32_T), &
+    TYPE(GUID), PARAMETER :: CLSID_Crafted = GUID(INT(Z'6D2B0304', C_INT32_T), &
         INT(Z'9F2C', C_INT16_T), INT(Z'4D8E', C_INT16_T), &
         (/INT(Z'8B', C_INT8_T), INT(Z'21', C_INT8_T), INT(Z'01', C_INT8_T), INT(Z'23', C_INT8_T), &
         INT(Z'45', C_INT8_T), INT(Z'67', C_INT8_T), INT(Z'89', C_INT8_T), INT(Z'AB', C_INT8_T)/))
 
     ! IIDs
-    TYPE(GUID), PARAMETER :: IID_ICrafted = GUID(INT(Z'6D2B0202', C_INT32_T), &
+    TYPE(GUID), PARAMETER :: IID_ICrafted = GUID(INT(Z'6D2B0302', C_INT32_T), &
         INT(Z'9F2C', C_INT16_T), INT(Z'4D8E', C_INT16_T), &
         (/INT(Z'8B', C_INT8_T), INT(Z'21', C_INT8_T), INT(Z'01', C_INT8_T), INT(Z'23', C_INT8_T), &
         INT(Z'45', C_INT8_T), INT(Z'67', C_INT8_T), INT(Z'89', C_INT8_T), INT(Z'AB', C_INT8_T)/))
-    TYPE(GUID), PARAMETER :: IID_IAutoCrafted = GUID(INT(Z'6D2B0203', C_INT32_T), &
+    TYPE(GUID), PARAMETER :: IID_IAutoCrafted = GUID(INT(Z'6D2B0303', C_INT32_T), &
         INT(Z'9F2C', C_INT16_T), INT(Z'4D8E', C_INT16_T), &
         (/INT(Z'8B', C_INT8_T), INT(Z'21', C_INT8_T), INT(Z'01', C_INT8_T), INT(Z'23', C_INT8_T), &
         INT(Z'45', C_INT8_T), INT(Z'67', C_INT8_T), INT(Z'89', C_INT8_T), INT(Z'AB', C_INT8_T)/))

@@ -13,7 +13,7 @@ MODULE f64_gen_crafted_tlb_DLL_F2003
 
 
     ! CLSIDs
-    TYPE(GUID), PARAMETER :: CLSID_Crafted = GUID(INT(Z'6D2B0204', C_INT32_T), &
+    TYPE(GUID), PARAMETER :: CLSID_Crafted = GUID(INT(Z'6D2B0304', C_INT32_T), &
         INT(Z'9F2C', C_INT16_T), INT(Z'4D8E', C_INT16_T), &
         (/INT(Z'8B', C_INT8_T), INT(Z'21', C_INT8_T), INT(Z'01', C_INT8_T), INT(Z'23', C_INT8_T), &
         INT(Z'45', C_INT8_T), INT(Z'67', C_INT8_T), INT(Z'89', C_INT8_T), INT(Z'AB', C_INT8_T)/))
