@@ -131,7 +131,7 @@ TEST(FixtureModule, CraftedNamesWriteNoLinesOfTheirOwn) {
                 modules += code.starts_with("MODULE ");
                 moduleEnds += code == "END MODULE";
                 EXPECT_FALSE(code.starts_with("END TYPE") && code != "END TYPE Gr____eRecord" &&
-                             code != "END TYPE NodeA")
+                             code != "END TYPE NodeA" && code != "END TYPE Looped")
                     << line;
                 EXPECT_FALSE(code.starts_with("!KVR$ ATTRIBUTES DLLEXPORT :: injected")) << line;
                 EXPECT_FALSE(code.starts_with("!Bang")) << line;
@@ -140,7 +140,12 @@ TEST(FixtureModule, CraftedNamesWriteNoLinesOfTheirOwn) {
             EXPECT_EQ(modules, moduleEnds);
             // The record that holds itself declares its other fields and leaves that one out.
             if (kind == TKIND_INTERFACE)
+            {
                 EXPECT_NE(text.find("! inner: its type leads back to itself"), std::string::npos);
+                EXPECT_NE(text.find("! loop: its type leads back to itself"), std::string::npos);
+                EXPECT_NE(text.find("! ICrafted_Spin: its type leads back to itself"),
+                          std::string::npos);
+            }
             if (kind == TKIND_MODULE) {
                 EXPECT_NE(text.find("Scale_8"), std::string::npos);
                 EXPECT_NE(text.find("! Original name: Scale@8"), std::string::npos);

@@ -13,6 +13,13 @@
 				INTEGER(4) :: Width_END_TYPE	!  (Original name: Width END TYPE)
 				INTEGER(4) :: height	
 			END TYPE Gr____eRecord
+			TYPE Looped
+				SEQUENCE
+				INTEGER(4) :: first	
+				! loop: its type leads back to itself (a record that holds itself, or an alias cycle); left out
+				CHARACTER, DIMENSION(4) :: PAD4	! Padding...
+				INTEGER(4) :: last	
+			END TYPE Looped
 			TYPE NodeA
 				SEQUENCE
 				INTEGER(4) :: before	
@@ -76,6 +83,17 @@
 		END INTERFACE
 		POINTER(IAutoCrafted_Shout_PTR, IAutoCrafted_Shout)	! routine pointer
 		INTERFACE
+  			INTEGER(4) FUNCTION ICrafted_Coil($OBJECT, Coil)
+				USE f32_gen_crafted_tlb_COM_TYPES
+				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
+				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
+				TYPE (Looped), INTENT(IN)	:: Coil	
+				!KVR$ ATTRIBUTES VALUE	:: Coil
+			!KVR$ ATTRIBUTES STDCALL :: ICrafted_Coil
+			END FUNCTION ICrafted_Coil
+		END INTERFACE
+		POINTER(ICrafted_Coil_PTR, ICrafted_Coil)	! routine pointer
+		INTERFACE
   			INTEGER(4) FUNCTION ICrafted_Format($OBJECT, size, pattern)
 				USE f32_gen_crafted_tlb_COM_TYPES
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
@@ -114,6 +132,7 @@
 			END FUNCTION ICrafted_Say_END_MODULE
 		END INTERFACE
 		POINTER(ICrafted_Say_END_MODULE_PTR, ICrafted_Say_END_MODULE)	! routine pointer
+		! ICrafted_Spin: its type leads back to itself (a record that holds itself, or an alias cycle); left out
 
 
 		! Module Procedures
@@ -158,6 +177,23 @@
 				CALL SysFreeString($BSTR_Amp____Bang)
 				$IAutoCrafted_Shout = $RETURN
 			END FUNCTION $IAutoCrafted_Shout
+  			INTEGER(4) FUNCTION $ICrafted_Coil($OBJECT, Coil)
+				!KVR$ ATTRIBUTES DLLEXPORT	:: $ICrafted_Coil
+				IMPLICIT NONE
+	
+				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
+				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
+				TYPE (Looped), INTENT(IN)	:: Coil	
+				!KVR$ ATTRIBUTES REFERENCE	:: Coil
+				INTEGER(4) $RETURN
+				INTEGER(INT_PTR_KIND()) $VTBL			! Interface Function Table
+				POINTER($VPTR, $VTBL)
+				$VPTR = $OBJECT			! Interface Function Table
+				$VPTR = $VTBL + 48	! Add routine table offset
+				ICrafted_Coil_PTR = $VTBL
+				$RETURN = ICrafted_Coil($OBJECT, Coil)
+				$ICrafted_Coil = $RETURN
+			END FUNCTION $ICrafted_Coil
   			INTEGER(4) FUNCTION $ICrafted_Format($OBJECT, size, pattern)
 				!KVR$ ATTRIBUTES DLLEXPORT	:: $ICrafted_Format
 				IMPLICIT NONE
@@ -180,7 +216,7 @@
 				END IF
 				$BSTR_pattern = ConvertStringToBSTR(TRIM($VAL_pattern))
 				$VPTR = $OBJECT			! Interface Function Table
-				$VPTR = $VTBL + 40	! Add routine table offset
+				$VPTR = $VTBL + 56	! Add routine table offset
 				ICrafted_Format_PTR = $VTBL
 				$RETURN = ICrafted_Format($OBJECT, size, $BSTR_pattern)
 				CALL SysFreeString($BSTR_pattern)

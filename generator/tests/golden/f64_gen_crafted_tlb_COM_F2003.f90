@@ -17,6 +17,12 @@ MODULE f64_gen_crafted_tlb_COM_F2003_TYPES
         INTEGER(C_INT) :: height
     END TYPE Gr____eRecord
 
+    TYPE, BIND(C) :: Looped
+        INTEGER(C_INT) :: first
+        ! loop: its type leads back to itself (a record that holds itself, or an alias cycle); left out
+        INTEGER(C_INT) :: last
+    END TYPE Looped
+
     TYPE, BIND(C) :: NodeA
         INTEGER(C_INT) :: before
         ! inner: its type leads back to itself (a record that holds itself, or an alias cycle); left out
@@ -76,6 +82,14 @@ MODULE f64_gen_crafted_tlb_COM_F2003
         END FUNCTION IAutoCrafted_Shout_
     END INTERFACE
     ABSTRACT INTERFACE
+        FUNCTION ICrafted_Coil_(OBJECT_, Coil) BIND(C)
+            IMPORT
+            INTEGER(C_INTPTR_T), VALUE :: OBJECT_
+            TYPE(Looped), VALUE :: Coil
+            INTEGER(C_INT) :: ICrafted_Coil_
+        END FUNCTION ICrafted_Coil_
+    END INTERFACE
+    ABSTRACT INTERFACE
         FUNCTION ICrafted_Format_(OBJECT_, size, pattern) BIND(C)
             IMPORT
             INTEGER(C_INTPTR_T), VALUE :: OBJECT_
@@ -101,6 +115,7 @@ MODULE f64_gen_crafted_tlb_COM_F2003
             INTEGER(C_INT) :: ICrafted_Say_END_MODULE_
         END FUNCTION ICrafted_Say_END_MODULE_
     END INTERFACE
+    ! ICrafted_Spin: its type leads back to itself (a record that holds itself, or an alias cycle); left out
 
     ! Module procedures
 CONTAINS
@@ -133,6 +148,18 @@ CONTAINS
         RESULT_ = METHOD_(OBJECT_, Amp____Bang_BSTR_)
         CALL SysFreeString(Amp____Bang_BSTR_)
     END FUNCTION IAutoCrafted_Shout
+    FUNCTION ICrafted_Coil(OBJECT_, Coil) RESULT(RESULT_)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
+        TYPE(Looped), INTENT(IN) :: Coil
+        INTEGER(C_INT) :: RESULT_
+        PROCEDURE(ICrafted_Coil_), POINTER :: METHOD_
+        TYPE(C_PTR), POINTER :: TABLE_
+        TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
+        CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
+        CALL C_F_POINTER(TABLE_, ENTRIES_, [6 + 1])
+        CALL C_F_PROCPOINTER(ENTRIES_(6 + 1), METHOD_)
+        RESULT_ = METHOD_(OBJECT_, Coil)
+    END FUNCTION ICrafted_Coil
     FUNCTION ICrafted_Format(OBJECT_, size, pattern) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
         TYPE(Gr____eRecord), INTENT(IN) :: size
@@ -143,8 +170,8 @@ CONTAINS
         TYPE(C_PTR), POINTER :: TABLE_
         TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
-        CALL C_F_POINTER(TABLE_, ENTRIES_, [5 + 1])
-        CALL C_F_PROCPOINTER(ENTRIES_(5 + 1), METHOD_)
+        CALL C_F_POINTER(TABLE_, ENTRIES_, [7 + 1])
+        CALL C_F_PROCPOINTER(ENTRIES_(7 + 1), METHOD_)
         IF (PRESENT(pattern)) THEN
             pattern_BSTR_ = ConvertStringToBSTR(pattern)
         ELSE
