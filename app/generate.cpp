@@ -185,7 +185,44 @@ bool CTarvikApp::LoadTypeInformation(const ModuleFileRequest& request, CSymbolTa
     ReportMissingImports(result.missingImports);
     ReportUnreadableTypes(path, result.unreadable);
     filesRead = result.filesRead;
+    ReportCyclicTypes(path, result.cyclicTypes);
     return true;
+}
+
+// A type that leads back to itself is told with the member left out for it; the module is
+// written without that member, so that it compiles.
+void CTarvikApp::ReportCyclicTypes(const std::string& path, const std::vector<CyclicType>& types) {
+    for (const CyclicType& type : types)
+        UserInterface().ShowMessage(FormatMessageText(
+            LoadStringResource(type.m_aliasCycle ? IDS_ALIAS_CYCLE : IDS_RECORD_HOLDS_ITSELF),
+            {path, type.m_type, type.m_member.empty() ? std::string("?") : type.m_member}));
+}
+
+std::unique_ptr<CSymbolTable> CTarvikApp::ReadWholeLibrary(const ModuleFileRequest& request) {
+    if (request.dialect != OutputDialect::Fortran2003 ||
+        request.kind == HeaderSubject::AutomationObject)
+        return nullptr;
+    const TYPEKIND loadKind = LoadKindOf(request.kind);
+    const OleString widePath = FileNameToWide(ResolveWindowsPath(request.library));
+    ComponentCatalogue components;
+    ComponentCatalogue coclasses;
+    ComPtr<ITypeLib> typeLib;
+    if (!m_reader.ListComponents(widePath.c_str(), loadKind, typeLib, components, coclasses)
+             .Succeeded() ||
+        components.size() == m_components.size()) {
+        ClearComponents(components);
+        ClearComponents(coclasses);
+        return nullptr;
+    }
+    auto whole = std::make_unique<CSymbolTable>();
+    // Its notes were told for the selection already, or concern components not written.
+    const ReadResult read = m_reader.ReadTypeLib(typeLib.Get(), *whole, loadKind, components,
+                                                 coclasses);
+    ClearComponents(components);
+    ClearComponents(coclasses);
+    if (!read.Succeeded())
+        return nullptr;
+    return whole;
 }
 
 // A type that could be read only in part is told, with the member where reading stopped; the
@@ -283,7 +320,8 @@ void CTarvikApp::Generate(const std::string& outputPath, int testFlag) {
 
     ReportNothingOfTheKind(*request, table);
 
-    const ModuleFileResult result = WriteModuleFile(*request, table);
+    const std::unique_ptr<CSymbolTable> whole = ReadWholeLibrary(*request);
+    const ModuleFileResult result = WriteModuleFile(*request, table, whole.get());
     const std::string shownOutput =
         request->toStandardOutput ? LoadStringResource(IDS_STANDARD_OUTPUT) : outputPath;
     switch (result.status) {

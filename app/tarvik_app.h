@@ -116,6 +116,9 @@ private:
     std::optional<ModuleFileRequest> ReadRequest(const std::string& outputPath, int testFlag);
     bool LoadTypeInformation(const ModuleFileRequest& request, CSymbolTable& table,
                              std::vector<std::string>& filesRead);
+    // The whole library of a request whose components are a selection, for the standard
+    // dialect's names; null when the request writes the whole library, or it cannot be read.
+    std::unique_ptr<CSymbolTable> ReadWholeLibrary(const ModuleFileRequest& request);
     void ReportMissingImports(const std::vector<MissingImport>& imports);
     // The date line's date that SOURCE_DATE_EPOCH gives; empty when it gives none.
     std::string SourceDate();
@@ -124,6 +127,7 @@ private:
     void ReportNothingOfTheKind(const ModuleFileRequest& request, const CSymbolTable& table);
     void ReportWritten(const ModuleFileRequest& request, const CSymbolTable& table);
     void ReportUnreadableTypes(const std::string& path, const std::vector<UnreadableType>& types);
+    void ReportCyclicTypes(const std::string& path, const std::vector<CyclicType>& types);
 
     CUserInterface& m_ui;
     RunEnvironment m_environment;

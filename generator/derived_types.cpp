@@ -37,7 +37,7 @@ void CModuleGenerator::WriteDerivedType(CModuleEntry* entry, const CSymbolTableR
     const std::string typeName =
         chosen ? chosen->name : FortranName(ToAnsi(record.m_name.Get()));
     WriteRenamedNote(chosen, 3);
-    WriteTemplate(Text().typeHeading, {{"docstring", CommentText(ToAnsi(record.m_docString.Get()))},
+    WriteTemplate(Text().typeHeading, {{"docstring", LeadingCommentText(ToAnsi(record.m_docString.Get()))},
                                        {"typename", typeName}});
     ULONG offset = 0;
     for (UINT i = 0; i < record.m_fieldCount; ++i) {
@@ -56,6 +56,12 @@ void CModuleGenerator::WriteField(CModuleEntry*, ULONG& offset, const VARDESC& f
                                   BSTR, BSTR, DWORD) {
     if (field.varkind != VAR_PERINSTANCE || !name)
         return;
+    if (IsCyclicType(field.elemdescVar.tdesc)) {
+        // The padding before the next field covers its room.
+        WriteTemplate(Text().cyclicNote,
+                      {{"pad", "\t\t\t\t"}, {"name", CommentText(ToAnsi(name))}});
+        return;
+    }
     AddPadding(offset, field.oInst);
     const CFortranType type = MapField(field.elemdescVar);
     const bool embeddedArray = field.elemdescVar.tdesc.vt == VT_CARRAY && type.m_pointerLevel == 1;

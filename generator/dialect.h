@@ -90,6 +90,8 @@ struct ModuleTemplates {
     const char* renamedNote;
     // A DLL routine exported by ordinal only, which no external name can reach.
     const char* ordinalNote;
+    // A member left out because its type leads back to itself (variables pad, name).
+    const char* cyclicNote;
 };
 
 struct SupportModuleNames {

@@ -36,21 +36,18 @@ bool GetsDirective(const CSymbolTableFunction& function) {
     }
 }
 
-// The name the DLL exports the routine under: the procedure's table name, whose leading "$"
-// stands for the "_" of the entry; a Fortran name the pass shortened or renamed still links
-// to it.
-std::string EntryName(const CSymbolTableFunction& function) {
-    std::string name = ToAnsi(function.m_procName.Get());
-    if (!name.empty() && name[0] == '$')
-        name[0] = '_';
-    return name;
-}
-
-// A routine known by its ordinal alone, which the table names Routine<n>.
-bool IsOrdinalOnly(const CSymbolTableFunction& function) {
-    const bool named = function.m_nameCount >= 1 && !function.m_names.empty() &&
-                       function.m_names[0];
-    return !named && ToAnsi(function.m_procName.Get()).starts_with("Routine");
+// An entry name inside ALIAS:'...': the library's bytes, with a quote doubled so that it
+// cannot end the constant; a control character, which no source line can hold, becomes a
+// blank.
+std::string AliasText(const std::string& entryName) {
+    std::string text;
+    for (const char c : entryName) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += byte < 0x20 || byte == 0x7F ? ' ' : c;
+        if (c == '\'')
+            text += c;
+    }
+    return text;
 }
 
 } // namespace
@@ -63,7 +60,7 @@ void CModuleGenerator::WriteProcedureEnd(CModuleEntry*, CInterfaceBlock* block,
         const char* cconv = CallingConventionWord(desc.callconv);
         // Only a DLL routine is linked to by the name of its entry.
         const bool dllRoutine = desc.funckind == FUNC_STATIC;
-        const std::string entryName = dllRoutine ? EntryName(function) : std::string();
+        const std::string entryName = dllRoutine ? DllEntryName(function) : std::string();
         if (dllRoutine && IsOrdinalOnly(function))
             WriteTemplate(Text().ordinalNote);
         if (dllRoutine && (HasUpperCaseLetter(procName) || entryName != procName)) {
@@ -72,8 +69,8 @@ void CModuleGenerator::WriteProcedureEnd(CModuleEntry*, CInterfaceBlock* block,
                 (desc.callconv == CC_CDECL ? "" : "@" + std::to_string(byteCount));
             WriteTemplate(Text().aliasDirective, {{"cconv", cconv},
                                                   {"fname", procName},
-                                                  {"alias", entryName},
-                                                  {"aliaswithdec", decorated}});
+                                                  {"alias", AliasText(entryName)},
+                                                  {"aliaswithdec", AliasText(decorated)}});
         } else {
             WriteTemplate(Text().plainDirective, {{"cconv", cconv}, {"fname", procName}});
         }

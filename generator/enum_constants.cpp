@@ -8,7 +8,7 @@ namespace tarvik {
 
 void CModuleGenerator::WriteEnum(CModuleEntry* entry, CSymbolTableEnum& enumeration) {
     WriteTemplate(Text().enumHeading,
-                  {{"enumname", ToAnsi(enumeration.m_name.Get())},
+                  {{"enumname", CommentText(ToAnsi(enumeration.m_name.Get()))},
                    {"docstring", CommentText(ToAnsi(enumeration.m_docString.Get()))}});
     for (UINT i = 0; i < enumeration.m_memberCount; ++i) {
         m_itemName = m_names ? m_names->Member(enumeration, i) : nullptr;
@@ -39,7 +39,7 @@ void CModuleGenerator::WriteEnumMember(CModuleEntry*, UINT, VARDESC& member, BST
         return;
     const std::string text = ToAnsi(value->bstrVal);
     // The constant's form follows the mapped kind (the mapping's own text names it).
-    line.Set("value", isString ? QuotedText(text) : FortranConstant(text, TypeText(type)));
+    line.Set("value", isString ? ConstantText(text, '"') : FortranConstant(text, TypeText(type)));
     line.Emit();
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace tarvik {
@@ -297,6 +298,13 @@ bool AddTypeNamesOf(const TYPEDESC& type, const CFortranNames& names, Scope& sco
 
 } // namespace
 
+std::string NameRules::Fortran90Valid(std::string name, bool leading) {
+    name = NameBytesOnly(std::move(name), leading);
+    if (leading && !name.empty() && name[0] >= '0' && name[0] <= '9')
+        name.insert(0, 1, '$');
+    return name;
+}
+
 std::string NameRules::DollarSpelling(std::string name) {
     return FortranName(std::move(name));
 }
@@ -345,7 +353,14 @@ public:
     }
 
 private:
-    std::string Spell(std::string name) const { return m_options.rules.spell(std::move(name)); }
+    std::string Spell(std::string name) const {
+        return m_options.rules.spell(m_options.rules.valid(std::move(name), true));
+    }
+    // Whether the library's name has bytes that no Fortran name may hold, so that the name
+    // written is not the library's and its original goes into a comment.
+    bool MadeValid(const std::string& name, bool leading = true) const {
+        return m_options.rules.valid(name, leading) != name;
+    }
 
     // An argument's name in the dialect's alphabet (name index 1 is the first parameter).
     std::string ArgumentSpelling(const CSymbolTableFunction& function, LONG nameIndex) const {
@@ -364,7 +379,7 @@ private:
                       const Scope& scope) {
         const std::size_t limit = NameLimit(forms);
         if (plain.size() <= limit && IsFree(plain, forms, scope))
-            return ChosenName{std::move(plain), {}};
+            return ChosenName{std::move(plain), MadeValid(original) ? original : std::string()};
         return Rename(original, plain, limit, alternative, forms, scope);
     }
 
@@ -427,14 +442,20 @@ private:
 
     void ReserveSupportNames() {
         m_module.Add("INT_PTR_KIND");
+        const NameRules& rules = m_options.rules;
+        const auto either = [](const std::vector<std::string>& all,
+                               const std::vector<std::string>& met) -> const auto& {
+            return all.empty() ? met : all;
+        };
+        m_module.Add(rules.moduleScope);
         if (m_options.windowsTypes) {
-            m_module.Add(WindowsTypesNames());
-            m_module.Add(m_options.rules.supportTypes);
+            m_module.Add(either(rules.windowsTypesNames, WindowsTypesNames()));
+            m_module.Add(rules.supportTypes);
         }
         if (m_options.automation)
-            m_module.Add(AutomationNames());
+            m_module.Add(either(rules.automationNames, AutomationNames()));
         if (m_options.com)
-            m_module.Add(ComNames());
+            m_module.Add(either(rules.comNames, ComNames()));
         m_module.Add(m_options.reservedNames);
         // A module-level name would hide an intrinsic from every body that calls it.
         std::array<bool, kBodyKinds> reserved{};
@@ -502,8 +523,8 @@ private:
             names.own = Choose(original, Spell(original), std::nullopt, kPlain, m_module);
             m_module.Add(names.own.name);
             m_types.Add(names.own.name);
-            if (names.own.Renamed())
-                m_names.m_renamedTypes.emplace_back(Spell(original), names.own.name);
+            if (names.own.Renamed()) // the type text spells the name as FortranName does
+                m_names.m_renamedTypes.emplace_back(FortranName(original), names.own.name);
 
             m_fields.Reset();
             names.parts.reserve(record->m_fieldCount);
@@ -533,7 +554,15 @@ private:
             std::string original = ToAnsi(name);
             if (original.empty())
                 continue;
-            ChosenName chosen = Choose(std::move(original), Forms{{prefix, ""}}, m_module);
+            ChosenName chosen;
+            if (MadeValid(original, false)) {
+                chosen = Choose(original, m_options.rules.valid(original, false), std::nullopt,
+                                Forms{{prefix, ""}}, m_module);
+                if (!chosen.Renamed())
+                    chosen.original = std::move(original);
+            } else {
+                chosen = Choose(std::move(original), Forms{{prefix, ""}}, m_module);
+            }
             m_module.Add(prefix, chosen.name, "");
             m_names.Entry(*node).own = std::move(chosen);
         }
@@ -585,7 +614,18 @@ private:
             if (use.underscoreInterface)
                 forms.Add({{"", "_"}});
             CFortranNames::NodeNames& names = m_names.Entry(*function);
-            names.own = Choose(Spell(ToAnsi(function->m_procName.Get())), forms, m_module);
+            std::string name = ToAnsi(function->m_procName.Get());
+            if (MadeValid(name)) {
+                // A DLL routine's original is the entry name the library exports.
+                std::string original = function->m_funcDesc.funckind == FUNC_STATIC
+                                           ? DllEntryName(*function)
+                                           : name;
+                names.own = Choose(original, Spell(std::move(name)), std::nullopt, forms, m_module);
+                if (!names.own.Renamed())
+                    names.own.original = std::move(original);
+            } else {
+                names.own = Choose(Spell(std::move(name)), forms, m_module);
+            }
             Occupy(m_module, names.own.name, forms);
             NameArguments(*function, plan, forms, names);
         }
@@ -646,6 +686,61 @@ private:
 
 CFortranNames CFortranNames::Assign(const CSymbolTable& table, const NamingOptions& options) {
     return CNamingPass(table, options).Run();
+}
+
+namespace {
+
+// What identifies a function in a table and in another of the same library: the name it was
+// made from (its key without the number that made it unique), its member's name, kind and
+// member id.
+std::string FunctionIdentity(const CSymbolTableFunction& function) {
+    std::string name = ToAnsi(function.m_procName.Get());
+    if (function.m_keyNumber) {
+        const std::string number = std::to_string(function.m_keyNumber);
+        if (name.ends_with(number))
+            name.resize(name.size() - number.size());
+    }
+    const FUNCDESC& desc = function.m_funcDesc;
+    if (function.m_nameCount >= 1 && !function.m_names.empty())
+        name += '\n' + ToAnsi(function.m_names[0].Get());
+    return name + '\n' + std::to_string(desc.funckind) + '\n' + std::to_string(desc.invkind) +
+           '\n' + std::to_string(desc.memid);
+}
+
+} // namespace
+
+CFortranNames CFortranNames::Assign(const CSymbolTable& table, const CSymbolTable& whole,
+                                    const NamingOptions& options) {
+    CFortranNames names = CNamingPass(table, options).Run();
+    const CFortranNames wholeNames = CNamingPass(whole, options).Run();
+    // Functions by their identity, the n-th of one identity for the n-th; every other node by
+    // its key, which names it the same in both tables.
+    std::unordered_map<std::string, std::vector<const CSymbolTableFunction*>> wholeFunctions;
+    for (const auto& [key, node] : whole.SortedByKey(SymbolKind::Function)) {
+        const auto* function = static_cast<const CSymbolTableFunction*>(node);
+        wholeFunctions[FunctionIdentity(*function)].push_back(function);
+    }
+    std::unordered_map<std::string, std::size_t> seen;
+    for (const SymbolKind kind : {SymbolKind::Function, SymbolKind::Record, SymbolKind::Enum,
+                                  SymbolKind::CoClass, SymbolKind::Interface}) {
+        for (const auto& [key, node] : table.SortedByKey(kind)) {
+            const CSymbolTableNode* counterpart = nullptr;
+            if (kind == SymbolKind::Function) {
+                const std::string identity =
+                    FunctionIdentity(*static_cast<const CSymbolTableFunction*>(node));
+                const auto found = wholeFunctions.find(identity);
+                const std::size_t n = seen[identity]++;
+                if (found != wholeFunctions.end() && n < found->second.size())
+                    counterpart = found->second[n];
+            } else {
+                counterpart = whole.Lookup(std::string(key));
+            }
+            const NodeNames* named = counterpart ? wholeNames.Find(*counterpart) : nullptr;
+            if (named && counterpart->Kind() == node->Kind())
+                names.Entry(*node) = *named;
+        }
+    }
+    return names;
 }
 
 namespace {

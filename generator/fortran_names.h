@@ -46,8 +46,13 @@ struct ProcedureUse {
 // A dialect's alphabet, which the pass applies before it makes a name unique and short
 // enough, so that each name is chosen once as the dialect writes it.
 struct NameRules {
-    // A name from the library as the dialect writes it: the Fortran 90 text writes a leading
-    // "_" as "$" (FortranName).
+    // A name from the library made of the bytes a name of the dialect may hold: every other
+    // byte becomes "_". leading: the name starts the Fortran name (no prefix before it), so
+    // that a first digit needs a letter or "$" before it; a leading "$" (the table's form of
+    // "_") stays for spell.
+    std::string (*valid)(std::string name, bool leading) = &Fortran90Valid;
+    // A valid name from the library as the dialect writes it: the Fortran 90 text writes a
+    // leading "_" as "$" (FortranName).
     std::string (*spell)(std::string name) = &DollarSpelling;
     // The name of argument n (from 1) that the library leaves unnamed.
     std::string (*unnamedArgument)(long n) = &DollarArgument;
@@ -57,11 +62,21 @@ struct NameRules {
     // The support library's types the dialect declares items with beyond GUID and VARIANT
     // (the standard dialect's DECIMAL): taken wherever those are.
     std::vector<std::string> supportTypes;
+    // The names every module's scope holds: those of the intrinsic modules it USEs.
+    std::vector<std::string> moduleScope;
+    // Every public name of each support module, which a module that USEs it cannot declare;
+    // when empty, the names of it that generated text meets.
+    std::vector<std::string> windowsTypesNames;
+    std::vector<std::string> comNames;
+    std::vector<std::string> automationNames;
     // What the dialect writes for a function that gets an interface body and/or a wrapper
     // (the Fortran 90 text: interface N with routine pointer N_PTR, wrapper $N).
     ProcedureUse (*procedureUse)(bool interfaceBody, bool wrapper, FUNCKIND kind) =
         &Fortran90ProcedureUse;
+    // The functions the dialect wraps besides those that every dialect wraps; none when null.
+    bool (*alsoWrapped)(const CSymbolTableFunction& function) = nullptr;
 
+    static std::string Fortran90Valid(std::string name, bool leading);
     static std::string DollarSpelling(std::string name);
     static ProcedureUse Fortran90ProcedureUse(bool interfaceBody, bool wrapper, FUNCKIND kind);
     static std::string DollarArgument(long n);
@@ -94,6 +109,11 @@ public:
     CFortranNames& operator=(CFortranNames&&) = delete;
 
     static CFortranNames Assign(const CSymbolTable& table, const NamingOptions& options);
+    // The names of table's items as the pass gives them in whole, the table of the whole
+    // library that table holds a selection of, so that an item's name does not depend on what
+    // else is selected; an item that whole does not hold is named in table.
+    static CFortranNames Assign(const CSymbolTable& table, const CSymbolTable& whole,
+                                const NamingOptions& options);
 
     // Null for an item that the pass did not name (not in the table, or not written).
     const ChosenName* Procedure(const CSymbolTableFunction& function) const;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 namespace tarvik {
 
@@ -29,12 +30,62 @@ std::string TypeText(const CFortranType& type) {
     return TypeText(std::string(type.m_fortranType.View()));
 }
 
+namespace {
+
+// "KVR$", "DIR$", "$OMP", "$": what a compiler reads as a directive right after a "!".
+bool ReadsAsDirective(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i < text.size() && text[i] == '$';
+}
+
+} // namespace
+
 std::string CommentText(std::string text) {
     for (char& c : text) {
         if (c == '\r' || c == '\n')
             c = ' ';
     }
     return text;
+}
+
+std::string LeadingCommentText(std::string text) {
+    text = CommentText(std::move(text));
+    if (ReadsAsDirective(text))
+        text.insert(0, 1, ' ');
+    return text;
+}
+
+std::string ConstantText(std::string_view text, char quote) {
+    std::string constant;
+    constant.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            constant += quote;
+            constant += " // CHAR(" + std::to_string(byte) + ") // ";
+            constant += quote;
+            continue;
+        }
+        constant += c;
+        if (c == quote)
+            constant += quote;
+    }
+    return constant;
+}
+
+bool IsNameByte(char c, bool dollar) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x80 && std::isalnum(byte)) || c == '_' || (dollar && c == '$');
+}
+
+std::string NameBytesOnly(std::string name, bool leading) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (!IsNameByte(name[i], leading && i == 0))
+            name[i] = '_';
+    }
+    return name;
 }
 
 std::string QuotedText(std::string_view text) {

@@ -22,9 +22,26 @@ std::string TypeText(std::string text);
 // Line breaks inside a text that goes into a comment would end the comment: they become
 // blanks.
 std::string CommentText(std::string text);
+// The same for a text that follows the "!" directly: one that would make the comment read as
+// a directive (letters and "$", as in "KVR$ ...", or "$" right after the "!") gets a blank in
+// front.
+std::string LeadingCommentText(std::string text);
 
 // A text between double quotes of a Fortran character constant, with each quote doubled.
 std::string QuotedText(std::string_view text);
+// The same for a constant between quote characters (' or "), which no byte of the text can
+// end: each quote is doubled, and a control character (a line end, a tab), which no source
+// line can hold, leaves the constant for a CHAR(n) joined with "//" and opens it again.
+// The constant's own quotes stay the caller's: "a" + line feed + "b" with '"' gives
+// a" // CHAR(10) // "b.
+std::string ConstantText(std::string_view text, char quote);
+
+// Whether a byte may stand in a Fortran name of the dialects: a letter, a digit, "_" or "$"
+// (dollar: "$" too).
+bool IsNameByte(char c, bool dollar);
+// A library's name with every byte that no name may hold (anything but ASCII letters, digits
+// and "_") made "_"; leading: a first "$", the table's form of "_", stays.
+std::string NameBytesOnly(std::string name, bool leading);
 
 // A module name that Fortran accepts: every character other than a letter, a digit, "_" and
 // "$" becomes "_".

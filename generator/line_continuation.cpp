@@ -1,5 +1,6 @@
 #include "generator/line_continuation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -112,16 +113,44 @@ std::vector<BreakPoint> BreakPoints(std::string_view code, const StatementScan& 
     return points;
 }
 
+ContinuedLine ContinueCode(std::string_view line, const StatementScan& scan, std::size_t codeEnd,
+                           std::size_t limit);
+
+// A statement whose trailing comment would pass the limit: the comment on lines of its own
+// above it, at the statement's indentation, and the statement without it.
+ContinuedLine CommentAbove(std::string_view line, const StatementScan& scan, std::size_t codeEnd,
+                           std::size_t limit) {
+    const std::size_t indent = IndentLength(line);
+    const std::string comment =
+        std::string(line.substr(0, indent)) + std::string(TrimBlanks(line.substr(scan.commentAt)));
+    ContinuedLine result{WrapCommentLine(comment, limit), true};
+    ContinuedLine code = codeEnd <= limit ? ContinuedLine{{std::string(line.substr(0, codeEnd))}, true}
+                                          : ContinueCode(line.substr(0, codeEnd), scan, codeEnd, limit);
+    result.lines.insert(result.lines.end(), code.lines.begin(), code.lines.end());
+    return result;
+}
+
 ContinuedLine ContinueStatement(std::string_view line, std::size_t limit) {
     const StatementScan scan = ScanStatement(line);
     std::size_t codeEnd = scan.commentAt == std::string_view::npos ? line.size() : scan.commentAt;
     while (codeEnd > 0 && IsBlank(line[codeEnd - 1]))
         --codeEnd;
-    ContinuedLine result;
     if (codeEnd <= limit) {
-        result.lines.emplace_back(line);
-        return result;
+        if (scan.commentAt != std::string_view::npos)
+            return CommentAbove(line, scan, codeEnd, limit);
+        return ContinuedLine{{std::string(line)}, true};
     }
+    ContinuedLine result = ContinueCode(line, scan, codeEnd, limit);
+    if (result.lines.back().size() > limit && scan.commentAt != std::string_view::npos)
+        return CommentAbove(line, scan, codeEnd, limit);
+    return result;
+}
+
+// The code before codeEnd continued at token boundaries; the rest of the line (blanks and a
+// comment) stays after the last physical line.
+ContinuedLine ContinueCode(std::string_view line, const StatementScan& scan, std::size_t codeEnd,
+                           std::size_t limit) {
+    ContinuedLine result;
     const std::string_view code = line.substr(0, codeEnd);
     const std::string_view comment = line.substr(codeEnd);
     const std::size_t indent = IndentLength(line);
@@ -213,10 +242,66 @@ bool AllWithin(const std::vector<std::string>& lines, std::size_t limit) {
     return true;
 }
 
+// Where a directive line that is too long ends: the last blank outside a character constant
+// with room for " &" after it (a token break), else inside the constant where it reaches the
+// room for "&" (a split), else at that room whatever it cuts. from: where the text starts.
+BreakPoint DirectiveBreak(std::string_view line, std::size_t from, std::size_t limit) {
+    std::size_t blank = 0;
+    char quote = 0;
+    for (std::size_t i = from; i < line.size() && i + 2 <= limit; ++i) {
+        const char c = line[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (IsBlank(c) && i > from) {
+            blank = i;
+        }
+    }
+    if (blank)
+        return {blank, Break::Token};
+    std::size_t at = std::max(from + 1, limit - 1);
+    // A doubled quote stays on one line.
+    if (at < line.size() && at > from && (line[at] == '\'' || line[at] == '"') &&
+        line[at - 1] == line[at])
+        --at;
+    return {at, Break::Split};
+}
+
+// A directive line over the limit continued as the compiler reads a directive's continuation:
+// the line ends with "&" and the next begins with the directive's prefix and "&", directly
+// followed by the characters of a constant that goes on, or by a blank and the next token.
+std::vector<std::string> ContinueDirectiveLine(std::string_view line, std::size_t prefixEnd,
+                                               std::size_t limit) {
+    const std::string continuation = std::string(line.substr(0, prefixEnd)) + "&";
+    std::vector<std::string> lines;
+    std::string rest(line);
+    std::size_t from = prefixEnd;
+    while (rest.size() > limit && limit > continuation.size() + 4) {
+        const BreakPoint at = DirectiveBreak(rest, from, limit);
+        if (at.kind == Break::Token) {
+            std::size_t end = at.at;
+            while (end > from && IsBlank(rest[end - 1]))
+                --end;
+            lines.push_back(rest.substr(0, end) + " &");
+            std::string_view next = std::string_view(rest).substr(at.at);
+            rest = continuation + " " + std::string(TrimBlanks(next));
+        } else {
+            lines.push_back(rest.substr(0, at.at) + "&");
+            rest = continuation + rest.substr(at.at);
+        }
+        from = continuation.size();
+    }
+    lines.push_back(rest);
+    return lines;
+}
+
 // "prefix ATTRIBUTES a1, a2 :: n1, n2": one line per name, and if that is not enough one line
-// per name and attribute. Attributes given on several lines for one name add up.
+// per name and attribute. Attributes given on several lines for one name add up. A line that
+// is still too long is continued.
 ContinuedLine ContinueDirective(std::string_view line, std::size_t prefixEnd, std::size_t limit) {
-    ContinuedLine unchanged{{std::string(line)}, false};
+    ContinuedLine unchanged{ContinueDirectiveLine(line, prefixEnd, limit), true};
     std::size_t at = prefixEnd;
     while (at < line.size() && IsBlank(line[at]))
         ++at;
@@ -253,7 +338,11 @@ ContinuedLine ContinueDirective(std::string_view line, std::size_t prefixEnd, st
             perAttribute.lines.push_back(head + std::string(attribute) + mid + std::string(name));
     if (AllWithin(perAttribute.lines, limit))
         return perAttribute;
-    return unchanged;
+    ContinuedLine continued;
+    for (const std::string& one : perAttribute.lines)
+        for (std::string& part : ContinueDirectiveLine(one, prefixEnd, limit))
+            continued.lines.push_back(std::move(part));
+    return continued;
 }
 
 } // namespace
@@ -265,8 +354,32 @@ ContinuedLine ContinueFreeFormLine(std::string_view line, std::size_t limit) {
     if (const std::size_t prefix = DirectivePrefixLength(line, indent))
         return ContinueDirective(line, indent + prefix, limit);
     if (indent < line.size() && line[indent] == '!')
-        return ContinuedLine{{std::string(line)}, true}; // a comment line
+        return ContinuedLine{WrapCommentLine(line, limit), true};
     return ContinueStatement(line, limit);
+}
+
+std::vector<std::string> WrapCommentLine(std::string_view line, std::size_t limit) {
+    const std::size_t bang = line.find('!');
+    if (line.size() <= limit || bang == std::string_view::npos || bang + 8 > limit)
+        return {std::string(line)};
+    // The lines that go on are comments at the same place: the indentation, "! ".
+    const std::string lead = std::string(line.substr(0, bang)) + "! ";
+    std::vector<std::string> lines;
+    std::string rest(line);
+    std::size_t textAt = bang + 1;
+    while (rest.size() > limit) {
+        std::size_t at = rest.find_last_of(" \t", limit);
+        if (at == std::string::npos || at <= textAt)
+            at = limit;
+        std::size_t end = at;
+        while (end > textAt && IsBlank(rest[end - 1]))
+            --end;
+        lines.push_back(rest.substr(0, end));
+        rest = lead + std::string(TrimBlanks(std::string_view(rest).substr(at)));
+        textAt = lead.size();
+    }
+    lines.push_back(std::move(rest));
+    return lines;
 }
 
 namespace {
@@ -303,8 +416,9 @@ std::vector<std::string> ContinueAfterCommas(std::string_view indent, std::strin
     bool continued = false;
     while (pad.size() + rest.size() > limit && pad.size() + 2 < limit) {
         if (rest.starts_with("!")) {
-            rest.resize(limit - pad.size());
-            break;
+            std::vector<std::string> wrapped = WrapCommentLine(pad + rest, limit);
+            lines.insert(lines.end(), wrapped.begin(), wrapped.end());
+            return lines;
         }
         const std::size_t room = limit - pad.size() - 2;
         bool inQuote = false;

@@ -15,21 +15,29 @@ inline constexpr std::size_t kFreeFormLineLimit = 132;
 
 struct ContinuedLine {
     std::vector<std::string> lines; // the physical lines, without line feeds
-    bool fits = true;               // false: a directive that no split brings within the limit
+    bool fits = true;               // false: a line that no split brings within the limit
 };
 
 // One source line (without its line feed) as physical lines of at most limit columns, a tab
-// counting as one column. A line within the limit, a comment line, and a statement whose
-// trailing comment alone passes the limit come back unchanged. A directive that cannot be
-// split comes back unchanged, with fits false.
+// counting as one column; a line within the limit comes back unchanged. A statement is
+// continued with "&"; a trailing comment that would pass the limit goes on lines of its own
+// above the statement; a comment line is wrapped into comment lines at blanks; a directive
+// naming several entities or attributes becomes several directive lines, and one that is
+// still too long is continued ("&" at the end, the prefix and "&" at the start of the next).
 ContinuedLine ContinueFreeFormLine(std::string_view line, std::size_t limit = kFreeFormLineLimit);
+
+// A comment line (indentation, "!" and text) as comment lines of at most limit columns, broken
+// at blanks (or at the limit, for a word that is longer); the lines after the first are the
+// indentation, "! " and the text that goes on.
+std::vector<std::string> WrapCommentLine(std::string_view line,
+                                         std::size_t limit = kFreeFormLineLimit);
 
 // A statement given as its indentation and its text, as physical lines of at most limit
 // columns in the layout of text that is written with blanks: a line over the limit ends after
 // the last ", " that leaves room for "&" (inside a character constant at the limit, with "&"
 // on both lines), and the lines that continue it are indented by continuationIndent more. A
-// comment line over the limit is cut at the limit; a statement with no place to break stays
-// whole.
+// comment line over the limit is wrapped (WrapCommentLine); a statement with no place to break
+// stays whole.
 std::vector<std::string> ContinueAfterCommas(std::string_view indent, std::string_view text,
                                              std::string_view continuationIndent = "    ",
                                              std::size_t limit = kFreeFormLineLimit);

@@ -85,9 +85,11 @@ ModuleFileResult WriteSplitModuleFiles(const ModuleFileRequest& request, CSymbol
 
 } // namespace
 
-ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table) {
+ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,
+                                 const CSymbolTable* whole) {
     if (request.dialect == OutputDialect::Fortran2003) {
         CFortran2003Generator generator;
+        generator.SetWholeLibrary(whole);
         if (request.split)
             return WriteSplitModuleFiles(request, table, generator);
         ModuleFileResult result = WriteModuleFile(request, table, generator);

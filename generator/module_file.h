@@ -82,7 +82,10 @@ struct ModuleFileResult {
 // Writes the module of table to request.outputPath, by the generator of the request's
 // dialect. A regular file is replaced only by a whole module; a pass that stops leaves it as
 // it was, with its text in the partial file beside it, and a failure leaves both as they were.
-ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table);
+// whole: the table of the whole library when table holds a selection of its components, whose
+// names the standard dialect keeps (null for none).
+ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,
+                                 const CSymbolTable* whole = nullptr);
 // The same with a generator of the caller's (tests); request.dialect chooses only the header
 // lines.
 ModuleFileResult WriteModuleFile(const ModuleFileRequest& request, CSymbolTable& table,

@@ -259,6 +259,11 @@ public:
         m_generator.WriteModuleProcedure(m_module, function);
     }
     void NoInterfaces() override { Heading(m_generator.Text().noInterfaces); }
+    void LeftOut(CSymbolTableFunction& function) override {
+        m_generator.WriteTemplate(m_generator.Text().cyclicNote,
+                                  {{"pad", "\t\t"},
+                                   {"name", CommentText(ToAnsi(function.m_procName.Get()))}});
+    }
 
 private:
     void Heading(const char* text) { m_generator.WriteTemplate(text); }

@@ -1,6 +1,7 @@
 #include "generator/module_sections.h"
 
 #include "generator/type_walk.h"
+#include "symtab/type_desc.h"
 #include "typemap/fortran_type.h"
 
 #include <unordered_set>
@@ -47,12 +48,45 @@ bool IsTableMethod(const CSymbolTableFunction& function) {
     return kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL;
 }
 
+std::string DllEntryName(const CSymbolTableFunction& function) {
+    if (function.m_entryName)
+        return ToAnsi(function.m_entryName.Get());
+    std::string name = ToAnsi(function.m_procName.Get());
+    if (!name.empty() && name[0] == '$')
+        name[0] = '_';
+    return name;
+}
+
+bool IsOrdinalOnly(const CSymbolTableFunction& function) {
+    const bool named =
+        function.m_nameCount >= 1 && !function.m_names.empty() && function.m_names[0];
+    return !function.m_entryName && !named &&
+           ToAnsi(function.m_procName.Get()).starts_with("Routine");
+}
+
+bool IsEntryByOrdinal(const CSymbolTableFunction& function) {
+    return function.m_funcDesc.funckind == FUNC_STATIC && !function.m_entryName &&
+           function.m_ordinal != 0;
+}
+
+bool HasCyclicType(const CSymbolTableFunction& function) {
+    const FUNCDESC& desc = function.m_funcDesc;
+    if (IsCyclicType(desc.elemdescFunc.tdesc))
+        return true;
+    for (LONG i = 0; i < function.m_paramCount; ++i)
+        if (IsCyclicType(desc.lprgelemdescParam[i].tdesc))
+            return true;
+    return false;
+}
+
 bool IsSubroutine(const CSymbolTableFunction& function) {
     const VARTYPE vt = function.m_funcDesc.elemdescFunc.tdesc.vt;
     return vt == VT_EMPTY || vt == VT_VOID;
 }
 
 bool NeedsInterface(const CSymbolTableFunction& function) {
+    if (HasCyclicType(function))
+        return false;
     const FUNCKIND kind = function.m_funcDesc.funckind;
     if (kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL || kind == FUNC_STATIC)
         return true;
@@ -60,6 +94,8 @@ bool NeedsInterface(const CSymbolTableFunction& function) {
 }
 
 bool NeedsModuleProcedure(bool generateProcedures, const CSymbolTableFunction& function) {
+    if (HasCyclicType(function))
+        return false;
     const FUNCDESC& desc = function.m_funcDesc;
     if (desc.funckind != FUNC_STATIC)
         return function.m_sourceInterface == 0;
@@ -111,9 +147,12 @@ NamingOptions ModuleNamingOptions(const SupportUses& uses, bool generateProcedur
     options.automation = uses.automation;
     options.com = uses.com;
     const auto dialectUse = options.rules.procedureUse;
-    options.procedureUse = [generateProcedures, dialectUse](const CSymbolTableFunction& f) {
-        return dialectUse(NeedsInterface(f), NeedsModuleProcedure(generateProcedures, f),
-                          f.m_funcDesc.funckind);
+    const auto alsoWrapped = options.rules.alsoWrapped;
+    options.procedureUse = [generateProcedures, dialectUse,
+                            alsoWrapped](const CSymbolTableFunction& f) {
+        const bool wrapped = NeedsModuleProcedure(generateProcedures, f) ||
+                             (alsoWrapped && alsoWrapped(f) && !HasCyclicType(f));
+        return dialectUse(NeedsInterface(f), wrapped, f.m_funcDesc.funckind);
     };
     return options;
 }
@@ -180,7 +219,8 @@ bool RecordsNeedWindowsTypes(const std::vector<const CSymbolTableRecord*>& recor
 }
 
 void WalkMainModule(const CSymbolTable& table, bool generateProcedures,
-                    CModuleSections& sections) {
+                    CModuleSections& sections,
+                    bool (*alsoWrapped)(const CSymbolTableFunction&)) {
     const NodesInKeyOrder<CSymbolTableCoClass> coclasses(table);
     if (coclasses.Any()) {
         sections.ClsidHeading();
@@ -200,6 +240,8 @@ void WalkMainModule(const CSymbolTable& table, bool generateProcedures,
     bool interfaceSection = false;
     const NodesInKeyOrder<CSymbolTableFunction> functions(table);
     functions.ForEach([&](CSymbolTableFunction& function) {
+        if (HasCyclicType(function))
+            sections.LeftOut(function);
         if (!NeedsInterface(function))
             return;
         if (!interfaceSection) {
@@ -212,7 +254,8 @@ void WalkMainModule(const CSymbolTable& table, bool generateProcedures,
         sections.InterfacesEnd();
     bool moduleProcedures = false;
     functions.ForEach([&](CSymbolTableFunction& function) {
-        if (!NeedsModuleProcedure(generateProcedures, function))
+        if (!NeedsModuleProcedure(generateProcedures, function) &&
+            !(alsoWrapped && alsoWrapped(function) && !HasCyclicType(function)))
             return;
         if (!moduleProcedures) {
             sections.ModuleProceduresHeading();

@@ -39,7 +39,17 @@ private:
 };
 
 bool IsTableMethod(const CSymbolTableFunction& function);
+// The name a DLL exports the routine under, as the library gives it; for a routine the table
+// knows by no entry name, the table's name (whose leading "$" stands for "_").
+std::string DllEntryName(const CSymbolTableFunction& function);
+// A DLL routine exported by ordinal only, with no member name either (the table's
+// Routine<n>).
+bool IsOrdinalOnly(const CSymbolTableFunction& function);
+// A DLL routine whose entry the library gives by its ordinal, not by a name.
+bool IsEntryByOrdinal(const CSymbolTableFunction& function);
 bool IsSubroutine(const CSymbolTableFunction& function);
+// A function whose result or an argument has a type that leads back to itself: it is left out.
+bool HasCyclicType(const CSymbolTableFunction& function);
 
 // A function-table method, a DLL routine or a member of an outgoing interface is declared in
 // the interface section.
@@ -88,8 +98,12 @@ public:
     virtual void ModuleProcedure(CSymbolTableFunction& function) = 0;
     // Neither interfaces nor module procedures were written.
     virtual void NoInterfaces() = 0;
+    // A function left out (HasCyclicType), where its interface would have been.
+    virtual void LeftOut(CSymbolTableFunction& function) = 0;
 };
+// alsoWrapped: the functions a dialect wraps besides those NeedsModuleProcedure names.
 void WalkMainModule(const CSymbolTable& table, bool generateProcedures,
-                    CModuleSections& sections);
+                    CModuleSections& sections,
+                    bool (*alsoWrapped)(const CSymbolTableFunction&) = nullptr);
 
 } // namespace tarvik

@@ -22,6 +22,10 @@ public:
     // The platform of the type library: record layouts follow its pointer size.
     void SetSysKind(SYSKIND sysKind) { m_sysKind = sysKind; }
     SYSKIND GetSysKind() const { return m_sysKind; }
+    // The table of the whole library when the one to write holds a selection of its
+    // components: a dialect that names each item as in the whole library's module takes its
+    // names from there. Not owned; null for none.
+    void SetWholeLibrary(const CSymbolTable* whole) { m_wholeLibrary = whole; }
 
     virtual int GenerateModule(const std::string& moduleName, const std::string& fileBaseName,
                                const std::string& headerText, CSymbolTable& table,
@@ -34,6 +38,7 @@ protected:
     BOOL m_fixedDate = 0;
     std::string m_date;
     SYSKIND m_sysKind = SYS_WIN32;
+    const CSymbolTable* m_wholeLibrary = nullptr;
 };
 
 } // namespace tarvik

@@ -33,15 +33,35 @@ void CPrinter::Line(std::string_view text) {
 void CPrinter::Comment(std::string_view text) {
     if (m_captured)
         return Record(kCommentEntry, text);
-    m_out.assign(static_cast<std::size_t>(m_level) * m_indentWidth, ' ');
-    m_out.append("! ").append(text).push_back('\n');
+    m_piece.assign(static_cast<std::size_t>(m_level) * m_indentWidth, ' ');
+    m_piece.append("! ").append(text);
+    m_out.clear();
+    for (const std::string& line : WrapCommentLine(m_piece))
+        m_out.append(line).push_back('\n');
     Write(m_out);
 }
 
 void CPrinter::Text(std::string_view text) {
     if (m_captured)
         return Record(kTextEntry, text);
-    Write(text);
+    // Its comment lines are wrapped at the limit like every other.
+    m_out.clear();
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        const std::vector<std::string> lines =
+            line.size() > kFreeFormLineLimit ? ContinueFreeFormLine(line).lines
+                                             : std::vector<std::string>{std::string(line)};
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            m_out.append(lines[i]);
+            if (i + 1 < lines.size() || end != std::string_view::npos)
+                m_out.push_back('\n');
+        }
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    Write(m_out);
 }
 
 void CPrinter::Record(char kind, std::string_view text) {

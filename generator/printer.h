@@ -28,7 +28,7 @@ public:
 
     // One statement or comment at the current indentation, continued when it is too long.
     void Line(std::string_view text);
-    // A comment line ("! " and text) at the current indentation, whole whatever its length.
+    // A comment line ("! " and text) at the current indentation, wrapped at the limit.
     void Comment(std::string_view text);
     // An empty line.
     void Blank() { Write("\n"); }

@@ -96,7 +96,7 @@ void CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock
     WriteRenamedNote(m_names ? m_names->Procedure(function) : nullptr, 3);
     CScopedTemplate header(*this, Text().procedureHeader);
     if (function.m_docString)
-        header.Set("docstring", CommentText(ToAnsi(function.m_docString.Get())));
+        header.Set("docstring", LeadingCommentText(ToAnsi(function.m_docString.Get())));
     if (function.m_sourceInterface)
         header.Set("memberid", std::to_string(desc.memid));
     const CSymbolTableNode* resultRecord = nullptr;
@@ -112,7 +112,8 @@ void CModuleGenerator::WriteProcedureHeader(CModuleEntry* entry, CInterfaceBlock
         if (type.m_passMech == "REFERENCE" && !(type.m_isString && !block)) {
             header.Set("returntype", m_dialect->PointerSizedInteger());
             header.Set("returntypecomment",
-                       procName + PointerReturnComment(*m_dialect, type, desc.funckind));
+                       LeadingCommentText(procName +
+                                          PointerReturnComment(*m_dialect, type, desc.funckind)));
         } else if (type.m_vt != VT_VARIANT) {
             header.Set("returntype", TypeTextOf(type));
         }

@@ -120,6 +120,9 @@ constexpr StringEntry kStrings[] = {
            "line has today's date"},
     {1164, "Written: %1, module %2, procedures: %3, warnings: %4"},
     {1165, "standard output"},
+    {1166, "Warning: the record %2 in %1 holds itself; its member %3 is left out of the module"},
+    {1167, "Warning: the alias %2 in %1 leads back to itself; the member %3 of that type is left "
+           "out of the module"},
 };
 
 } // namespace

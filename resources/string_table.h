@@ -108,6 +108,8 @@ enum StringId : std::uint32_t {
     IDS_SOURCE_DATE_EPOCH_INVALID = 1163,
     IDS_RUN_SUMMARY = 1164,
     IDS_STANDARD_OUTPUT = 1165,
+    IDS_RECORD_HOLDS_ITSELF = 1166,
+    IDS_ALIAS_CYCLE = 1167,
 };
 
 // The text of a string-table entry; the empty string for a number the table does not hold.

@@ -1,6 +1,7 @@
 ! KFCOM: COM from Fortran. Initialisation, object creation, QueryInterface and reference counts
 ! over object handles (INTEGER(C_INTPTR_T): the interface pointer's address), conversion
-! between Fortran strings and BSTRs, and the code page of every such conversion.
+! between Fortran strings and BSTRs, the code page of every such conversion, and the entries
+! of DLLs looked up at run time.
 MODULE KFCOM
     USE, INTRINSIC :: ISO_C_BINDING
     USE KFWINTY, ONLY: GUID
@@ -11,6 +12,7 @@ MODULE KFCOM
     PUBLIC :: COMGetActiveObjectByProgID, COMQueryInterface, COMAddRefObject, COMReleaseObject
     PUBLIC :: ConvertStringToBSTR, ConvertBSTRToString, SysFreeString
     PUBLIC :: COMSetCodePage, COMGetCodePage, CP_ACP, CP_UTF8
+    PUBLIC :: COMGetDllEntry
 
     ! Code pages of the conversions between Fortran text and UTF-16: the system's ANSI page
     ! (the default) and UTF-8. Any other page the system converts with may be set by number.
@@ -99,6 +101,15 @@ MODULE KFCOM
             IMPORT :: C_INT32_T
             INTEGER(C_INT32_T) :: page
         END FUNCTION kf_get_code_page
+
+        FUNCTION kf_dll_entry(dll, dlllength, entry, entrylength, ordinal, address) RESULT(hr) &
+                BIND(C, NAME='kf_dll_entry')
+            IMPORT :: C_INT32_T, C_CHAR, C_FUNPTR
+            CHARACTER(KIND=C_CHAR), INTENT(IN) :: dll(*), entry(*)
+            INTEGER(C_INT32_T), VALUE :: dlllength, entrylength, ordinal
+            TYPE(C_FUNPTR), INTENT(OUT) :: address
+            INTEGER(C_INT32_T) :: hr
+        END FUNCTION kf_dll_entry
 
         SUBROUTINE kf_bstr_free(bstr) BIND(C, NAME='kf_bstr_free')
             IMPORT :: C_INTPTR_T
@@ -207,6 +218,20 @@ CONTAINS
         INTEGER(C_INT32_T) :: length
         length = kf_bstr_to_string(bstr, string, LEN(string, C_INT32_T))
     END FUNCTION ConvertBSTRToString
+
+    ! Looks up an entry of a DLL, which is loaded (and stays loaded for the process): by its
+    ! name, the bytes of entry as the DLL exports them (trailing blanks included), or, when
+    ! entry is empty, by ordinal. address is the entry (C_NULL_FUNPTR when it is not found);
+    ! status is S_OK, or the HRESULT of the system's error (the DLL or the entry not found, an
+    ! ordinal outside 1 to 65535).
+    SUBROUTINE COMGetDllEntry(dll, entry, ordinal, address, status)
+        CHARACTER(LEN=*), INTENT(IN) :: dll, entry
+        INTEGER(C_INT32_T), INTENT(IN) :: ordinal
+        TYPE(C_FUNPTR), INTENT(OUT) :: address
+        INTEGER(C_INT32_T), INTENT(OUT) :: status
+        status = kf_dll_entry(dll, LEN(dll, C_INT32_T), entry, LEN(entry, C_INT32_T), ordinal, &
+                              address)
+    END SUBROUTINE COMGetDllEntry
 
     ! Frees a BSTR (nothing for 0).
     SUBROUTINE SysFreeString(bstr)

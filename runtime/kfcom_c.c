@@ -1,6 +1,9 @@
 /* The C side of KFCOM: initialisation, object creation, reference counts and BSTRs. */
 #include "kfrt.h"
 
+#include <stdlib.h>
+#include <string.h>
+
 /* The code page of every conversion between Fortran text and UTF-16, one for the whole
    process. Each conversion reads it once, so that a change made by another thread meanwhile
    never splits one conversion between two pages. */
@@ -174,4 +177,39 @@ int32_t kf_bstr_to_string(intptr_t bstr, char* out, int32_t outLength)
 void kf_bstr_free(intptr_t bstr)
 {
     SysFreeString((BSTR)bstr);
+}
+
+/* A DLL's entry by name (the exact bytes, entryLength of them) or, with no name, by ordinal.
+   The DLL stays loaded, so that the entry stays valid for the process. */
+int32_t kf_dll_entry(const char* dll, int32_t dllLength, const char* entry, int32_t entryLength,
+                     int32_t ordinal, FARPROC* address)
+{
+    *address = NULL;
+    if (dllLength <= 0 || entryLength < 0 || (entryLength == 0 && (ordinal < 1 || ordinal > 0xFFFF)))
+        return E_INVALIDARG;
+    char* dllName = malloc((size_t)dllLength + 1);
+    char* entryName = malloc((size_t)entryLength + 1);
+    HRESULT hr = S_OK;
+    if (dllName == NULL || entryName == NULL) {
+        hr = E_OUTOFMEMORY;
+    } else {
+        memcpy(dllName, dll, (size_t)dllLength);
+        dllName[dllLength] = 0;
+        memcpy(entryName, entry, (size_t)entryLength);
+        entryName[entryLength] = 0;
+        HMODULE module = LoadLibraryA(dllName);
+        if (module == NULL) {
+            hr = HRESULT_FROM_WIN32(GetLastError());
+        } else {
+            *address = GetProcAddress(module, entryLength > 0 ? entryName
+                                                              : MAKEINTRESOURCEA(ordinal));
+            if (*address == NULL) {
+                hr = HRESULT_FROM_WIN32(GetLastError());
+                FreeLibrary(module);
+            }
+        }
+    }
+    free(dllName);
+    free(entryName);
+    return hr;
 }

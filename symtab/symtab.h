@@ -83,7 +83,10 @@ public:
     UniqueBstr m_helpFile;
     DWORD m_helpContext;
     UniqueBstr m_procName;  // unique Fortran name; also the table key
+    unsigned long m_keyNumber = 0; // the number the key has after the name it was made from
     UniqueBstr m_dllName;   // FUNC_STATIC only
+    UniqueBstr m_entryName; // FUNC_STATIC only: the DLL's export name, when the library gives one
+    WORD m_ordinal = 0;     // FUNC_STATIC only: the ordinal of an entry given by ordinal, else 0
     UINT m_sourceInterface; // IMPLTYPEFLAG_FSOURCE (2) or 0
 
 private:

@@ -64,6 +64,22 @@ void CopyTypeDescChain(TYPEDESC& dst, const TYPEDESC& src) {
     }
 }
 
+bool IsCyclicType(const TYPEDESC& td) {
+    const TYPEDESC* level = &td;
+    for (int depth = 0; level && depth < 4096; ++depth) {
+        if (level->vt == kCyclicVt)
+            return true;
+        const VARTYPE vt = BaseVt(*level);
+        if (vt == VT_PTR || vt == VT_SAFEARRAY)
+            level = level->lptdesc;
+        else if (vt == VT_CARRAY)
+            level = level->lpadesc ? &level->lpadesc->tdescElem : nullptr;
+        else
+            return false;
+    }
+    return false;
+}
+
 CSymbolTableNode* UserNodeOf(const TYPEDESC& td) {
     if (BaseVt(td) != VT_USERDEFINED)
         return nullptr;

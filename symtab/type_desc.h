@@ -16,6 +16,9 @@ class CSymbolTableNode;
 
 // VT_BYREF | VT_VOID: a reference that could not be resolved, or to an unsupported kind.
 inline constexpr VARTYPE kUnresolvedVt = VT_BYREF | VT_VOID;
+// VT_BYREF | VT_EMPTY: a type that leads back to itself (an alias cycle, or a record that holds
+// itself by value), which no declaration can name: the member that has it is left out.
+inline constexpr VARTYPE kCyclicVt = VT_BYREF | VT_EMPTY;
 
 // The type tests of the resolved form look at the low 12 bits only.
 constexpr VARTYPE BaseVt(VARTYPE vt) {
@@ -36,6 +39,9 @@ void FreeTypeDescChain(TYPEDESC& td);
 
 // A deep copy of a resolved chain into dst (whose previous chain is not freed).
 void CopyTypeDescChain(TYPEDESC& dst, const TYPEDESC& src);
+
+// Whether the type, through its pointer levels and array elements, is kCyclicVt.
+bool IsCyclicType(const TYPEDESC& td);
 
 CSymbolTableNode* UserNodeOf(const TYPEDESC& td);
 void SetUserNode(TYPEDESC& td, CSymbolTableNode* node);

@@ -296,6 +296,12 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
     if (fd.funckind == FUNC_STATIC)
         typeInfo->GetDllEntry(fd.memid, fd.invkind, fn->m_dllName.Put(), entryName.Put(), &ordinal);
     const OleString procName = ProcedureName(name, *fn, entryName.Get(), ordinal);
+    // An entry given by its ordinal has no name; "#..." names none either (widl writes "#" for
+    // every named entry, whose export then has the member's name).
+    if (!entryName)
+        fn->m_ordinal = ordinal;
+    else if (entryName.Get()[0] != 0 && entryName.Get()[0] != u'#')
+        fn->m_entryName = std::move(entryName);
     const OleStringView procText(procName.c_str()); // as far as a BSTR copy would take it
     fn->m_procName.Reset(SysAllocStringLen(procText.data(), static_cast<UINT>(procText.size())));
     const OleStringView storedName = fn->m_procName ? procText : OleStringView();
@@ -318,13 +324,17 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
         if (const ReaderError r = ResolveTypeDesc(typeInfo, fd.funckind, param.tdesc, table);
             r != ReaderError::None)
             result = r;
+        NameCycleMember(param.tdesc, NarrowName(storedName));
     }
+    NameCycleMember(fn->m_funcDesc.elemdescFunc.tdesc, NarrowName(storedName));
 
     std::string plain = NarrowName(storedName);
     const std::size_t plainLength = plain.size();
     std::string key = UniqueFunctionKey(table, std::move(plain));
-    if (key.size() != plainLength) // a number was added
+    if (key.size() != plainLength) { // a number was added
         fn->m_procName.Reset(SysAllocString(FromAnsi(key).c_str()));
+        fn->m_keyNumber = std::stoul(key.substr(plainLength));
+    }
     table.Add(std::move(key), std::move(fn));
     return result;
 }

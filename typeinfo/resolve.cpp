@@ -106,6 +106,20 @@ void CTypeInfoReader::NoteMissingImplementedType(ITypeInfo* typeInfo, UINT index
         NoteMissingImport(typeInfo, href);
 }
 
+void CTypeInfoReader::NoteCycle(const std::string& type, bool aliasCycle) {
+    if (m_notes)
+        m_notes->cyclicTypes.push_back({type, std::string(), aliasCycle});
+}
+
+// The cycles noted while the member's type was resolved get the member's name.
+void CTypeInfoReader::NameCycleMember(const TYPEDESC& resolved, const std::string& member) {
+    if (!m_notes || !IsCyclicType(resolved))
+        return;
+    for (CyclicType& cycle : m_notes->cyclicTypes)
+        if (cycle.m_member.empty())
+            cycle.m_member = member;
+}
+
 ReaderError CTypeInfoReader::ResolveTypeDesc(ITypeInfo* typeInfo, int funcKind, TYPEDESC& td,
                                              CSymbolTable& table) {
     const TYPEDESC source = td;
@@ -122,6 +136,16 @@ ReaderError CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, cons
 
     for (int step = 0;; ++step) {
         if (step > kMaxChainSteps) {
+            // Only aliases go on so long: a chain of them that comes back.
+            if (!aliases.empty()) {
+                UniqueBstr name;
+                aliases.back().typeInfo->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr,
+                                                          nullptr, nullptr);
+                NoteCycle(ToAnsi(name.Get()), true);
+                *out = TYPEDESC{};
+                out->vt = kCyclicVt;
+                return ReaderError::None;
+            }
             MarkUnresolved(*out);
             return ReaderError::UnreachableTypeReference;
         }
@@ -150,11 +174,16 @@ ReaderError CTypeInfoReader::ResolveInto(ITypeInfo* typeInfo, int funcKind, cons
             if (ref.attr->typekind == TKIND_ALIAS) {
                 current = ref.attr->tdescAlias;
                 context = ref.typeInfo;
+                // An alias met again is a cycle, found without walking it to the step limit.
+                for (const HeldType& held : aliases)
+                    if (held.typeInfo.Get() == ref.typeInfo.Get())
+                        step = kMaxChainSteps;
                 aliases.push_back(std::move(ref));
                 continue;
             }
+            // A record held by value inside the record being filled holds itself.
             return ResolveReference(ref.typeInfo.Get(), *ref.attr, funcKind, current.vt, *out,
-                                    table);
+                                    table, out == &target);
         }
         if (vt == VT_CARRAY || vt == VT_SAFEARRAY) {
             if (arrayNesting >= kMaxArrayNesting) {
@@ -190,7 +219,7 @@ ReaderError CTypeInfoReader::ResolveArray(ITypeInfo* context, int funcKind, cons
 
 ReaderError CTypeInfoReader::ResolveReference(ITypeInfo* referenced, const TYPEATTR& attr,
                                               int funcKind, VARTYPE vt, TYPEDESC& target,
-                                              CSymbolTable& table) {
+                                              CSymbolTable& table, bool byValue) {
     target = TYPEDESC{};
     CSymbolTableNode* node = nullptr;
     ReaderError result = ReaderError::None;
@@ -198,6 +227,14 @@ ReaderError CTypeInfoReader::ResolveReference(ITypeInfo* referenced, const TYPEA
     case TKIND_RECORD: {
         CSymbolTableRecord* record = nullptr;
         result = CollectRecord(referenced, attr, table, record);
+        if (record && byValue) {
+            const std::string key = ToAnsi(record->m_name.Get());
+            if (table.FindPending(key) == record) {
+                NoteCycle(key, false);
+                target.vt = kCyclicVt;
+                return result;
+            }
+        }
         node = record;
         break;
     }
@@ -270,6 +307,8 @@ ReaderError CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR& 
             FetchVariableDocumentation(typeInfo, i, vd->memid, record->m_fieldNames[i],
                                        record->m_fieldDocs[i], record->m_fieldHelpContexts[i],
                                        record->m_fieldHelpFiles[i]);
+            NameCycleMember(field.elemdescVar.tdesc,
+                            key + "." + ToAnsi(record->m_fieldNames[i].Get()));
         }
     }
     node = table.Add(key, std::move(record));

@@ -38,11 +38,20 @@ struct UnreadableType {
     UINT m_member = 0;
 };
 
+// A type that leads back to itself, which no declaration can name, and the member of a record
+// or function that has it (left out of the module).
+struct CyclicType {
+    std::string m_type;
+    std::string m_member;
+    bool m_aliasCycle = false; // an alias chain that comes back; else a record holding itself
+};
+
 // What one read gives: the reason it failed (None when it did not), and what it met on the way.
 struct ReadResult {
     ReaderError error = ReaderError::None;
     std::vector<UnreadableType> unreadable;
     std::vector<MissingImport> missingImports;
+    std::vector<CyclicType> cyclicTypes;
     // NotATypeLibrary: where the library was found damaged, when the loader could place it, or
     // the first name of no characters that collection met.
     std::optional<TypeLibDamage> damage;
@@ -198,10 +207,14 @@ private:
                                 UINT implFlags, CSymbolTable& table);
     ReaderError ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,
                             TYPEDESC& target, CSymbolTable& table, int arrayNesting);
+    // A cycle met while resolving the type of a member: noted with the member's name.
+    void NoteCycle(const std::string& type, bool aliasCycle);
+    void NameCycleMember(const TYPEDESC& resolved, const std::string& member);
     ReaderError ResolveArray(ITypeInfo* context, int funcKind, const TYPEDESC& source,
                              TYPEDESC& target, CSymbolTable& table, int arrayNesting);
     ReaderError ResolveReference(ITypeInfo* referenced, const TYPEATTR& attr, int funcKind,
-                                 VARTYPE vt, TYPEDESC& target, CSymbolTable& table);
+                                 VARTYPE vt, TYPEDESC& target, CSymbolTable& table,
+                                 bool byValue);
 };
 
 } // namespace tarvik

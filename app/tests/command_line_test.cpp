@@ -326,7 +326,7 @@ TEST(CommandLineTest, OnlyGrammarErrorsGetTheHintLine) {
 }
 
 TEST(CommandLineTest, EveryNumberedMessageIsInTheTable) {
-    for (std::uint32_t id = 1073; id <= IDS_STANDARD_OUTPUT; ++id) {
+    for (std::uint32_t id = 1073; id <= IDS_ALIAS_CYCLE; ++id) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(LoadStringResource(id).empty());
     }

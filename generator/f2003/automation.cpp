@@ -117,6 +117,7 @@ void WriteAutomationWrapper(CFortran2003Generator& generator,
     if (hasResult)
         names.push_back("RESULT_");
     names.push_back("STATUS_");
+    generator.WriteProcedureNote(function);
     out.Line("SUBROUTINE " + name + "(" + ArgumentList("OBJECT_", names) + ")");
     {
         const CPrinter::Block body = out.Indent();

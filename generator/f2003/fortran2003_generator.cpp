@@ -57,6 +57,9 @@ GuidParts PartsOf(const GUID& guid) {
     return parts;
 }
 
+constexpr char kCyclicNote[] =
+    ": its type leads back to itself (a record that holds itself, or an alias cycle); left out";
+
 std::string ByteConstant(const std::string& digits) {
     return "INT(Z'" + digits + "', C_INT8_T)";
 }
@@ -125,6 +128,9 @@ public:
     void ModuleProcedure(CSymbolTableFunction& function) override {
         m_generator.CaptureProcedure(function);
     }
+    void LeftOut(CSymbolTableFunction& function) override {
+        m_generator.Out().Comment(CommentText(ToAnsi(function.m_procName.Get())) + kCyclicNote);
+    }
     void NoInterfaces() override {
         m_generator.Out().Comment("No interfaces of the type requested were found");
     }
@@ -147,8 +153,21 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
                                           BOOL generateProcedures) {
     m_generateProcedures = generateProcedures != 0;
     m_supportUses = NeededSupportModules(table, m_generateProcedures);
+    // A routine looked up at run time is found through KFCOM.
+    for (const CSymbolTableNode* node : table.NodesOf(SymbolKind::Function))
+        m_supportUses.com = m_supportUses.com ||
+                            f2003::ReachedAtRunTime(*static_cast<const CSymbolTableFunction*>(node));
+    // A selection of a library's components keeps the names of the whole library's module,
+    // which the support modules that module USEs bound.
+    SupportUses namingUses = m_supportUses;
+    if (m_wholeLibrary) {
+        const SupportUses whole = NeededSupportModules(*m_wholeLibrary, m_generateProcedures);
+        namingUses.windowsTypes = namingUses.windowsTypes || whole.windowsTypes;
+        namingUses.automation = namingUses.automation || whole.automation;
+        namingUses.com = namingUses.com || whole.com;
+    }
     NamingOptions naming =
-        ModuleNamingOptions(m_supportUses, m_generateProcedures, f2003::StandardNameRules());
+        ModuleNamingOptions(namingUses, m_generateProcedures, f2003::StandardNameRules());
     // The modules written beside the main one are names of every scope that USEs them.
     const std::string name = FortranModuleName(moduleName);
     naming.reservedNames.push_back(name + "_TYPES");
@@ -158,7 +177,9 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
     const std::size_t groups = GroupsAtMost(functions, kGroupsAimed, kGroupLimit);
     for (std::size_t group = 1; group <= groups; ++group)
         naming.reservedNames.push_back(f2003::GroupModuleName(name, group));
-    m_names = std::make_unique<CFortranNames>(CFortranNames::Assign(table, naming));
+    m_names = std::make_unique<CFortranNames>(
+        m_wholeLibrary ? CFortranNames::Assign(table, *m_wholeLibrary, naming)
+                       : CFortranNames::Assign(table, naming));
     m_distinctByText.reserve(functions);
     m_sharedInterface.reserve(functions);
     m_entries.reserve(functions);
@@ -206,7 +227,7 @@ int CFortran2003Generator::WriteModuleText(const std::string& moduleName,
             Out().Line("IMPLICIT NONE");
             Out().Blank();
             CSections sections(*this);
-            WalkMainModule(table, m_generateProcedures, sections);
+            WalkMainModule(table, m_generateProcedures, sections, &f2003::ReachedAtRunTime);
         }
         WriteEndModule();
         m_moduleOrder.push_back(declarations);
@@ -326,6 +347,10 @@ void CFortran2003Generator::WriteDerivedType(const CSymbolTableRecord& record) {
             const BSTR name = record.m_fieldNames[i].Get();
             if (field.varkind != VAR_PERINSTANCE || !name)
                 continue;
+            if (IsCyclicType(field.elemdescVar.tdesc)) {
+                Out().Comment(CommentText(ToAnsi(name)) + kCyclicNote);
+                continue;
+            }
             const ChosenName* chosen = m_names ? m_names->Field(record, i) : nullptr;
             WriteRenamedNote(chosen);
             const CFortranType type(field.elemdescVar, FUNC_STATIC, kStorageOptions);
@@ -387,6 +412,10 @@ void CFortran2003Generator::WriteEnum(const CSymbolTableEnum& enumeration) {
             ", PARAMETER :: " + name + " = " +
             f2003::ConstantText(text, storage));
     }
+}
+
+void CFortran2003Generator::WriteProcedureNote(const CSymbolTableFunction& function) {
+    WriteRenamedNote(m_names ? m_names->Procedure(function) : nullptr);
 }
 
 std::string CFortran2003Generator::ProcedureName(const CSymbolTableFunction& function) const {

@@ -81,6 +81,9 @@ public:
     // there are records) with NAME_D, the groups, then NAME; filled by GenerateModule.
     const std::vector<std::string>& ModuleOrder() const { return m_moduleOrder; }
 
+    // The comment with the library's name of a procedure the naming pass renamed.
+    void WriteProcedureNote(const CSymbolTableFunction& function);
+
 private:
     class CSections;
     // A procedure as it is written, captured with its name as kPlaceholder.

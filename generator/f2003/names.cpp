@@ -1,6 +1,8 @@
 #include "generator/f2003/names.h"
 
 #include "generator/fortran_text.h"
+#include "generator/module_sections.h"
+#include "support_module_names.inc"
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +23,14 @@ std::string Spelling(std::string name) {
     return name;
 }
 
+// A name that begins with a digit gets an "N" before it.
+std::string Valid(std::string name, bool leading) {
+    name = NameBytesOnly(std::move(name), leading);
+    if (leading && !name.empty() && name[0] >= '0' && name[0] <= '9')
+        name.insert(0, 1, 'N');
+    return name;
+}
+
 std::string UnnamedArgument(long n) {
     return "ARG" + std::to_string(n) + "_";
 }
@@ -38,7 +48,18 @@ const char* const kBodyNames[] = {
     "AUTOSetPropertyInvokeArgs", "AUTOSetPropertyRefInvokeArgs", "AUTO_ARG_IN", "AUTO_ARG_OUT",
     "AUTO_ARG_INOUT", "VT_BSTR", "VT_DISPATCH", "VT_UNKNOWN", "VT_VARIANT", "OBJECT_",
     "RESULT_", "STATUS_", "HR_", "ARGS_", "METHOD_", "TABLE_", "ENTRIES_", "LENGTH_",
-    "ADDRESS_", "CHARS_"};
+    "ADDRESS_", "CHARS_", "ENTRY_", "ASSOCIATED", "NULL", "COMGetDllEntry"};
+
+// What every module USEs from ISO_C_BINDING.
+const char* const kIsoCBindingNames[] = {
+    "C_INT", "C_SHORT", "C_LONG", "C_LONG_LONG", "C_SIGNED_CHAR", "C_SIZE_T", "C_INT8_T",
+    "C_INT16_T", "C_INT32_T", "C_INT64_T", "C_INT_LEAST8_T", "C_INT_LEAST16_T", "C_INT_LEAST32_T",
+    "C_INT_LEAST64_T", "C_INT_FAST8_T", "C_INT_FAST16_T", "C_INT_FAST32_T", "C_INT_FAST64_T",
+    "C_INTMAX_T", "C_INTPTR_T", "C_PTRDIFF_T", "C_FLOAT", "C_DOUBLE", "C_LONG_DOUBLE",
+    "C_FLOAT_COMPLEX", "C_DOUBLE_COMPLEX", "C_LONG_DOUBLE_COMPLEX", "C_BOOL", "C_CHAR",
+    "C_NULL_CHAR", "C_ALERT", "C_BACKSPACE", "C_FORM_FEED", "C_NEW_LINE", "C_CARRIAGE_RETURN",
+    "C_HORIZONTAL_TAB", "C_VERTICAL_TAB", "C_PTR", "C_FUNPTR", "C_NULL_PTR", "C_NULL_FUNPTR",
+    "C_ASSOCIATED", "C_F_POINTER", "C_F_PROCPOINTER", "C_LOC", "C_FUNLOC", "C_SIZEOF"};
 
 // A wrapper N, and the interface N_ it calls (an abstract interface of a function-table
 // method, the BIND(C) interface of a DLL routine with a wrapper); a DLL routine without one
@@ -55,11 +76,18 @@ ProcedureUse StandardProcedureUse(bool interfaceBody, bool wrapper, FUNCKIND kin
 
 NameRules StandardNameRules() {
     NameRules rules;
+    rules.valid = &Valid;
     rules.spell = &Spelling;
     rules.unnamedArgument = &UnnamedArgument;
     rules.procedureUse = &StandardProcedureUse;
+    rules.alsoWrapped = &ReachedAtRunTime;
     rules.procedureScope.assign(std::begin(kBodyNames), std::end(kBodyNames));
     rules.supportTypes = {"DECIMAL"};
+    // A module's own name may not repeat a name of a module it USEs.
+    rules.moduleScope.assign(std::begin(kIsoCBindingNames), std::end(kIsoCBindingNames));
+    rules.windowsTypesNames = {TARVIK_KFWINTY_PUBLIC_NAMES};
+    rules.comNames = {TARVIK_KFCOM_PUBLIC_NAMES};
+    rules.automationNames = {TARVIK_KFAUTO_PUBLIC_NAMES};
     return rules;
 }
 
@@ -94,8 +122,22 @@ std::string Folded(std::string name) {
     return name;
 }
 
+bool IsCIdentifier(std::string_view text) {
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
+        return false;
+    for (const char c : text)
+        if (!IsNameByte(c, false))
+            return false;
+    return true;
+}
+
+bool ReachedAtRunTime(const CSymbolTableFunction& function) {
+    return function.m_funcDesc.funckind == FUNC_STATIC &&
+           (IsEntryByOrdinal(function) || !IsCIdentifier(DllEntryName(function)));
+}
+
 std::string Quoted(std::string_view text) {
-    return "\"" + QuotedText(text) + "\"";
+    return "\"" + ConstantText(text, '"') + "\"";
 }
 
 } // namespace tarvik::f2003

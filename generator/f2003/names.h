@@ -32,4 +32,11 @@ std::string Folded(std::string name);
 // A Fortran character constant.
 std::string Quoted(std::string_view text);
 
+// Whether a text is a C identifier, as a binding label must be: a letter or "_", then letters,
+// digits and "_".
+bool IsCIdentifier(std::string_view text);
+// A DLL routine that no binding label can name (its entry given by ordinal, or a name that is
+// no C identifier): its wrapper looks the entry up in the DLL at run time.
+bool ReachedAtRunTime(const CSymbolTableFunction& function);
+
 } // namespace tarvik::f2003

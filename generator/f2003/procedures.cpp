@@ -18,22 +18,6 @@ namespace {
 
 constexpr int kReaderPointerSize = 8;
 
-// The routine's entry name in its DLL: the table's name, in which a leading "$" stands for
-// the entry's "_".
-std::string EntryName(const CSymbolTableFunction& function) {
-    std::string name = ToAnsi(function.m_procName.Get());
-    if (!name.empty() && name[0] == '$')
-        name[0] = '_';
-    return name;
-}
-
-// A routine known by its ordinal alone, which the table names Routine<n>.
-bool IsOrdinalOnly(const CSymbolTableFunction& function) {
-    const bool named =
-        function.m_nameCount >= 1 && !function.m_names.empty() && function.m_names[0];
-    return !named && ToAnsi(function.m_procName.Get()).starts_with("Routine");
-}
-
 std::vector<std::string> NamesOf(const std::vector<Parameter>& params) {
     std::vector<std::string> names;
     for (const Parameter& p : params)
@@ -245,18 +229,60 @@ void WriteTableLookup(CPrinter& out, const CSymbolTableFunction& function,
     out.Line("CALL C_F_PROCPOINTER(ENTRIES_(" + slot + " + 1), METHOD_)");
 }
 
+// The value a wrapper's result takes when the routine cannot be called; empty for a type
+// without one.
+std::string EmptyResult(const ResultType& result, bool cString) {
+    if (cString)
+        return "' '";
+    if (result.isBool)
+        return ".FALSE.";
+    if (result.interfaceType.starts_with("INTEGER") || result.interfaceType.starts_with("REAL"))
+        return "0";
+    return "";
+}
+
+// The entry of a routine that no binding label names, looked up in its DLL once, by name or by
+// ordinal, into ENTRY_; a routine that is not found is not called and gives STATUS_.
+void WriteEntryLookup(CPrinter& out, const CSymbolTableFunction& function,
+                      const std::string& emptyResult) {
+    const bool byOrdinal = IsEntryByOrdinal(function);
+    out.Line("HR_ = 0");
+    out.Line("IF (.NOT. ASSOCIATED(ENTRY_)) THEN");
+    {
+        const CPrinter::Block lookup = out.Indent();
+        out.Line("CALL COMGetDllEntry(" + Quoted(ToAnsi(function.m_dllName.Get())) + ", " +
+                 (byOrdinal ? std::string("''") : Quoted(DllEntryName(function))) + ", " +
+                 std::to_string(byOrdinal ? function.m_ordinal : 0) + "_C_INT32_T, ADDRESS_, HR_)");
+        out.Line("IF (HR_ >= 0) CALL C_F_PROCPOINTER(ADDRESS_, ENTRY_)");
+    }
+    out.Line("END IF");
+    out.Line("IF (PRESENT(STATUS_)) STATUS_ = HR_");
+    out.Line("IF (HR_ < 0) THEN");
+    {
+        const CPrinter::Block failed = out.Indent();
+        if (!emptyResult.empty())
+            out.Line("RESULT_ = " + emptyResult);
+        out.Line("RETURN");
+    }
+    out.Line("END IF");
+}
+
 // A wrapper of a function-table method (through the object's table) or of a DLL routine
-// (through its interface named target).
+// (through its interface named target, or an entry of that interface looked up at run time).
 void WriteWrapper(CFortran2003Generator& generator, const CSymbolTableFunction& function,
                   const std::string& name, const std::string& target) {
     CPrinter& out = generator.Out();
     const std::vector<Parameter> params = Parameters(generator, function);
     const ResultType result = ResultOf(generator, function);
     const bool table = IsTableMethod(function);
+    const bool lookup = ReachedAtRunTime(function);
     const bool cStringResult = !table && ReturnsCString(function);
     const std::string kind = result.present ? "FUNCTION" : "SUBROUTINE";
-    out.Line(kind + " " + name + "(" + ArgumentList(table ? "OBJECT_" : "", NamesOf(params)) +
-             ")" + (result.present ? " RESULT(RESULT_)" : ""));
+    std::vector<std::string> dummies = NamesOf(params);
+    if (lookup)
+        dummies.push_back("STATUS_");
+    out.Line(kind + " " + name + "(" + ArgumentList(table ? "OBJECT_" : "", dummies) + ")" +
+             (result.present ? " RESULT(RESULT_)" : ""));
     {
         const CPrinter::Block body = out.Indent();
         if (table)
@@ -272,9 +298,16 @@ void WriteWrapper(CFortran2003Generator& generator, const CSymbolTableFunction& 
         }
         if (needsLength)
             out.Line("INTEGER :: LENGTH_");
+        if (lookup) {
+            out.Line("INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_");
+            out.Line("PROCEDURE(" + target + "), POINTER, SAVE :: ENTRY_ => NULL()");
+            out.Line("TYPE(C_FUNPTR) :: ADDRESS_");
+            out.Line("INTEGER(C_INT32_T) :: HR_");
+            WriteEntryLookup(out, function, result.present ? EmptyResult(result, cStringResult) : "");
+        }
         if (table)
             WriteTableLookup(out, function, target);
-        const std::string callee = table ? "METHOD_" : target;
+        const std::string callee = table ? "METHOD_" : (lookup ? "ENTRY_" : target);
         const std::vector<std::string> actuals = WriteInputs(out, params);
         const std::string call = callee + "(" + ArgumentList(table ? "OBJECT_" : "", actuals) + ")";
         if (cStringResult)
@@ -299,7 +332,7 @@ struct ProcedureNames {
 };
 
 ProcedureNames NamesFor(CFortran2003Generator& generator, const CSymbolTableFunction& function) {
-    const bool wrapped = IsTableMethod(function) ||
+    const bool wrapped = IsTableMethod(function) || ReachedAtRunTime(function) ||
                          NeedsModuleProcedure(generator.GeneratesProcedures(), function);
     ProcedureNames names;
     names.wrapper = generator.ProcedureName(function);
@@ -328,17 +361,14 @@ void WriteInterface(CFortran2003Generator& generator, const CSymbolTableFunction
                  ": a member of an outgoing interface, which the program implements");
         return;
     }
-    const bool table = IsTableMethod(function);
+    // A routine that no binding label names has the shape of its entry, found at run time.
+    const bool table = IsTableMethod(function) || ReachedAtRunTime(function);
     const ProcedureNames names = NamesFor(generator, function);
     std::string binding = "BIND(C)";
-    if (!table) {
-        if (IsOrdinalOnly(function)) {
-            out.Line("! " + names.wrapper +
-                     ": exported by ordinal only, no entry name to link with; left out");
-            return;
-        }
-        binding = "BIND(C, NAME=" + Quoted(EntryName(function)) + ")";
-    }
+    if (!table)
+        binding = "BIND(C, NAME=" + Quoted(DllEntryName(function)) + ")";
+    if (names.wrapper == names.target) // the program calls the interface itself
+        generator.WriteProcedureNote(function);
     out.Line(table ? "ABSTRACT INTERFACE" : "INTERFACE");
     {
         const CPrinter::Block block = out.Indent();
@@ -354,6 +384,7 @@ void WriteModuleProcedure(CFortran2003Generator& generator, const CSymbolTableFu
         return;
     }
     const ProcedureNames names = NamesFor(generator, function);
+    generator.WriteProcedureNote(function);
     WriteWrapper(generator, function, names.wrapper, names.target);
 }
 

@@ -2,6 +2,7 @@
 // argument list, by member id or by name.
 #include "generator/f90/fortran90_dialect.h"
 #include "generator/f90/templates.h"
+#include "generator/fortran_text.h"
 #include "generator/module_generator.h"
 #include "symtab/type_desc.h"
 #include "typemap/fortran_type.h"
@@ -63,8 +64,9 @@ void Fortran90Dialect::WriteAutomationBody(CModuleGenerator& generator, CModuleE
         generator.WriteTemplate(f90::kAutoRecordNotCalled);
         return;
     }
-    const std::string memberName =
-        function.m_names.empty() ? std::string() : ToAnsi(function.m_names[0].Get());
+    // Names the call passes stand between quotes, which none of their bytes may end.
+    const std::string memberName = ConstantText(
+        function.m_names.empty() ? std::string() : ToAnsi(function.m_names[0].Get()), '\'');
     const bool byId = function.m_paramCount == 0 || function.m_nameIds != nullptr;
     const bool isGet = desc.invkind == INVOKE_PROPERTYGET;
     const bool isPut = desc.invkind == INVOKE_PROPERTYPUT || desc.invkind == INVOKE_PROPERTYPUTREF;
@@ -89,9 +91,10 @@ void Fortran90Dialect::WriteAutomationBody(CModuleGenerator& generator, CModuleE
         // A property put passes the value being assigned first, under the member's name.
         const LONG p = isPut ? (k == 0 ? count - 1 : k - 1) : k;
         const std::string arg = generator.ArgumentName(function, p + 1);
-        const std::string argName = isPut && p == count - 1
-                                        ? memberName
-                                        : CModuleGenerator::MakeArgName(function, p + 1, byId);
+        const std::string argName =
+            isPut && p == count - 1
+                ? memberName
+                : ConstantText(CModuleGenerator::MakeArgName(function, p + 1, byId), '\'');
         const CFortranType type(desc.lprgelemdescParam[p], desc.funckind, FortranTypeOptions{});
         const bool hasVtName = !type.m_vtName.empty();
         generator.WriteTemplate(

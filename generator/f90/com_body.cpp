@@ -157,7 +157,7 @@ void Fortran90Dialect::WriteComBody(CModuleGenerator& generator, CModuleEntry*,
             if (value.vt == VT_BSTR)
                 generator.WriteTemplate(
                     f90::kStringDefaultValue,
-                    {{"arg", a->name}, {"val", QuotedText(ToAnsi(value.bstrVal))}});
+                    {{"arg", a->name}, {"val", ConstantText(ToAnsi(value.bstrVal), '"')}});
             else
                 generator.WriteTemplate(
                     f90::kDefaultValue,

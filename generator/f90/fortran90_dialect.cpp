@@ -53,6 +53,7 @@ constexpr ModuleTemplates kTemplates = {
     .procedureEnd = kProcedureEnd,
     .renamedNote = kRenamedNote,
     .ordinalNote = kOrdinalNote,
+    .cyclicNote = kCyclicNote,
 };
 
 constexpr SupportModuleNames kSupportModules = {

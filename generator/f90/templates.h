@@ -238,6 +238,9 @@ constexpr const char kProcedureEnd[] = "\t\t\tEND {FUNCTION @funcname|SUBROUTINE
 // ---- Names that Fortran would refuse ------------------------------------------------------
 
 constexpr const char kRenamedNote[] = "@pad! Original name: @original\n";
+constexpr const char kCyclicNote[] =
+    "@pad! @name: its type leads back to itself (a record that holds itself, or an alias "
+    "cycle); left out\n";
 constexpr const char kOrdinalNote[] =
     "\t\t\t! Exported by ordinal only: no entry name to link with, the name below is made up\n";
 

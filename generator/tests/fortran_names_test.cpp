@@ -1,7 +1,11 @@
 // The naming pass: names that Fortran would refuse are replaced, every other name is kept.
 #include "generator/fortran_names.h"
 
+#include "generator/f2003/names.h"
 #include "generator/tests/table_builder.h"
+
+#include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -285,4 +289,155 @@ TEST(FortranNames, ConstantsAndTypesOfTheSameNameWithoutCase) {
     EXPECT_EQ(names.Field(upper, 1)->name, "X_");
 }
 
+// Names from the library with bytes that no Fortran name holds: DLL entry names, decorated
+// names, UTF-8 bytes, line ends, quotes. Each becomes a name of letters, digits and "_" (the
+// dialect's "$" or "U_" first) with the original kept for its comment, in both dialects.
+TEST(FortranNames, LibraryNamesBecomeValidNamesWithTheOriginalKept) {
+    struct Case {
+        const char* library;
+        const char* fortran90;
+        const char* standard;
+    };
+    const Case cases[] = {
+        {"Scale@8", "Scale_8", "Scale_8"},
+        {"?Reset@@YGXH@Z", "$Reset__YGXH_Z", "U_Reset__YGXH_Z"},
+        {"Version.Get", "Version_Get", "Version_Get"},
+        {"Gr\xC3\xB6\xC3\x9F" "e", "Gr____e", "Gr____e"},
+        {"Two\nLines", "Two_Lines", "Two_Lines"},
+        {"it's \"quoted\" & !", "it_s__quoted_____", "it_s__quoted_____"},
+        {"8Ball", "$8Ball", "N8Ball"},
+        {"Mid$Dollar", "Mid_Dollar", "Mid_Dollar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        for (const bool standard : {false, true}) {
+            NamingOptions options = ComOptions();
+            if (standard)
+                options.rules = f2003::StandardNameRules();
+            // The table keys items by name: the routine in one table, the types in another.
+            CSymbolTable routines;
+            auto& routine = AddFunction(routines, {c.library, FUNC_STATIC, Base(VT_I4),
+                                                   {{c.library, Base(VT_I4)}}});
+            CSymbolTable types;
+            auto& record = AddRecord(types, c.library, 4, {{c.library, Base(VT_I4), 0}});
+            CSymbolTable enums;
+            auto& colors = AddEnum(enums, "Colors", {{c.library, 0}});
+            const CFortranNames routineNames = CFortranNames::Assign(routines, options);
+            const CFortranNames typeNames = CFortranNames::Assign(types, options);
+            const CFortranNames enumNames = CFortranNames::Assign(enums, options);
+            const std::string expected = standard ? c.standard : c.fortran90;
+            int item = 0;
+            for (const ChosenName* chosen :
+                 {routineNames.Procedure(routine), routineNames.Argument(routine, 1),
+                  typeNames.Type(record), typeNames.Field(record, 0), enumNames.Member(colors, 0)}) {
+                ASSERT_NE(chosen, nullptr) << "item " << item;
+                EXPECT_TRUE(chosen->name == expected || chosen->name.starts_with(expected + "_"))
+                    << "item " << item << ": " << chosen->name << (standard ? " (standard)" : "");
+                EXPECT_EQ(chosen->original, c.library) << "item " << item;
+                ++item;
+            }
+        }
+    }
+}
+
+// The names the support modules declare public, read from their sources: none of them may be
+// declared again by a module of the standard dialect that USEs them.
+std::set<std::string> PublicNamesOf(const std::string& source) {
+    std::ifstream in(source);
+    std::set<std::string> names;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, 6, "PUBLIC") != 0)
+            continue;
+        const std::size_t colons = line.find("::", start);
+        if (colons == std::string::npos)
+            continue;
+        const std::string list = line.substr(colons + 2);
+        std::string name;
+        for (const char c : list + ",") {
+            if (c == ',') {
+                if (!name.empty())
+                    names.insert(name);
+                name.clear();
+            } else if (c != ' ' && c != '\t') {
+                name += c;
+            }
+        }
+    }
+    return names;
+}
+
+TEST(FortranNames, StandardDialectReservesEveryPublicNameOfTheSupportModules) {
+    const NameRules rules = f2003::StandardNameRules();
+    const std::pair<const char*, const std::vector<std::string>*> modules[] = {
+        {"kfwinty.f90", &rules.windowsTypesNames},
+        {"kfcom.f90", &rules.comNames},
+        {"kfauto.f90", &rules.automationNames}};
+    for (const auto& [file, reserved] : modules) {
+        SCOPED_TRACE(file);
+        const std::set<std::string> publicNames =
+            PublicNamesOf(std::string(TARVIK_SOURCE_DIR) + "/runtime/" + file);
+        ASSERT_FALSE(publicNames.empty());
+        EXPECT_EQ(std::set<std::string>(reserved->begin(), reserved->end()), publicNames);
+    }
+    // An enumeration member named like one of them is renamed.
+    CSymbolTable table;
+    auto& codes = AddEnum(table, "Codes", {{"cp_utf8", 1}, {"ComInitialize", 2}});
+    NamingOptions options = ComOptions();
+    options.rules = rules;
+    const CFortranNames names = CFortranNames::Assign(table, options);
+    EXPECT_NE(names.Member(codes, 0)->name, "cp_utf8");
+    EXPECT_NE(names.Member(codes, 1)->name, "ComInitialize");
+}
+
 } // namespace
+
+namespace {
+
+// The table a library gives when all its components are read, and when only the second
+// interface and the second enumeration are: IA's B_Draw and IA_B's Draw both make IA_B_Draw
+// (the reader numbers the second IA_B_Draw1), and RED of Shade clashes with Red of Colors.
+void AddSelection(CSymbolTable& table, bool whole) {
+    if (whole) {
+        auto& first = AddFunction(table, {"IA_B_Draw", FUNC_PUREVIRTUAL, Base(VT_HRESULT),
+                                          {{"x", Base(VT_I4)}}});
+        first.m_names[0] = Bstr("B_Draw");
+        AddEnum(table, "Colors", {{"Red", 1}});
+    }
+    auto& second = AddFunction(table, {whole ? "IA_B_Draw1" : "IA_B_Draw", FUNC_PUREVIRTUAL,
+                                       Base(VT_HRESULT), {{"y", Base(VT_I4)}}});
+    second.m_names[0] = Bstr("Draw");
+    second.m_keyNumber = whole ? 1 : 0;
+    AddEnum(table, "Shade", {{"RED", 2}});
+}
+
+} // namespace
+
+// A module of a selection of components names each item as the whole library's module does.
+TEST(FortranNames, NamesDoNotDependOnTheSelection) {
+    CSymbolTable whole;
+    AddSelection(whole, true);
+    CSymbolTable selection;
+    AddSelection(selection, false);
+    NamingOptions options = ComOptions();
+    options.rules = f2003::StandardNameRules();
+    const CFortranNames wholeNames = CFortranNames::Assign(whole, options);
+    const CFortranNames alone = CFortranNames::Assign(selection, options);
+    const CFortranNames kept = CFortranNames::Assign(selection, whole, options);
+
+    const auto function = [](const CSymbolTable& t, const char* key) {
+        return t.Lookup(key)->As<CSymbolTableFunction>();
+    };
+    const auto* draw = function(selection, "IA_B_Draw");
+    const auto* wholeDraw = function(whole, "IA_B_Draw1");
+    // Alone, the selection would name its items otherwise.
+    EXPECT_NE(alone.Procedure(*draw)->name, wholeNames.Procedure(*wholeDraw)->name);
+    EXPECT_EQ(kept.Procedure(*draw)->name, wholeNames.Procedure(*wholeDraw)->name);
+    EXPECT_EQ(kept.Argument(*draw, 1)->name, "y");
+
+    const auto* shade = selection.Lookup("Shade")->As<CSymbolTableEnum>();
+    const auto* wholeShade = whole.Lookup("Shade")->As<CSymbolTableEnum>();
+    EXPECT_EQ(alone.Member(*shade, 0)->name, "RED");
+    EXPECT_EQ(kept.Member(*shade, 0)->name, wholeNames.Member(*wholeShade, 0)->name);
+    EXPECT_EQ(kept.Member(*shade, 0)->name, "Shade_RED");
+}

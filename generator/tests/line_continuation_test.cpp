@@ -52,9 +52,7 @@ TEST(LineContinuation, LinesWithinTheLimitAreUnchanged) {
         "",
         "\t\t\tINTEGER(4) FUNCTION IShape_Draw($OBJECT, x)",
         std::string(132, 'x'),
-        // Comments and a statement whose trailing comment alone passes the limit.
-        "\t\t\t! " + std::string(200, 'c'),
-        "\t\t\t\tINTEGER(4) :: x\t! " + std::string(200, 'c'),
+        "\t\t\t! " + std::string(127, 'c'),
     };
     for (const std::string& line : lines) {
         const ContinuedLine continued = ContinueFreeFormLine(line);
@@ -162,13 +160,68 @@ TEST(LineContinuation, DirectiveWithALongAliasGetsOneLinePerAttribute) {
     EXPECT_EQ(continued.lines[1], "\t\t\t!KVR$ ATTRIBUTES ALIAS:'_" + name + "@16' :: " + name);
 }
 
-TEST(LineContinuation, DirectiveThatCannotBeShortenedIsKeptAndReported) {
-    const std::string alias(140, 'a');
-    const std::string line = "\t\t\t!KVR$ ATTRIBUTES ALIAS:'" + alias + "' :: f";
+// Comment text keeps every byte: the lines read back as the comment, each within the limit.
+TEST(LineContinuation, CommentsPastTheLimitGoOnLinesOfTheirOwn) {
+    struct Case {
+        const char* what;
+        std::string line;
+        std::vector<std::string> expected;
+    };
+    const std::string words = "word " + std::string(120, 'w') + " tail " + std::string(10, 't');
+    const Case cases[] = {
+        {"a comment line wraps at a blank", "\t\t\t! " + words,
+         {"\t\t\t! word " + std::string(120, 'w'), "\t\t\t! tail " + std::string(10, 't')}},
+        {"a word longer than a line is cut", "\t!" + std::string(200, 'c'),
+         {"\t!" + std::string(130, 'c'), "\t! " + std::string(70, 'c')}},
+        {"a trailing comment goes above its statement",
+         "\t\tPOINTER(" + std::string(55, 'p') + "_PTR, " + std::string(55, 'p') + ")\t! routine pointer",
+         {"\t\t! routine pointer",
+          "\t\tPOINTER(" + std::string(55, 'p') + "_PTR, " + std::string(55, 'p') + ")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ContinuedLine continued = ContinueFreeFormLine(c.line);
+        EXPECT_TRUE(continued.fits);
+        EXPECT_EQ(continued.lines, c.expected);
+    }
+    // A continued statement whose last line the comment would push past the limit.
+    const std::string statement = "\t\t\tCALL F(" + Arguments(30).substr(2) + ")";
+    const ContinuedLine continued = ContinueFreeFormLine(statement + "\t! " + std::string(120, 'c'));
+    ASSERT_GE(continued.lines.size(), 3u);
+    EXPECT_EQ(continued.lines[0], "\t\t\t! " + std::string(120, 'c'));
+    for (const std::string& line : continued.lines)
+        EXPECT_LE(line.size(), kFreeFormLineLimit) << line;
+}
+
+// A directive whose one attribute is too long is continued as directives are: "&" at the end,
+// the prefix and "&" at the start of the next line, inside the alias's constant where it
+// reaches the limit; the pieces make the directive again.
+TEST(LineContinuation, LongDirectiveIsContinued) {
+    const std::string alias(250, 'a');
+    const std::string line = "\t\t\t!KVR$ ATTRIBUTES STDCALL, ALIAS:'" + alias + "' :: f";
     const ContinuedLine continued = ContinueFreeFormLine(line);
-    EXPECT_FALSE(continued.fits);
-    ASSERT_EQ(continued.lines.size(), 1u);
-    EXPECT_EQ(continued.lines[0], line);
+    EXPECT_TRUE(continued.fits);
+    ASSERT_GE(continued.lines.size(), 3u);
+    EXPECT_EQ(continued.lines[0], "\t\t\t!KVR$ ATTRIBUTES STDCALL :: f");
+    std::string joined;
+    for (std::size_t i = 1; i < continued.lines.size(); ++i) {
+        const std::string& l = continued.lines[i];
+        EXPECT_LE(l.size(), kFreeFormLineLimit) << l;
+        std::string_view piece = l;
+        if (i > 1) {
+            ASSERT_TRUE(piece.starts_with("\t\t\t!KVR$&")) << l;
+            piece.remove_prefix(std::string_view("\t\t\t!KVR$&").size());
+        }
+        if (i + 1 < continued.lines.size()) {
+            ASSERT_TRUE(piece.ends_with("&")) << l;
+            piece.remove_suffix(1);
+        }
+        // A break between tokens leaves a blank on both sides of it.
+        if (i > 1 && joined.ends_with(' ') && piece.starts_with(' '))
+            piece.remove_prefix(1);
+        joined += piece;
+    }
+    EXPECT_EQ(joined, "\t\t\t!KVR$ ATTRIBUTES ALIAS:'" + alias + "' :: f");
 }
 
 TEST(LineContinuation, WriterContinuesCompleteLinesAcrossPieces) {
@@ -184,8 +237,9 @@ TEST(LineContinuation, WriterContinuesCompleteLinesAcrossPieces) {
     EXPECT_TRUE(out.starts_with("\t\t\tFUNCTION f(Argument1, "));
     EXPECT_NE(out.find(", &\n\t\t\t\tArgument"), std::string::npos);
     EXPECT_NE(out.find(")\n\t\t\tEND FUNCTION f\n"), std::string::npos);
+    EXPECT_NE(out.find("\t\t\t!KVR$&"), std::string::npos);
     EXPECT_FALSE(out.ends_with("\n"));
-    ASSERT_EQ(writer.LongDirectives().size(), 1u);
+    EXPECT_TRUE(writer.LongDirectives().empty());
 }
 
 // Lines handed on where they lie in a NUL-terminated piece and lines copied out of a view or

@@ -107,7 +107,8 @@ TEST(ModuleGroups, ANameHoldingThePlaceholderIsWrittenAsItIs) {
     CFortran2003Generator gen;
     const std::string text = Generated(table, gen);
     EXPECT_EQ(Count(text, kProcedureStart), 2u) << text;
-    EXPECT_NE(text.find("\"Si\x01ze\""), std::string::npos) << text;
+    // The member's name keeps its byte, which a character constant spells as CHAR(1).
+    EXPECT_EQ(Count(text, "CALL AUTOAddArg(ARGS_, \"Si\" // CHAR(1) // \"ze\""), 2u) << text;
 }
 
 TEST(ModuleGroups, AbstractInterfacesOfOneSignatureAreWrittenOnce) {

@@ -379,7 +379,8 @@ TEST(ContinueAfterCommas, BreaksWithinTheLimit) {
          {"  F(" + a + ",&", "      " + b + ")"}},
         {"inside a constant", quoted,
          {"  " + quoted.substr(0, 128) + "&", "      &" + quoted.substr(128)}},
-        {"a comment is cut", "! " + std::string(140, 'c'), {"  ! " + std::string(128, 'c')}},
+        {"a comment is wrapped", "! " + std::string(140, 'c'),
+         {"  ! " + std::string(128, 'c'), "  ! " + std::string(12, 'c')}},
         {"no place to break", std::string(140, 'x'), {"  " + std::string(140, 'x')}},
     };
     for (const CommaCase& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -163,3 +164,40 @@ TEST_F(LoneImports, ReferenceIntoMissingLibraryIsUnresolvedAndReported) {
 }
 
 } // namespace
+
+// A record that holds itself by value (the crafted library's NodeB is renamed NodeA) and an
+// alias of itself (LoopA): the member's type is the cyclic type, the read notes the type and
+// the member, and the function that passes the record still resolves to it.
+TEST(CyclicTypes, RecordThatHoldsItselfAndAliasCycleAreNotedWithTheirMembers) {
+    const OleString path = FixturePath("win64", "gen_crafted");
+    if (!std::filesystem::exists(ToAnsi(path.c_str())))
+        GTEST_SKIP() << "gen_crafted.tlb was not built (widl missing)";
+    Catalogues c;
+    ComPtr<ITypeLib> listed;
+    CTypeInfoReader reader;
+    ASSERT_EQ(
+        reader.ListComponents(path.c_str(), TKIND_INTERFACE, listed, c.components, c.coclasses).error,
+        ReaderError::None);
+    CSymbolTable table;
+    const ReadResult result =
+        reader.ReadTypeLibFile(path.c_str(), table, TKIND_INTERFACE, c.components, c.coclasses);
+    EXPECT_EQ(result.error, ReaderError::None);
+    std::vector<std::string> noted;
+    for (const CyclicType& cycle : result.cyclicTypes)
+        noted.push_back(cycle.m_type + " " + cycle.m_member + (cycle.m_aliasCycle ? " alias" : ""));
+    std::sort(noted.begin(), noted.end());
+    EXPECT_EQ(noted, (std::vector<std::string>{"LoopA ICrafted_Spin alias",
+                                               "LoopA Looped.loop alias", "NodeA NodeA.inner"}));
+    const auto* spin = Find<CSymbolTableFunction>(table, "ICrafted_Spin");
+    ASSERT_NE(spin, nullptr);
+    EXPECT_TRUE(IsCyclicType(spin->m_funcDesc.lprgelemdescParam[0].tdesc));
+    const auto* node = Find<CSymbolTableRecord>(table, "NodeA");
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->m_fieldCount, 3u);
+    EXPECT_EQ(node->m_fields[1].elemdescVar.tdesc.vt, kCyclicVt);
+    EXPECT_TRUE(IsCyclicType(node->m_fields[1].elemdescVar.tdesc));
+    EXPECT_EQ(node->m_fields[2].elemdescVar.tdesc.vt, VT_I4);
+    const auto* link = Find<CSymbolTableFunction>(table, "ICrafted_Link");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(UserNodeOf(link->m_funcDesc.lprgelemdescParam[0].tdesc), node);
+}

@@ -243,6 +243,7 @@ CONTAINS
         RESULT_ = METHOD_(OBJECT_, PLACE_, len_, Char__BSTR_)
         CALL SysFreeString(Char__BSTR_)
     END FUNCTION IShape_MoveTo
+    ! Original name: IShape_NotifyObserversThatTheShapeWasMovedAcrossTheBoundaryOfItsCanvas
     FUNCTION IShape_NotifyObserversThatTheShapeWasMovedAcrossTheBoun_E5AE38(OBJECT_, count) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
         INTEGER(C_INT), INTENT(IN) :: count

@@ -33,13 +33,13 @@ MODULE f32_reader_shapes_tlb_DLL_F2003_D
             INTEGER(C_INTPTR_T), VALUE :: text
         END SUBROUTINE ByName_
     END INTERFACE
-    INTERFACE
-        FUNCTION ByOrdinal(a) BIND(C, NAME="ByOrdinal")
+    ABSTRACT INTERFACE
+        FUNCTION ByOrdinal_(a) BIND(C)
             IMPORT
-            !GCC$ ATTRIBUTES STDCALL :: ByOrdinal
+            !GCC$ ATTRIBUTES STDCALL :: ByOrdinal_
             INTEGER(C_INT), VALUE :: a
-            INTEGER(C_INT) :: ByOrdinal
-        END FUNCTION ByOrdinal
+            INTEGER(C_INT) :: ByOrdinal_
+        END FUNCTION ByOrdinal_
     END INTERFACE
 END MODULE
 
@@ -48,7 +48,7 @@ MODULE f32_reader_shapes_tlb_DLL_F2003_G01
     USE f32_reader_shapes_tlb_DLL_F2003_D
     IMPLICIT NONE
     PRIVATE
-    PUBLIC :: ByName
+    PUBLIC :: ByName, ByOrdinal
 CONTAINS
     SUBROUTINE ByName(text)
         CHARACTER(LEN=*), INTENT(IN) :: text
@@ -57,6 +57,25 @@ CONTAINS
         CALL ByName_(text_BSTR_)
         CALL SysFreeString(text_BSTR_)
     END SUBROUTINE ByName
+    FUNCTION ByOrdinal(a, STATUS_) RESULT(RESULT_)
+        INTEGER(C_INT), INTENT(IN) :: a
+        INTEGER(C_INT) :: RESULT_
+        INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
+        PROCEDURE(ByOrdinal_), POINTER, SAVE :: ENTRY_ => NULL()
+        TYPE(C_FUNPTR) :: ADDRESS_
+        INTEGER(C_INT32_T) :: HR_
+        HR_ = 0
+        IF (.NOT. ASSOCIATED(ENTRY_)) THEN
+            CALL COMGetDllEntry("shapes.dll", '', 12_C_INT32_T, ADDRESS_, HR_)
+            IF (HR_ >= 0) CALL C_F_PROCPOINTER(ADDRESS_, ENTRY_)
+        END IF
+        IF (PRESENT(STATUS_)) STATUS_ = HR_
+        IF (HR_ < 0) THEN
+            RESULT_ = 0
+            RETURN
+        END IF
+        RESULT_ = ENTRY_(a)
+    END FUNCTION ByOrdinal
 END MODULE
 
 MODULE f32_reader_shapes_tlb_DLL_F2003

@@ -8,6 +8,7 @@
 MODULE f64_app_shapes_tlb_DLL_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE KFWINTY
+    USE KFCOM
     IMPLICIT NONE
 
 
@@ -27,24 +28,24 @@ MODULE f64_app_shapes_tlb_DLL_F2003_D
     INTEGER(C_INT), PARAMETER :: skSquare = 2
 
     ! Interfaces
-    INTERFACE
-        FUNCTION NameLength_(Name) BIND(C, NAME="NameLength")
+    ABSTRACT INTERFACE
+        FUNCTION NameLength_(Name) BIND(C)
             IMPORT
             CHARACTER(KIND=C_CHAR), DIMENSION(*) :: Name
             INTEGER(C_INT) :: NameLength_
         END FUNCTION NameLength_
     END INTERFACE
-    INTERFACE
-        SUBROUTINE ResetShapes(flags) BIND(C, NAME="ResetShapes")
+    ABSTRACT INTERFACE
+        SUBROUTINE ResetShapes_(flags) BIND(C)
             IMPORT
             INTEGER(C_INT), VALUE :: flags
-        END SUBROUTINE ResetShapes
+        END SUBROUTINE ResetShapes_
     END INTERFACE
-    INTERFACE
-        FUNCTION ShapeCount() BIND(C, NAME="ShapeCount")
+    ABSTRACT INTERFACE
+        FUNCTION ShapeCount_() BIND(C)
             IMPORT
-            INTEGER(C_INT) :: ShapeCount
-        END FUNCTION ShapeCount
+            INTEGER(C_INT) :: ShapeCount_
+        END FUNCTION ShapeCount_
     END INTERFACE
 END MODULE
 
@@ -53,15 +54,64 @@ MODULE f64_app_shapes_tlb_DLL_F2003_G01
     USE f64_app_shapes_tlb_DLL_F2003_D
     IMPLICIT NONE
     PRIVATE
-    PUBLIC :: NameLength
+    PUBLIC :: NameLength, ResetShapes, ShapeCount
 CONTAINS
-    FUNCTION NameLength(Name) RESULT(RESULT_)
+    FUNCTION NameLength(Name, STATUS_) RESULT(RESULT_)
         CHARACTER(LEN=*), INTENT(IN) :: Name
         CHARACTER(KIND=C_CHAR, LEN=LEN(Name) + 1) :: Name_C_
         INTEGER(C_INT) :: RESULT_
+        INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
+        PROCEDURE(NameLength_), POINTER, SAVE :: ENTRY_ => NULL()
+        TYPE(C_FUNPTR) :: ADDRESS_
+        INTEGER(C_INT32_T) :: HR_
+        HR_ = 0
+        IF (.NOT. ASSOCIATED(ENTRY_)) THEN
+            CALL COMGetDllEntry("shapemath.dll", '', 3_C_INT32_T, ADDRESS_, HR_)
+            IF (HR_ >= 0) CALL C_F_PROCPOINTER(ADDRESS_, ENTRY_)
+        END IF
+        IF (PRESENT(STATUS_)) STATUS_ = HR_
+        IF (HR_ < 0) THEN
+            RESULT_ = 0
+            RETURN
+        END IF
         Name_C_ = TRIM(Name) // C_NULL_CHAR
-        RESULT_ = NameLength_(Name_C_)
+        RESULT_ = ENTRY_(Name_C_)
     END FUNCTION NameLength
+    SUBROUTINE ResetShapes(flags, STATUS_)
+        INTEGER(C_INT), INTENT(IN) :: flags
+        INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
+        PROCEDURE(ResetShapes_), POINTER, SAVE :: ENTRY_ => NULL()
+        TYPE(C_FUNPTR) :: ADDRESS_
+        INTEGER(C_INT32_T) :: HR_
+        HR_ = 0
+        IF (.NOT. ASSOCIATED(ENTRY_)) THEN
+            CALL COMGetDllEntry("shapemath.dll", '', 2_C_INT32_T, ADDRESS_, HR_)
+            IF (HR_ >= 0) CALL C_F_PROCPOINTER(ADDRESS_, ENTRY_)
+        END IF
+        IF (PRESENT(STATUS_)) STATUS_ = HR_
+        IF (HR_ < 0) THEN
+            RETURN
+        END IF
+        CALL ENTRY_(flags)
+    END SUBROUTINE ResetShapes
+    FUNCTION ShapeCount(STATUS_) RESULT(RESULT_)
+        INTEGER(C_INT) :: RESULT_
+        INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
+        PROCEDURE(ShapeCount_), POINTER, SAVE :: ENTRY_ => NULL()
+        TYPE(C_FUNPTR) :: ADDRESS_
+        INTEGER(C_INT32_T) :: HR_
+        HR_ = 0
+        IF (.NOT. ASSOCIATED(ENTRY_)) THEN
+            CALL COMGetDllEntry("shapemath.dll", '', 1_C_INT32_T, ADDRESS_, HR_)
+            IF (HR_ >= 0) CALL C_F_PROCPOINTER(ADDRESS_, ENTRY_)
+        END IF
+        IF (PRESENT(STATUS_)) STATUS_ = HR_
+        IF (HR_ < 0) THEN
+            RESULT_ = 0
+            RETURN
+        END IF
+        RESULT_ = ENTRY_()
+    END FUNCTION ShapeCount
 END MODULE
 
 MODULE f64_app_shapes_tlb_DLL_F2003

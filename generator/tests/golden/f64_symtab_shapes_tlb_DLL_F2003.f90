@@ -20,6 +20,7 @@ MODULE f64_symtab_shapes_tlb_DLL_F2003_D
     USE, INTRINSIC :: ISO_C_BINDING
     USE f64_symtab_shapes_tlb_DLL_F2003_TYPES
     USE KFWINTY
+    USE KFCOM
     IMPLICIT NONE
 
 
@@ -40,11 +41,11 @@ MODULE f64_symtab_shapes_tlb_DLL_F2003_D
     INTEGER(C_INT), PARAMETER :: Blue = 4
 
     ! Interfaces
-    INTERFACE
-        FUNCTION ByOrdinal() BIND(C, NAME="ByOrdinal")
+    ABSTRACT INTERFACE
+        FUNCTION ByOrdinal_() BIND(C)
             IMPORT
-            INTEGER(C_INT) :: ByOrdinal
-        END FUNCTION ByOrdinal
+            INTEGER(C_INT) :: ByOrdinal_
+        END FUNCTION ByOrdinal_
     END INTERFACE
     INTERFACE
         FUNCTION ComputeArea(p) BIND(C, NAME="ComputeArea")
@@ -62,7 +63,35 @@ MODULE f64_symtab_shapes_tlb_DLL_F2003_D
     END INTERFACE
 END MODULE
 
+MODULE f64_symtab_shapes_tlb_DLL_F2003_G01
+    USE, INTRINSIC :: ISO_C_BINDING
+    USE f64_symtab_shapes_tlb_DLL_F2003_D
+    IMPLICIT NONE
+    PRIVATE
+    PUBLIC :: ByOrdinal
+CONTAINS
+    FUNCTION ByOrdinal(STATUS_) RESULT(RESULT_)
+        INTEGER(C_INT) :: RESULT_
+        INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
+        PROCEDURE(ByOrdinal_), POINTER, SAVE :: ENTRY_ => NULL()
+        TYPE(C_FUNPTR) :: ADDRESS_
+        INTEGER(C_INT32_T) :: HR_
+        HR_ = 0
+        IF (.NOT. ASSOCIATED(ENTRY_)) THEN
+            CALL COMGetDllEntry("shapes.dll", '', 7_C_INT32_T, ADDRESS_, HR_)
+            IF (HR_ >= 0) CALL C_F_PROCPOINTER(ADDRESS_, ENTRY_)
+        END IF
+        IF (PRESENT(STATUS_)) STATUS_ = HR_
+        IF (HR_ < 0) THEN
+            RESULT_ = 0
+            RETURN
+        END IF
+        RESULT_ = ENTRY_()
+    END FUNCTION ByOrdinal
+END MODULE
+
 MODULE f64_symtab_shapes_tlb_DLL_F2003
     USE f64_symtab_shapes_tlb_DLL_F2003_D
+    USE f64_symtab_shapes_tlb_DLL_F2003_G01
     IMPLICIT NONE
 END MODULE
