@@ -85,6 +85,7 @@ public:
     UniqueBstr m_procName;  // unique Fortran name; also the table key
     UniqueBstr m_dllName;   // FUNC_STATIC only
     UINT m_sourceInterface; // IMPLTYPEFLAG_FSOURCE (2) or 0
+    GUID m_interfaceIid;    // the interface whose table declares it; GUID_NULL for a routine
 
 private:
     std::vector<ELEMDESC> m_params;
