@@ -16,7 +16,8 @@ PROGRAM FSO
         ITextStream_ReadLine, ITextStream_Close
     USE SCRRUN_COM, ONLY: CLSID_FileSystemObject, IID_IFileSystem3, IFileSystem_CreateTextFile, &
         IFileSystem_OpenTextFile, IFileSystem_FileExists, IFileSystem_GetBaseName, &
-        IFileSystem3_GetFolder, IFileSystem3_OpenTextFile, IFolder_GetName, &
+        IFileSystem3_GetFolder, IFileSystem3_OpenTextFile_COM => IFileSystem3_OpenTextFile, &
+        IFolder_GetName, &
         ITextStream_WriteLine_COM => ITextStream_WriteLine, &
         ITextStream_ReadLine_COM => ITextStream_ReadLine, ITextStream_Close_COM => ITextStream_Close
     IMPLICIT NONE
@@ -162,7 +163,7 @@ PROGRAM FSO
             CALL CheckText('com: IFileSystem3_GetFolder gives the folder', text, 'windows')
             count = COMReleaseObject(folder)
         END IF
-        hr = IFileSystem3_OpenTextFile(fs, FileName=path, ppts=stream)
+        hr = IFileSystem3_OpenTextFile_COM(fs, FileName=path, ppts=stream)
         CALL CheckStatus('com: IFileSystem3_OpenTextFile with its defaults', hr)
         IF (hr == S_OK) THEN
             hr = ITextStream_ReadLine_COM(stream, text)
