@@ -2,6 +2,7 @@
 
 #include "generator/fortran_text.h"
 #include "generator/module_generator.h"
+#include "generator/module_sections.h"
 #include "generator/type_walk.h"
 #include "symtab/string_map.h"
 #include "symtab/type_desc.h"
@@ -15,6 +16,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tarvik {
@@ -349,6 +351,8 @@ public:
         NameConstants(SymbolKind::Interface, "IID_");
         NameMembers();
         NameProcedures();
+        if (m_options.inheritedNames)
+            NameInheritedMethods();
         return std::move(m_names);
     }
 
@@ -629,6 +633,67 @@ private:
             Occupy(m_module, names.own.name, forms);
             NameArguments(*function, plan, forms, names);
         }
+    }
+
+    // Each interface's names for the methods of its bases, nearest base first; the chain is
+    // walked through the table's interfaces and stops at IUnknown, IDispatch, a base that
+    // the table lacks, or an interface met before.
+    void NameInheritedMethods() {
+        const std::unordered_map<std::string, std::vector<const CSymbolTableFunction*>> methods =
+            WrappedMethodsByInterface();
+        if (methods.empty())
+            return;
+        std::unordered_set<const CSymbolTableInterface*> walked;
+        for (const auto& [key, node] : m_table.SortedByKey(SymbolKind::Interface)) {
+            const auto* derived = node->As<CSymbolTableInterface>();
+            const std::string derivedName = ToAnsi(derived->m_name.Get());
+            walked = {derived};
+            for (const CSymbolTableInterface* base = BaseOf(*derived);
+                 base && walked.insert(base).second; base = BaseOf(*base)) {
+                const auto found = methods.find(GuidKey(base->m_iid));
+                if (found == methods.end())
+                    continue;
+                const std::string baseName = ToAnsi(base->m_name.Get()) + "_";
+                for (const CSymbolTableFunction* method : found->second)
+                    NameInherited(derivedName, baseName, *method);
+            }
+        }
+    }
+
+    // The methods with a wrapper, by the key of the interface that declares them.
+    std::unordered_map<std::string, std::vector<const CSymbolTableFunction*>>
+    WrappedMethodsByInterface() const {
+        std::unordered_map<std::string, std::vector<const CSymbolTableFunction*>> methods;
+        const auto& functions = m_table.SortedByKey(SymbolKind::Function);
+        for (std::size_t i = 0; i < functions.size(); ++i) {
+            const auto* function = static_cast<const CSymbolTableFunction*>(functions[i].second);
+            if (m_plans[i].use.body && IsTableMethod(*function) &&
+                function->m_interfaceIid != GUID_NULL)
+                methods[GuidKey(function->m_interfaceIid)].push_back(function);
+        }
+        return methods;
+    }
+
+    const CSymbolTableInterface* BaseOf(const CSymbolTableInterface& iface) const {
+        if (iface.m_baseIids.empty())
+            return nullptr;
+        const GUID& base = iface.m_baseIids.front();
+        if (base == GUID_NULL || base == IID_IUnknown || base == IID_IDispatch)
+            return nullptr;
+        const CSymbolTableNode* node = m_table.Lookup(GuidKey(base));
+        return node ? node->As<CSymbolTableInterface>() : nullptr;
+    }
+
+    // Derived_Member for the method Base_Member (its key, numbered as it may be).
+    void NameInherited(const std::string& derivedName, const std::string& basePrefix,
+                       const CSymbolTableFunction& method) {
+        const std::string key = ToAnsi(method.m_procName.Get());
+        if (!key.starts_with(basePrefix) || key.size() == basePrefix.size())
+            return;
+        ChosenName chosen =
+            Choose(Spell(derivedName + "_" + key.substr(basePrefix.size())), kPlain, m_module);
+        m_module.Add(chosen.name);
+        m_names.m_inherited.push_back({&method, std::move(chosen)});
     }
 
     void NameArguments(const CSymbolTableFunction& function, const ProcedurePlan& plan,

@@ -93,6 +93,9 @@ struct NamingOptions {
     // Further names of the module's scope that no library name may take (the names of the
     // modules the generator writes besides the main one).
     std::vector<std::string> reservedNames;
+    // A further name for each function-table method that an interface inherits from a base
+    // of the table (beyond IUnknown and IDispatch): Derived_Member beside Base_Member.
+    bool inheritedNames = false;
 };
 
 struct ChosenName {
@@ -124,6 +127,14 @@ public:
     const ChosenName* Member(const CSymbolTableEnum& enumeration, unsigned index) const;
     // The name after CLSID_ or IID_.
     const ChosenName* Constant(const CSymbolTableNode& coclassOrInterface) const;
+
+    // The names an interface gives the methods it inherits, in the order they were chosen:
+    // after every other name, so a name the interface declares itself wins.
+    struct InheritedName {
+        const CSymbolTableFunction* function; // the base's method
+        ChosenName name;
+    };
+    const std::vector<InheritedName>& InheritedNames() const { return m_inherited; }
 
     // Derived types whose name changed: (the name as written without the pass, the new name).
     const std::vector<std::pair<std::string, std::string>>& RenamedTypes() const {
@@ -163,6 +174,7 @@ private:
     mutable const NodeNames* m_lastNames = nullptr;
     mutable std::size_t m_nextEntry = 0;
     std::vector<std::pair<std::string, std::string>> m_renamedTypes;
+    std::vector<InheritedName> m_inherited;
     Counts m_counts;
 };
 

@@ -26,7 +26,7 @@ void FreeParam(ELEMDESC& param) {
 
 CSymbolTableFunction::CSymbolTableFunction()
     : m_funcDesc{}, m_nameCount(0), m_paramCount(0), m_optParamCount(0), m_helpContext(0),
-      m_sourceInterface(0) {}
+      m_sourceInterface(0), m_interfaceIid(GUID_NULL) {}
 
 CSymbolTableFunction::~CSymbolTableFunction() {
     FreeTypeDescChain(m_funcDesc.elemdescFunc.tdesc);

@@ -88,6 +88,7 @@ public:
     UniqueBstr m_entryName; // FUNC_STATIC only: the DLL's export name, when the library gives one
     WORD m_ordinal = 0;     // FUNC_STATIC only: the ordinal of an entry given by ordinal, else 0
     UINT m_sourceInterface; // IMPLTYPEFLAG_FSOURCE (2) or 0
+    GUID m_interfaceIid;    // the interface whose table declares it; GUID_NULL for a routine
 
 private:
     std::vector<ELEMDESC> m_params;

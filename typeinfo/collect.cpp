@@ -235,7 +235,7 @@ ReaderError CTypeInfoReader::CollectInterface(LPCOLESTR name, ITypeInfo* typeInf
         }
         if (!IsCollected(*fd, loadKind))
             continue;
-        if (const ReaderError r = CollectFunction(name, used, i, *fd, implFlags, table);
+        if (const ReaderError r = CollectFunction(name, used, i, *fd, implFlags, usedAttr->guid, table);
             r != ReaderError::None)
             result = r;
     }
@@ -270,7 +270,7 @@ void CTypeInfoReader::NoteEmptyName(ITypeInfo* typeInfo, TypeLibPart part,
 
 ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, UINT index,
                                              const FUNCDESC& fd, UINT implFlags,
-                                             CSymbolTable& table) {
+                                             const GUID& interfaceIid, CSymbolTable& table) {
     auto fn = std::make_unique<CSymbolTableFunction>();
     fn->m_funcDesc = fd;
     // Until resolved below, the node holds none of the platform's pointers.
@@ -280,6 +280,8 @@ ReaderError CTypeInfoReader::CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo
     fn->m_paramCount = fd.cParams;
     fn->m_optParamCount = fd.cParamsOpt;
     fn->m_sourceInterface = implFlags & IMPLTYPEFLAG_FSOURCE;
+    if (fd.funckind != FUNC_STATIC)
+        fn->m_interfaceIid = interfaceIid;
 
     FetchNames(typeInfo, *fn);
     for (UINT i = 0; i < fn->m_nameCount; ++i)

@@ -204,7 +204,7 @@ private:
                                     UniqueBstr& helpFile);
 
     ReaderError CollectFunction(LPCOLESTR name, ITypeInfo* typeInfo, UINT index, const FUNCDESC& fd,
-                                UINT implFlags, CSymbolTable& table);
+                                UINT implFlags, const GUID& interfaceIid, CSymbolTable& table);
     ReaderError ResolveInto(ITypeInfo* typeInfo, int funcKind, const TYPEDESC& source,
                             TYPEDESC& target, CSymbolTable& table, int arrayNesting);
     // A cycle met while resolving the type of a member: noted with the member's name.

@@ -177,6 +177,7 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
     const std::size_t groups = GroupsAtMost(functions, kGroupsAimed, kGroupLimit);
     for (std::size_t group = 1; group <= groups; ++group)
         naming.reservedNames.push_back(f2003::GroupModuleName(name, group));
+    naming.inheritedNames = true;
     m_names = std::make_unique<CFortranNames>(
         m_wholeLibrary ? CFortranNames::Assign(table, *m_wholeLibrary, naming)
                        : CFortranNames::Assign(table, naming));
@@ -191,6 +192,7 @@ int CFortran2003Generator::GenerateModule(const std::string& moduleName,
     m_distinctByText.clear();
     m_distinct.clear();
     m_entries.clear();
+    m_distinctOf.clear();
     m_lastFamily = {};
     m_moduleOrder.clear();
     m_errorNoted = false;
@@ -485,6 +487,7 @@ void CFortran2003Generator::CaptureProcedure(CSymbolTableFunction& function) {
     const bool procedure = !CPrinter::CapturedStartsWith(m_capture, "!");
     if (shareable && procedure) {
         if (const auto found = m_distinctByText.find(m_capture); found != m_distinctByText.end()) {
+            NoteDistinct(function, found->second);
             m_entries.push_back({found->second, std::move(name), startsInterface});
             return;
         }
@@ -494,7 +497,20 @@ void CFortran2003Generator::CaptureProcedure(CSymbolTableFunction& function) {
     m_distinct.push_back({m_capture, name, procedure, shareable});
     if (shareable && procedure)
         m_distinctByText.emplace(m_distinct.back().text, index);
+    NoteDistinct(function, index);
     m_entries.push_back({index, std::move(name), startsInterface});
+}
+
+const std::vector<CFortranNames::InheritedName>& CFortran2003Generator::InheritedNames() const {
+    static const std::vector<CFortranNames::InheritedName> none;
+    return m_names ? m_names->InheritedNames() : none;
+}
+
+// Which procedure is written for a method that derived interfaces give names of their own.
+void CFortran2003Generator::NoteDistinct(const CSymbolTableFunction& function,
+                                         std::size_t distinct) {
+    if (!InheritedNames().empty())
+        m_distinctOf.emplace(&function, distinct);
 }
 
 // Whole interfaces in order, each group at least the aimed share of the distinct procedures
@@ -583,14 +599,21 @@ void CFortran2003Generator::WriteTopModule(const std::string& name,
         // the procedure's own name in the same list.
         std::vector<std::vector<std::string>> names(groupNames.size());
         std::vector<char> listed(m_distinct.size(), 0);
-        for (const ProcedureEntry& entry : m_entries) {
-            const DistinctProcedure& written = m_distinct[entry.distinct];
-            if (!written.procedure || entry.name == written.name)
-                continue;
-            std::vector<std::string>& list = names[groupOf[entry.distinct]];
-            if (!std::exchange(listed[entry.distinct], char{1}))
+        const auto rename = [&](std::size_t distinct, const std::string& shown) {
+            const DistinctProcedure& written = m_distinct[distinct];
+            if (!written.procedure || shown == written.name)
+                return;
+            std::vector<std::string>& list = names[groupOf[distinct]];
+            if (!std::exchange(listed[distinct], char{1}))
                 list.push_back(written.name);
-            list.push_back(entry.name + " => " + written.name);
+            list.push_back(shown + " => " + written.name);
+        };
+        for (const ProcedureEntry& entry : m_entries)
+            rename(entry.distinct, entry.name);
+        // The names derived interfaces give their bases' methods.
+        for (const auto& [method, shown] : InheritedNames()) {
+            if (const auto found = m_distinctOf.find(method); found != m_distinctOf.end())
+                rename(found->second, shown.name);
         }
         for (std::size_t g = 0; g < groupNames.size(); ++g) {
             Out().Line("USE " + groupNames[g]);

@@ -106,6 +106,8 @@ private:
     void WriteOrderNote(const std::string& fileBaseName);
     void WriteSharedInterface(CSymbolTableFunction& function);
     void CaptureProcedure(CSymbolTableFunction& function);
+    void NoteDistinct(const CSymbolTableFunction& function, std::size_t distinct);
+    const std::vector<CFortranNames::InheritedName>& InheritedNames() const;
     std::vector<std::vector<std::size_t>> GroupProcedures() const;
     void WriteGroup(const std::string& name, const std::string& declarations,
                     const std::vector<std::size_t>& procedures);
@@ -146,6 +148,8 @@ private:
     std::deque<DistinctProcedure> m_distinct;
     std::unordered_map<std::string_view, std::size_t> m_distinctByText;
     std::vector<ProcedureEntry> m_entries;
+    // The procedure written for each method that has inherited names.
+    std::unordered_map<const CSymbolTableFunction*, std::size_t> m_distinctOf;
     OleStringView m_lastFamily; // in the table's key of the last function captured
     std::vector<std::string> m_moduleOrder;
     bool m_typesWritten = false;

@@ -390,6 +390,62 @@ TEST(FortranNames, StandardDialectReservesEveryPublicNameOfTheSupportModules) {
     EXPECT_NE(names.Member(codes, 1)->name, "ComInitialize");
 }
 
+// A base of the table's own interfaces.
+CSymbolTableInterface& AddDerived(CSymbolTable& table, const std::string& name,
+                                  const std::string& guid, const std::string& base) {
+    auto& iface = AddInterface(table, name, guid);
+    iface.m_baseIids = {test::GuidFromText(base)};
+    iface.m_baseCount = 1;
+    return iface;
+}
+
+CSymbolTableFunction& AddMethod(CSymbolTable& table, const std::string& procName,
+                                const CSymbolTableInterface& iface) {
+    auto& method = AddFunction(table, {procName, FUNC_PUREVIRTUAL});
+    method.m_interfaceIid = iface.m_iid;
+    return method;
+}
+
+// Each inherited name with the base method's own name.
+std::vector<std::string> Inherited(const CFortranNames& names) {
+    std::vector<std::string> shown;
+    for (const auto& [method, name] : names.InheritedNames())
+        shown.push_back(name.name + " => " + ProcName(names, *method));
+    return shown;
+}
+
+TEST(FortranNames, InheritedMethodsNamedAfterEachDerivedInterface) {
+    constexpr char kUnknown[] = "{00000000-0000-0000-C000-000000000046}";
+    CSymbolTable table;
+    auto& store = AddDerived(table, "IStore", "{00000000-0000-0000-0000-000000000001}", kUnknown);
+    auto& store2 =
+        AddDerived(table, "IStore2", "{00000000-0000-0000-0000-000000000002}", GuidKey(store.m_iid));
+    AddDerived(table, "IStore3", "{00000000-0000-0000-0000-000000000003}", GuidKey(store2.m_iid));
+    // A cycle of bases, which a damaged library can hold, and a base the table lacks.
+    auto& ping = AddDerived(table, "IPing", "{00000000-0000-0000-0000-000000000004}",
+                            "{00000000-0000-0000-0000-000000000005}");
+    auto& pong = AddDerived(table, "IPong", "{00000000-0000-0000-0000-000000000005}",
+                            GuidKey(ping.m_iid));
+    AddDerived(table, "IOrphan", "{00000000-0000-0000-0000-000000000006}",
+               "{00000000-0000-0000-0000-000000000007}");
+    AddMethod(table, "IStore_Open", store);
+    AddMethod(table, "IStore_GetCount", store);
+    AddMethod(table, "IStore2_GetCount", store2);
+    AddMethod(table, "IPing_Ping", ping);
+    AddMethod(table, "IPong_Pong", pong);
+    NamingOptions options = ComOptions();
+    EXPECT_TRUE(CFortranNames::Assign(table, options).InheritedNames().empty());
+    options.inheritedNames = true;
+    const CFortranNames names = CFortranNames::Assign(table, options);
+    // Nearest base first; a name the interface declares itself keeps it.
+    const std::vector<std::string> expected = {
+        "IStore2_GetCount_2 => IStore_GetCount", "IStore2_Open => IStore_Open",
+        "IStore3_GetCount => IStore2_GetCount", "IStore3_GetCount_2 => IStore_GetCount",
+        "IStore3_Open => IStore_Open",           "IPing_Pong => IPong_Pong",
+        "IPong_Ping => IPing_Ping"};
+    EXPECT_EQ(Inherited(names), expected);
+}
+
 } // namespace
 
 namespace {

@@ -1,6 +1,8 @@
 ! Scripting.FileSystemObject through modules that Tarvik wrote with /FORTRAN:2003 from
 ! scrrun.dll: SCRRUN_AUTO (/KIND:AUTO, IDispatch) and SCRRUN_COM (/KIND:COM, the function
-! tables): create a text file, write a line, read it back, FileExists, GetBaseName. The support
+! tables): create a text file, write a line, read it back, FileExists, GetBaseName; in the COM
+! kind also IFileSystem's methods under the name of IFileSystem3, which the object was created
+! as (GetFolder, OpenTextFile with its defaulted arguments left out). The support
 ! library's own calls by name besides: optional arguments left out, named arguments, a gap among
 ! the positional ones, the text of a server's exception.
 PROGRAM FSO
@@ -14,13 +16,15 @@ PROGRAM FSO
         ITextStream_ReadLine, ITextStream_Close
     USE SCRRUN_COM, ONLY: CLSID_FileSystemObject, IID_IFileSystem3, IFileSystem_CreateTextFile, &
         IFileSystem_OpenTextFile, IFileSystem_FileExists, IFileSystem_GetBaseName, &
+        IFileSystem3_GetFolder, IFileSystem3_OpenTextFile_COM => IFileSystem3_OpenTextFile, &
+        IFolder_GetName, &
         ITextStream_WriteLine_COM => ITextStream_WriteLine, &
         ITextStream_ReadLine_COM => ITextStream_ReadLine, ITextStream_Close_COM => ITextStream_Close
     IMPLICIT NONE
 
     CHARACTER(LEN=*), PARAMETER :: kLine = 'Hello from Fortran, 42'
     INTEGER(C_INT32_T) :: hr, code, count
-    INTEGER(C_INTPTR_T) :: fs, stream, args
+    INTEGER(C_INTPTR_T) :: fs, stream, args, folder
     CHARACTER(LEN=260) :: path, missing, text
     CHARACTER(LEN=200) :: source, description
     CHARACTER(LEN=2) :: bits
@@ -150,6 +154,23 @@ PROGRAM FSO
         hr = IFileSystem_GetBaseName(fs, path, text)
         CALL CheckStatus('com: GetBaseName', hr)
         CALL CheckText('com: GetBaseName gives', text, 'tarvikrt_fso_com' // bits)
+        ! IFileSystem's methods under the name of the interface the object was created as.
+        hr = IFileSystem3_GetFolder(fs, FolderPath='C:\windows', ppfolder=folder)
+        CALL CheckStatus('com: IFileSystem3_GetFolder', hr)
+        IF (hr == S_OK) THEN
+            hr = IFolder_GetName(folder, text)
+            CALL CheckStatus('com: the folder''s name', hr)
+            CALL CheckText('com: IFileSystem3_GetFolder gives the folder', text, 'windows')
+            count = COMReleaseObject(folder)
+        END IF
+        hr = IFileSystem3_OpenTextFile_COM(fs, FileName=path, ppts=stream)
+        CALL CheckStatus('com: IFileSystem3_OpenTextFile with its defaults', hr)
+        IF (hr == S_OK) THEN
+            hr = ITextStream_ReadLine_COM(stream, text)
+            CALL CheckText('com: the line read through IFileSystem3', text, kLine)
+            hr = ITextStream_Close_COM(stream)
+            count = COMReleaseObject(stream)
+        END IF
         count = COMReleaseObject(fs)
     END IF
 

@@ -582,5 +582,7 @@ MODULE f32_reader_shapes_tlb_COM_F2003
     USE f32_reader_shapes_tlb_COM_F2003_D
     USE f32_reader_shapes_tlb_COM_F2003_D, ONLY: IShapeCalls_SetSize1_, IShapeDual_SetName_ => IShapeCalls_SetSize1_
     USE f32_reader_shapes_tlb_COM_F2003_G01
+    USE f32_reader_shapes_tlb_COM_F2003_G01, ONLY: IShapeDual_Area, IShapeDerived_Area => IShapeDual_Area, IShapeDual_GetName,&
+        IShapeDerived_GetName => IShapeDual_GetName, IShapeDual_SetName, IShapeDerived_SetName => IShapeDual_SetName
     IMPLICIT NONE
 END MODULE
