@@ -102,15 +102,15 @@ CONTAINS
         CALL AUTODeallocateInvokeArgs(ARGS_)
         IF (PRESENT(STATUS_)) STATUS_ = HR_
     END SUBROUTINE IDefaults_OpenText
-    SUBROUTINE IDefaults_Remove(OBJECT_, spec, force, STATUS_)
+    SUBROUTINE IDefaults_Remove(OBJECT_, path, force, STATUS_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
-        CHARACTER(LEN=*), INTENT(IN) :: spec
+        CHARACTER(LEN=*), INTENT(IN) :: path
         LOGICAL, INTENT(IN), OPTIONAL :: force
         INTEGER(C_INT32_T), INTENT(OUT), OPTIONAL :: STATUS_
         INTEGER(C_INT32_T) :: HR_
         INTEGER(C_INTPTR_T) :: ARGS_
         ARGS_ = AUTOAllocateInvokeArgs()
-        CALL AUTOAddArg(ARGS_, "$ARG1", spec, AUTO_ARG_IN, VT_BSTR)
+        CALL AUTOAddArg(ARGS_, "$ARG1", path, AUTO_ARG_IN, VT_BSTR)
         IF (PRESENT(force)) CALL AUTOAddArg(ARGS_, "$ARG2", force)
         HR_ = AUTOInvoke(OBJECT_, 2_C_INT32_T, ARGS_)
         CALL AUTODeallocateInvokeArgs(ARGS_)

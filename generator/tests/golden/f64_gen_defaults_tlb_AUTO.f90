@@ -116,14 +116,14 @@
 				IDefaults_OpenText = $RETURN
 				CALL AUTODEALLOCATEINVOKEARGS (invokeargs)
 			END FUNCTION IDefaults_OpenText
-  			SUBROUTINE IDefaults_Remove($OBJECT, spec, force, $STATUS)
+  			SUBROUTINE IDefaults_Remove($OBJECT, path, force, $STATUS)
 				!KVR$ ATTRIBUTES DLLEXPORT	:: IDefaults_Remove
 				IMPLICIT NONE
 	
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
 				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
-				CHARACTER(LEN=*), INTENT(IN)	:: spec	! BSTR
-				!KVR$ ATTRIBUTES REFERENCE	:: spec
+				CHARACTER(LEN=*), INTENT(IN)	:: path	! BSTR
+				!KVR$ ATTRIBUTES REFERENCE	:: path
 				LOGICAL(2), INTENT(IN)	:: force	
 				!KVR$ ATTRIBUTES REFERENCE	:: force
 				INTEGER(4), INTENT(OUT), OPTIONAL	:: $STATUS	 ! Method status
@@ -131,7 +131,7 @@
 				INTEGER(4) $$STATUS
 				INTEGER(INT_PTR_KIND()) invokeargs
 				invokeargs = AUTOALLOCATEINVOKEARGS()
-				CALL AUTOADDARG(invokeargs, '$ARG1', spec, AUTO_ARG_IN, VT_BSTR)
+				CALL AUTOADDARG(invokeargs, '$ARG1', path, AUTO_ARG_IN, VT_BSTR)
 				CALL AUTOADDARG(invokeargs, '$ARG2', force)
 				$$STATUS = AUTOINVOKE($OBJECT, 2, invokeargs)
 				IF (PRESENT($STATUS)) $STATUS = $$STATUS

@@ -97,11 +97,11 @@
 		END INTERFACE
 		POINTER(IDefaults_OpenText_PTR, IDefaults_OpenText)	! routine pointer
 		INTERFACE
-  			INTEGER(4) FUNCTION IDefaults_Remove($OBJECT, spec, force)
+  			INTEGER(4) FUNCTION IDefaults_Remove($OBJECT, path, force)
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
 				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
-				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: spec	! BSTR
-				!KVR$ ATTRIBUTES VALUE	:: spec
+				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: path	! BSTR
+				!KVR$ ATTRIBUTES VALUE	:: path
 				LOGICAL(2), INTENT(IN)	:: force	
 				!KVR$ ATTRIBUTES VALUE	:: force
 			!KVR$ ATTRIBUTES STDCALL :: IDefaults_Remove
@@ -218,26 +218,26 @@
 				CALL SysFreeString($BSTR_fileName)
 				$IDefaults_OpenText = $RETURN
 			END FUNCTION $IDefaults_OpenText
-  			INTEGER(4) FUNCTION $IDefaults_Remove($OBJECT, spec, force)
+  			INTEGER(4) FUNCTION $IDefaults_Remove($OBJECT, path, force)
 				!KVR$ ATTRIBUTES DLLEXPORT	:: $IDefaults_Remove
 				IMPLICIT NONE
 	
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
 				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
-				CHARACTER(LEN=*), INTENT(IN)	:: spec	! BSTR
-				!KVR$ ATTRIBUTES REFERENCE	:: spec
+				CHARACTER(LEN=*), INTENT(IN)	:: path	! BSTR
+				!KVR$ ATTRIBUTES REFERENCE	:: path
 				LOGICAL(2), INTENT(IN)	:: force	
 				!KVR$ ATTRIBUTES REFERENCE	:: force
 				INTEGER(4) $RETURN
 				INTEGER(INT_PTR_KIND()) $VTBL			! Interface Function Table
 				POINTER($VPTR, $VTBL)
-				INTEGER(INT_PTR_KIND()) $BSTR_spec    ! BSTR
-				$BSTR_spec = ConvertStringToBSTR(spec)
+				INTEGER(INT_PTR_KIND()) $BSTR_path    ! BSTR
+				$BSTR_path = ConvertStringToBSTR(path)
 				$VPTR = $OBJECT			! Interface Function Table
 				$VPTR = $VTBL + 64	! Add routine table offset
 				IDefaults_Remove_PTR = $VTBL
-				$RETURN = IDefaults_Remove($OBJECT, $BSTR_spec, force)
-				CALL SysFreeString($BSTR_spec)
+				$RETURN = IDefaults_Remove($OBJECT, $BSTR_path, force)
+				CALL SysFreeString($BSTR_path)
 				$IDefaults_Remove = $RETURN
 			END FUNCTION $IDefaults_Remove
   			INTEGER(4) FUNCTION $IDefaults_Tag($OBJECT, label, count)

@@ -84,10 +84,10 @@ MODULE f64_gen_defaults_tlb_COM_F2003_D
         END FUNCTION IDefaults_OpenText_
     END INTERFACE
     ABSTRACT INTERFACE
-        FUNCTION IDefaults_Remove_(OBJECT_, spec, force) BIND(C)
+        FUNCTION IDefaults_Remove_(OBJECT_, path, force) BIND(C)
             IMPORT
             INTEGER(C_INTPTR_T), VALUE :: OBJECT_
-            INTEGER(C_INTPTR_T), VALUE :: spec
+            INTEGER(C_INTPTR_T), VALUE :: path
             INTEGER(C_SHORT), VALUE :: force
             INTEGER(C_INT) :: IDefaults_Remove_
         END FUNCTION IDefaults_Remove_
@@ -206,11 +206,11 @@ CONTAINS
             stream = 0
         END IF
     END FUNCTION IDefaults_OpenText
-    FUNCTION IDefaults_Remove(OBJECT_, spec, force) RESULT(RESULT_)
+    FUNCTION IDefaults_Remove(OBJECT_, path, force) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
-        CHARACTER(LEN=*), INTENT(IN) :: spec
+        CHARACTER(LEN=*), INTENT(IN) :: path
         LOGICAL, INTENT(IN), OPTIONAL :: force
-        INTEGER(C_INTPTR_T) :: spec_BSTR_
+        INTEGER(C_INTPTR_T) :: path_BSTR_
         INTEGER(C_SHORT) :: force_V_
         INTEGER(C_INT) :: RESULT_
         PROCEDURE(IDefaults_Remove_), POINTER :: METHOD_
@@ -219,14 +219,14 @@ CONTAINS
         CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
         CALL C_F_POINTER(TABLE_, ENTRIES_, [8 + 1])
         CALL C_F_PROCPOINTER(ENTRIES_(8 + 1), METHOD_)
-        spec_BSTR_ = ConvertStringToBSTR(spec)
+        path_BSTR_ = ConvertStringToBSTR(path)
         IF (PRESENT(force)) THEN
             force_V_ = MERGE(-1_C_SHORT, 0_C_SHORT, force)
         ELSE
             force_V_ = 0_C_SHORT
         END IF
-        RESULT_ = METHOD_(OBJECT_, spec_BSTR_, force_V_)
-        CALL SysFreeString(spec_BSTR_)
+        RESULT_ = METHOD_(OBJECT_, path_BSTR_, force_V_)
+        CALL SysFreeString(path_BSTR_)
     END FUNCTION IDefaults_Remove
     FUNCTION IDefaults_Tag(OBJECT_, label, count) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
