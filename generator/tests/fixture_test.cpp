@@ -130,9 +130,12 @@ TEST(FixtureModule, CraftedNamesWriteNoLinesOfTheirOwn) {
                 EXPECT_LE(line.size(), kFreeFormLineLimit) << line;
                 modules += code.starts_with("MODULE ");
                 moduleEnds += code == "END MODULE";
-                EXPECT_FALSE(code.starts_with("END TYPE") && code != "END TYPE Gr____eRecord" &&
-                             code != "END TYPE NodeA" && code != "END TYPE Looped")
-                    << line;
+                // "Gr____eRecord" from the UTF-8 of the Linux build, "Gr__eRecord" from the ANSI
+                // code page of the Windows build.
+                const bool ownType = code == "END TYPE NodeA" || code == "END TYPE Looped" ||
+                                     (code.starts_with("END TYPE Gr__") &&
+                                      code.ends_with("eRecord"));
+                EXPECT_FALSE(code.starts_with("END TYPE") && !ownType) << line;
                 EXPECT_FALSE(code.starts_with("!KVR$ ATTRIBUTES DLLEXPORT :: injected")) << line;
                 EXPECT_FALSE(code.starts_with("!Bang")) << line;
                 EXPECT_FALSE(code.starts_with("Line") || code.starts_with("End\"")) << line;
