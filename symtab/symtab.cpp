@@ -78,6 +78,7 @@ void CSymbolTableRecord::AllocateFields(UINT count) {
     m_fieldHelpFiles.clear();
     m_fieldHelpFiles.resize(count);
     m_fieldHelpContexts.assign(count, 0);
+    m_fieldUnions.assign(count, UnionLayout{});
 }
 
 // ---- CSymbolTableInterface, CSymbolTableCoClass -------------------------------------------

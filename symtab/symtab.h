@@ -94,6 +94,12 @@ private:
     std::vector<ELEMDESC> m_params;
 };
 
+// The bytes of a union as its library gives them (cbSizeInstance, cbAlignment).
+struct UnionLayout {
+    ULONG size = 0;
+    USHORT alignment = 0;
+};
+
 // A structure.
 class CSymbolTableRecord final : public CSymbolTableNode {
 public:
@@ -102,7 +108,7 @@ public:
     ~CSymbolTableRecord() override;
     SymbolKind Kind() const override { return kKind; }
 
-    // Sets m_fieldCount and sizes the five arrays with zeroed slots.
+    // Sets m_fieldCount and sizes the six arrays with zeroed slots.
     void AllocateFields(UINT count);
 
     UniqueBstr m_name;
@@ -118,6 +124,9 @@ public:
     std::vector<UniqueBstr> m_fieldDocs;
     std::vector<UniqueBstr> m_fieldHelpFiles;
     std::vector<DWORD> m_fieldHelpContexts;
+    // The size and alignment of the union a field holds by value, whose type the resolved form
+    // leaves unresolved; zero for every other field. A layout can then keep the union's bytes.
+    std::vector<UnionLayout> m_fieldUnions;
 };
 
 // An interface, or a dispinterface collected as a source interface.

@@ -74,6 +74,28 @@ void CopyConstantDesc(VARDESC& slot, const VARDESC& source) {
         slot.elemdescVar.tdesc.lptdesc = nullptr;
 }
 
+// The layout of the union that a type names by value, through its aliases; zero when it names
+// no union. The resolved form keeps no trace of a union, so a record's field keeps this beside.
+UnionLayout UnionNamedBy(ITypeInfo* typeInfo, const TYPEDESC& source) {
+    ComPtr<ITypeInfo> context = ComPtr<ITypeInfo>::Retain(typeInfo);
+    TYPEDESC current = source;
+    for (int step = 0; step < kMaxChainSteps && context; ++step) {
+        if (BaseVt(current) != VT_USERDEFINED)
+            return {};
+        HeldType ref;
+        if (FAILED(context->GetRefTypeInfo(current.hreftype, ref.typeInfo.Put())) ||
+            !GetTypeAttr(ref.typeInfo.Get(), ref.attr))
+            return {};
+        if (ref.attr->typekind == TKIND_UNION)
+            return {ref.attr->cbSizeInstance, ref.attr->cbAlignment};
+        if (ref.attr->typekind != TKIND_ALIAS || BaseVt(ref.attr->tdescAlias) != VT_USERDEFINED)
+            return {};
+        current = ref.attr->tdescAlias; // a reference by handle: nothing in it points into attr
+        context = std::move(ref.typeInfo);
+    }
+    return {};
+}
+
 } // namespace
 
 void CTypeInfoReader::NoteMissingImport(ITypeInfo* context, HREFTYPE href) {
@@ -304,6 +326,8 @@ ReaderError CTypeInfoReader::CollectRecord(ITypeInfo* typeInfo, const TYPEATTR& 
             if (const ReaderError r = ResolveTypeDesc(typeInfo, 0, field.elemdescVar.tdesc, table);
                 r != ReaderError::None)
                 result = r;
+            if (field.elemdescVar.tdesc.vt == kUnresolvedVt)
+                record->m_fieldUnions[i] = UnionNamedBy(typeInfo, vd->elemdescVar.tdesc);
             FetchVariableDocumentation(typeInfo, i, vd->memid, record->m_fieldNames[i],
                                        record->m_fieldDocs[i], record->m_fieldHelpContexts[i],
                                        record->m_fieldHelpFiles[i]);

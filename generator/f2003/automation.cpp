@@ -52,11 +52,12 @@ std::string AutomationType(const MappedItem& item, bool asResult,
         return kPointerSized;
     if (type.m_isSafeArray && !IsPointerSized(type))
         return AutomationBase(type, item.options, recordName) + ", DIMENSION(:)";
-    if (const std::optional<FixedArray> array = FixedArrayOf(item)) {
+    if (const std::optional<FixedArray> array = FixedArrayOf(item);
+        array && array->rank == 1 && !IsPointerSized(type)) {
         if (array->OfCharacters())
             return "CHARACTER(LEN=*)";
         return AutomationBase(array->element, item.options, recordName) + ", DIMENSION(" +
-               array->count + ")";
+               array->shape + ")";
     }
     return AutomationBase(type, item.options, recordName);
 }

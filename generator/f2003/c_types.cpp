@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace tarvik::f2003 {
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr char kFixedString[] = "CHARACTER(KIND=C_CHAR), DIMENSION(2048)";
 constexpr char kAssumedString[] = "CHARACTER(LEN=*)";
+// The most dimensions a Fortran array has.
+constexpr std::size_t kMaxRank = 15;
 
 bool IsByteByValue(const CFortranType& mapped) {
     return (mapped.m_vt == VT_I1 || mapped.m_vt == VT_UI1) && mapped.m_passMech == "VALUE";
@@ -61,17 +64,47 @@ bool FixedArray::OfCharacters() const {
 }
 
 std::optional<FixedArray> FixedArrayOf(const MappedItem& item) {
-    if (item.mapped.m_vt != VT_CARRAY || IsPointerSized(item.mapped))
+    if (item.mapped.m_vt != VT_CARRAY)
         return std::nullopt;
     const TYPEDESC* type = &item.elem.tdesc;
     while (BaseVt(*type) == VT_PTR && type->lptdesc)
         type = type->lptdesc;
-    if (BaseVt(*type) != VT_CARRAY || !type->lpadesc)
+    // C's bounds, outermost first; an array of arrays adds the inner ones after its own.
+    std::vector<ULONG> bounds;
+    while (BaseVt(*type) == VT_CARRAY && type->lpadesc) {
+        for (USHORT i = 0; i < type->lpadesc->cDims; ++i)
+            bounds.push_back(type->lpadesc->rgbounds[i].cElements);
+        type = &type->lpadesc->tdescElem;
+    }
+    if (bounds.empty() || bounds.size() > kMaxRank || BaseVt(*type) == VT_CARRAY)
         return std::nullopt;
     ELEMDESC elementDesc = item.elem;
-    elementDesc.tdesc = type->lpadesc->tdescElem;
-    return FixedArray{CFortranType(elementDesc, item.funcKind, item.options),
-                      std::to_string(type->lpadesc->rgbounds[0].cElements)};
+    elementDesc.tdesc = *type;
+    // Fortran's first subscript runs fastest, C's last: the bounds go in reverse.
+    std::string shape;
+    for (auto bound = bounds.rbegin(); bound != bounds.rend(); ++bound)
+        shape += (shape.empty() ? "" : ", ") + std::to_string(*bound);
+    return FixedArray{CFortranType(elementDesc, item.funcKind, item.options), shape,
+                      bounds.size()};
+}
+
+std::string UnionStorageText(const UnionLayout& layout) {
+    if (layout.size == 0)
+        return {};
+    static constexpr struct {
+        ULONG bytes;
+        const char* kind;
+    } kKinds[] = {{8, "C_INT64_T"}, {4, "C_INT32_T"}, {2, "C_INT16_T"}, {1, "C_INT8_T"}};
+    // An alignment the library does not give (0) or that is no power of two limits nothing.
+    const ULONG alignment = layout.alignment != 0 && (layout.alignment & (layout.alignment - 1)) == 0
+                                ? layout.alignment
+                                : 8;
+    for (const auto& kind : kKinds) {
+        if (kind.bytes <= alignment && layout.size % kind.bytes == 0)
+            return "INTEGER(" + std::string(kind.kind) + "), DIMENSION(" +
+                   std::to_string(layout.size / kind.bytes) + ")";
+    }
+    return {};
 }
 
 std::string CScalarType(const CFortranType& mapped, FortranTypeOptions options,
@@ -119,19 +152,21 @@ std::string CScalarType(const CFortranType& mapped, FortranTypeOptions options,
 
 std::string CTypeText(const MappedItem& item, const RecordTypeName& recordName) {
     const CFortranType& mapped = item.mapped;
-    if (IsPointerSized(mapped))
+    // The shared mapping gives arrays of several dimensions a pointer's width; here they have
+    // their shape.
+    const std::optional<FixedArray> array = FixedArrayOf(item);
+    if (!array && IsPointerSized(mapped))
         return kPointerSized;
     if (mapped.m_isSafeArray)
         return CScalarType(mapped, item.options, recordName) + ", DIMENSION(:)";
     if (mapped.m_vt != VT_CARRAY)
         return CScalarType(mapped, item.options, recordName);
-    const std::optional<FixedArray> array = FixedArrayOf(item);
     if (!array)
         return kPointerSized;
     if (array->OfCharacters())
-        return "CHARACTER(KIND=C_CHAR), DIMENSION(" + array->count + ")";
+        return "CHARACTER(KIND=C_CHAR), DIMENSION(" + array->shape + ")";
     return CScalarType(array->element, item.options, recordName) + ", DIMENSION(" +
-           array->count + ")";
+           array->shape + ")";
 }
 
 ConstantStorage ConstantStorageOf(const CFortranType& mapped, FortranTypeOptions options) {

@@ -13,6 +13,7 @@
 namespace tarvik {
 
 class CSymbolTableRecord;
+struct UnionLayout;
 
 namespace f2003 {
 
@@ -42,15 +43,21 @@ std::string CTypeText(const MappedItem& item, const RecordTypeName& recordName);
 // Whether the mapping makes the item a character text (a BSTR, a C string, an array of them).
 bool IsText(const CFortranType& mapped, FortranTypeOptions options);
 
-// A fixed-size array of one dimension: its element as the mapping describes it, and the
-// number of elements.
+// A fixed-size array: its element as the mapping describes it, and its shape in Fortran's
+// order ("3, 2" for C's [2][3]; an array of arrays is one array of all their dimensions).
 struct FixedArray {
     CFortranType element;
-    std::string count;
+    std::string shape;
+    std::size_t rank = 1;
     // An array of bytes, which the mapping writes as one text of count characters.
     bool OfCharacters() const;
 };
 std::optional<FixedArray> FixedArrayOf(const MappedItem& item);
+
+// A union held by value, which the module declares as its bytes: integers of the widest kind
+// that its alignment and size allow (at most 8 bytes), as many as fill it. Empty when the
+// library gives it no size.
+std::string UnionStorageText(const UnionLayout& layout);
 
 // The type of the item's base (VARTYPE) beneath its pointer and array levels.
 std::string CScalarType(const CFortranType& mapped, FortranTypeOptions options,

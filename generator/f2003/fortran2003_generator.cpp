@@ -57,6 +57,15 @@ GuidParts PartsOf(const GUID& guid) {
     return parts;
 }
 
+// The declaration of a field that holds a union by value, as the union's bytes; empty for
+// any other field.
+std::string UnionBytes(const CSymbolTableRecord& record, UINT field) {
+    if (record.m_fields[field].elemdescVar.tdesc.vt != kUnresolvedVt ||
+        field >= record.m_fieldUnions.size())
+        return {};
+    return f2003::UnionStorageText(record.m_fieldUnions[field]);
+}
+
 constexpr char kCyclicNote[] =
     ": its type leads back to itself (a record that holds itself, or an alias cycle); left out";
 
@@ -355,6 +364,14 @@ void CFortran2003Generator::WriteDerivedType(const CSymbolTableRecord& record) {
             }
             const ChosenName* chosen = m_names ? m_names->Field(record, i) : nullptr;
             WriteRenamedNote(chosen);
+            const std::string fieldName =
+                f2003::LibraryName(chosen ? chosen->name : FortranName(ToAnsi(name)));
+            if (const std::string bytes = UnionBytes(record, i); !bytes.empty()) {
+                Out().Comment("A union of " + std::to_string(record.m_fieldUnions[i].size) +
+                              " bytes, declared as its bytes: TRANSFER reads a member.");
+                Out().Line(bytes + " :: " + fieldName);
+                continue;
+            }
             const CFortranType type(field.elemdescVar, FUNC_STATIC, kStorageOptions);
             const bool embeddedArray =
                 field.elemdescVar.tdesc.vt == VT_CARRAY && type.m_pointerLevel == 1;
@@ -364,8 +381,7 @@ void CFortran2003Generator::WriteDerivedType(const CSymbolTableRecord& record) {
                 pointer ? std::string(f2003::kPointerSized)
                         : f2003::CTypeText({field.elemdescVar, FUNC_STATIC, kStorageOptions, type},
                                            recordName);
-            Out().Line(typeText + " :: " +
-                       f2003::LibraryName(chosen ? chosen->name : FortranName(ToAnsi(name))));
+            Out().Line(typeText + " :: " + fieldName);
         }
     }
     Out().Line("END TYPE " + typeName);

@@ -155,8 +155,9 @@ TEST(FixtureModule, CraftedNamesWriteNoLinesOfTheirOwn) {
                 EXPECT_NE(text.find(standard ? "U_Reset__YGXH_Z" : "$Reset__YGXH_Z"),
                           std::string::npos);
             }
-            if (kind == TKIND_INTERFACE)
+            if (kind == TKIND_INTERFACE) {
                 EXPECT_NE(text.find("\"Def\"\"Line\" // CHAR(10) // \"End\""), std::string::npos);
+            }
         }
     }
     // The standard dialect reaches the decorated entries at run time, by name and by ordinal.

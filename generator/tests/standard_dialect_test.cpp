@@ -244,6 +244,22 @@ TEST(StandardDefaults, OutputsAreEmptyAfterAFailedCall) {
     }
 }
 
+// Sheet holds a union by an alias and by its name, and a short[2][3]: the union is its bytes
+// and the array has C's shape, so the record has the library's layout on both widths.
+TEST(StandardDefaults, UnionFieldsAndArraysOfTwoDimensionsKeepTheirBytes) {
+    if (!std::filesystem::exists(test::FixtureLibraryPath("win64", "gen_defaults")))
+        GTEST_SKIP() << "gen_defaults.tlb was not built (widl missing)";
+    for (const char* arch : {"win32", "win64"}) {
+        SCOPED_TRACE(arch);
+        const std::string text = DefaultsModule(arch, TKIND_INTERFACE);
+        EXPECT_TRUE(Holds(text, "! A union of 8 bytes, declared as its bytes: TRANSFER reads a "
+                                "member.\n        INTEGER(C_INT64_T), DIMENSION(1) :: first\n"))
+            << text;
+        EXPECT_TRUE(Holds(text, "INTEGER(C_SHORT), DIMENSION(3, 2) :: grid\n")) << text;
+        EXPECT_TRUE(Holds(text, "INTEGER(C_INT64_T), DIMENSION(1) :: last\n")) << text;
+    }
+}
+
 TEST(StandardDefaults, EmptyValuesAndConstantsOfEachType) {
     const std::pair<const char*, const char*> empties[] = {
         {"INTEGER(C_INTPTR_T)", "0"},      {"REAL(C_DOUBLE), DIMENSION(:)", "0"},
@@ -306,7 +322,11 @@ TEST(StandardTypes, KindsComeFromTheTypeDescriptions) {
         {"long[4]", CArray(Base(VT_I4), {4}), kStorageOptions, "INTEGER(C_INT), DIMENSION(4)"},
         {"char[8]", CArray(Base(VT_UI1), {8}), kStorageOptions,
          "CHARACTER(KIND=C_CHAR), DIMENSION(8)"},
-        {"long[2][3]", CArray(Base(VT_I4), {2, 3}), kStorageOptions, "INTEGER(C_INTPTR_T)"},
+        // C's last subscript runs fastest, Fortran's first.
+        {"long[2][3]", CArray(Base(VT_I4), {2, 3}), kStorageOptions,
+         "INTEGER(C_INT), DIMENSION(3, 2)"},
+        {"an array of long[4], two of them", CArray(CArray(Base(VT_I4), {4}), {2}),
+         kStorageOptions, "INTEGER(C_INT), DIMENSION(4, 2)"},
         {"SAFEARRAY(double) of a member", SafeArray(Base(VT_R8)), FortranTypeOptions{},
          "REAL(C_DOUBLE), DIMENSION(:)"},
     };
@@ -320,6 +340,22 @@ TEST(StandardTypes, KindsComeFromTheTypeDescriptions) {
         EXPECT_EQ(f2003::CTypeText({elem, kind, c.options, mapped}, noRecords), c.expected);
         FreeTypeDescChain(elem.tdesc);
     }
+}
+
+// A union field is its bytes, in integers as wide as its alignment and size allow.
+TEST(StandardTypes, UnionsAreDeclaredAsTheirBytes) {
+    const std::tuple<ULONG, USHORT, const char*> cases[] = {
+        {16, 8, "INTEGER(C_INT64_T), DIMENSION(2)"},
+        {4, 4, "INTEGER(C_INT32_T), DIMENSION(1)"},
+        {8, 4, "INTEGER(C_INT32_T), DIMENSION(2)"},
+        {6, 2, "INTEGER(C_INT16_T), DIMENSION(3)"},
+        {12, 8, "INTEGER(C_INT32_T), DIMENSION(3)"},   // a size the alignment does not divide
+        {32, 16, "INTEGER(C_INT64_T), DIMENSION(4)"},  // wider than any integer kind
+        {3, 0, "INTEGER(C_INT8_T), DIMENSION(3)"},     // no alignment given
+        {0, 8, ""},
+    };
+    for (const auto& [size, alignment, expected] : cases)
+        EXPECT_EQ(f2003::UnionStorageText({size, alignment}), expected) << size << " " << alignment;
 }
 
 TEST(StandardTypes, RecordsAreNamedAsTheModuleDeclaresThem) {

@@ -26,6 +26,16 @@ MODULE f32_gen_defaults_tlb_AUTO_F2003_TYPES
         INTEGER(C_INT) :: after
     END TYPE WideFields
 
+    TYPE, BIND(C) :: Sheet
+        INTEGER(C_INT) :: rows
+        ! A union of 8 bytes, declared as its bytes: TRANSFER reads a member.
+        INTEGER(C_INT64_T), DIMENSION(1) :: first
+        INTEGER(C_SHORT), DIMENSION(3, 2) :: grid
+        ! A union of 8 bytes, declared as its bytes: TRANSFER reads a member.
+        INTEGER(C_INT64_T), DIMENSION(1) :: last
+        INTEGER(C_INT) :: after
+    END TYPE Sheet
+
     TYPE, BIND(C) :: HyperLong
         INTEGER(C_INT64_T) :: h
         INTEGER(C_INT) :: l
@@ -60,6 +70,7 @@ MODULE f32_gen_defaults_tlb_AUTO_F2003_G01
     PRIVATE
     PUBLIC :: IDefaults_Measure, IDefaults_OpenText, IDefaults_Remove, IDefaults_Tag
 CONTAINS
+    ! IDefaults_Fill: an argument of a type that IDispatch cannot pass; left out
     SUBROUTINE IDefaults_Measure(OBJECT_, scale, offset, unit, big, RESULT_, STATUS_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
         REAL(C_FLOAT), INTENT(IN), OPTIONAL :: scale

@@ -26,6 +26,16 @@ MODULE f32_gen_defaults_tlb_COM_F2003_TYPES
         INTEGER(C_INT) :: after
     END TYPE WideFields
 
+    TYPE, BIND(C) :: Sheet
+        INTEGER(C_INT) :: rows
+        ! A union of 8 bytes, declared as its bytes: TRANSFER reads a member.
+        INTEGER(C_INT64_T), DIMENSION(1) :: first
+        INTEGER(C_SHORT), DIMENSION(3, 2) :: grid
+        ! A union of 8 bytes, declared as its bytes: TRANSFER reads a member.
+        INTEGER(C_INT64_T), DIMENSION(1) :: last
+        INTEGER(C_INT) :: after
+    END TYPE Sheet
+
     TYPE, BIND(C) :: HyperLong
         INTEGER(C_INT64_T) :: h
         INTEGER(C_INT) :: l
@@ -59,6 +69,15 @@ MODULE f32_gen_defaults_tlb_COM_F2003_D
     INTEGER(C_INT), PARAMETER :: omAppending = 8
 
     ! Interfaces
+    ABSTRACT INTERFACE
+        FUNCTION IDefaults_Fill_(OBJECT_, Sheet_) BIND(C)
+            IMPORT
+            !GCC$ ATTRIBUTES STDCALL :: IDefaults_Fill_
+            INTEGER(C_INTPTR_T), VALUE :: OBJECT_
+            TYPE(Sheet) :: Sheet_
+            INTEGER(C_INT) :: IDefaults_Fill_
+        END FUNCTION IDefaults_Fill_
+    END INTERFACE
     ABSTRACT INTERFACE
         FUNCTION IDefaults_Measure_(OBJECT_, scale, offset, unit, big, total) BIND(C)
             IMPORT
@@ -125,8 +144,20 @@ MODULE f32_gen_defaults_tlb_COM_F2003_G01
     USE f32_gen_defaults_tlb_COM_F2003_D
     IMPLICIT NONE
     PRIVATE
-    PUBLIC :: IDefaults_Measure, IDefaults_OpenText, IDefaults_Remove, IDefaults_Tag, IDefaults_Widen
+    PUBLIC :: IDefaults_Fill, IDefaults_Measure, IDefaults_OpenText, IDefaults_Remove, IDefaults_Tag, IDefaults_Widen
 CONTAINS
+    FUNCTION IDefaults_Fill(OBJECT_, Sheet_) RESULT(RESULT_)
+        INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
+        TYPE(Sheet), INTENT(INOUT) :: Sheet_
+        INTEGER(C_INT) :: RESULT_
+        PROCEDURE(IDefaults_Fill_), POINTER :: METHOD_
+        TYPE(C_PTR), POINTER :: TABLE_
+        TYPE(C_FUNPTR), POINTER :: ENTRIES_(:)
+        CALL C_F_POINTER(TRANSFER(OBJECT_, C_NULL_PTR), TABLE_)
+        CALL C_F_POINTER(TABLE_, ENTRIES_, [12 + 1])
+        CALL C_F_PROCPOINTER(ENTRIES_(12 + 1), METHOD_)
+        RESULT_ = METHOD_(OBJECT_, Sheet_)
+    END FUNCTION IDefaults_Fill
     FUNCTION IDefaults_Measure(OBJECT_, scale, offset, unit, big, total) RESULT(RESULT_)
         INTEGER(C_INTPTR_T), INTENT(IN) :: OBJECT_
         REAL(C_FLOAT), INTENT(IN), OPTIONAL :: scale

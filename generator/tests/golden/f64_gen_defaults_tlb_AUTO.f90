@@ -26,6 +26,17 @@
 				INTEGER(4) :: after	
 				CHARACTER, DIMENSION(4) :: PAD68	! Padding...
 			END TYPE WideFields
+			TYPE Sheet
+				SEQUENCE
+				INTEGER(4) :: rows	
+				CHARACTER, DIMENSION(4) :: PAD4	! Padding...
+				INTEGER(INT_PTR_KIND()) :: first	! Void
+				INTEGER(INT_PTR_KIND()) :: grid	! Unsupported type (multi-dimension array)
+				CHARACTER, DIMENSION(8) :: PAD24	! Padding...
+				INTEGER(INT_PTR_KIND()) :: last	! Void
+				INTEGER(4) :: after	
+				CHARACTER, DIMENSION(4) :: PAD44	! Padding...
+			END TYPE Sheet
 			TYPE HyperLong
 				SEQUENCE
 				INTEGER(INT_PTR_KIND()) :: h	! Unsupported type
@@ -56,6 +67,19 @@
 
 		! Module Procedures
 		CONTAINS
+  			SUBROUTINE IDefaults_Fill($OBJECT, Sheet_, $STATUS)
+				!KVR$ ATTRIBUTES DLLEXPORT	:: IDefaults_Fill
+				IMPLICIT NONE
+	
+				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
+				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
+				TYPE (Sheet), INTENT(INOUT), VOLATILE	:: Sheet_	!  (Original name: Sheet)
+				!KVR$ ATTRIBUTES REFERENCE	:: Sheet_
+				INTEGER(4), INTENT(OUT), OPTIONAL	:: $STATUS	 ! Method status
+				!KVR$ ATTRIBUTES REFERENCE			:: $STATUS
+				! A record cannot be passed in an Automation argument list: the member is not called.
+				IF (PRESENT($STATUS)) $STATUS = -2147352571
+			END SUBROUTINE IDefaults_Fill
   			INTEGER(INT_PTR_KIND()) FUNCTION IDefaults_Measure($OBJECT, scale, offset, unit, big, $STATUS)
 				!KVR$ ATTRIBUTES DLLEXPORT	:: IDefaults_Measure
 				IMPLICIT NONE

@@ -26,6 +26,17 @@
 				INTEGER(4) :: after	
 				CHARACTER, DIMENSION(4) :: PAD68	! Padding...
 			END TYPE WideFields
+			TYPE Sheet
+				SEQUENCE
+				INTEGER(4) :: rows	
+				CHARACTER, DIMENSION(4) :: PAD4	! Padding...
+				INTEGER(INT_PTR_KIND()) :: first	! Void
+				INTEGER(INT_PTR_KIND()) :: grid	! Unsupported type (multi-dimension array)
+				CHARACTER, DIMENSION(8) :: PAD24	! Padding...
+				INTEGER(INT_PTR_KIND()) :: last	! Void
+				INTEGER(4) :: after	
+				CHARACTER, DIMENSION(4) :: PAD44	! Padding...
+			END TYPE Sheet
 			TYPE HyperLong
 				SEQUENCE
 				INTEGER(INT_PTR_KIND()) :: h	! Unsupported type
@@ -60,6 +71,17 @@
 			INTEGER, PARAMETER ::	omAppending = 8	
 
 		! Interfaces
+		INTERFACE
+  			INTEGER(4) FUNCTION IDefaults_Fill($OBJECT, Sheet_)
+				USE f64_gen_defaults_tlb_COM_TYPES
+				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
+				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
+				TYPE (Sheet), INTENT(INOUT)	:: Sheet_	!  (Original name: Sheet)
+				!KVR$ ATTRIBUTES REFERENCE	:: Sheet_
+			!KVR$ ATTRIBUTES STDCALL :: IDefaults_Fill
+			END FUNCTION IDefaults_Fill
+		END INTERFACE
+		POINTER(IDefaults_Fill_PTR, IDefaults_Fill)	! routine pointer
 		INTERFACE
   			INTEGER(4) FUNCTION IDefaults_Measure($OBJECT, scale, offset, unit, big, total)
 				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
@@ -144,6 +166,23 @@
 
 		! Module Procedures
 		CONTAINS
+  			INTEGER(4) FUNCTION $IDefaults_Fill($OBJECT, Sheet_)
+				!KVR$ ATTRIBUTES DLLEXPORT	:: $IDefaults_Fill
+				IMPLICIT NONE
+	
+				INTEGER(INT_PTR_KIND()), INTENT(IN)	:: $OBJECT	 ! Object Pointer
+				!KVR$ ATTRIBUTES VALUE	:: $OBJECT
+				TYPE (Sheet), INTENT(INOUT)	:: Sheet_	!  (Original name: Sheet)
+				!KVR$ ATTRIBUTES REFERENCE	:: Sheet_
+				INTEGER(4) $RETURN
+				INTEGER(INT_PTR_KIND()) $VTBL			! Interface Function Table
+				POINTER($VPTR, $VTBL)
+				$VPTR = $OBJECT			! Interface Function Table
+				$VPTR = $VTBL + 96	! Add routine table offset
+				IDefaults_Fill_PTR = $VTBL
+				$RETURN = IDefaults_Fill($OBJECT, Sheet_)
+				$IDefaults_Fill = $RETURN
+			END FUNCTION $IDefaults_Fill
   			INTEGER(4) FUNCTION $IDefaults_Measure($OBJECT, scale, offset, unit, big, total)
 				!KVR$ ATTRIBUTES DLLEXPORT	:: $IDefaults_Measure
 				IMPLICIT NONE

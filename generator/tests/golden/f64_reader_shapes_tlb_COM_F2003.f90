@@ -40,7 +40,7 @@ MODULE f64_reader_shapes_tlb_COM_F2003_TYPES
         INTEGER(C_INTPTR_T) :: disp
         INTEGER(C_INTPTR_T) :: plong
         INTEGER(C_INTPTR_T) :: names
-        INTEGER(C_INTPTR_T) :: grid
+        REAL(C_DOUBLE), DIMENSION(3, 2) :: grid
         TYPE(Inner) :: nested
         INTEGER(C_INT) :: colour
         INTEGER(C_INT) :: length
