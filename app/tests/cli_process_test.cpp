@@ -633,6 +633,21 @@ TEST_F(CliProcessTest, ListPrintsTheComponentsAndWritesNothing) {
     EXPECT_EQ(r.out, "");
 }
 
+// In the standard dialect a member is named as in the whole library's module, whatever the
+// component file selects: gen_names has a None in two enumerations.
+TEST_F(CliProcessTest, SelectedComponentsKeepTheWholeLibrarysNames) {
+    const std::string lib = FixtureLibrary("gen_names");
+    m_prefix.WriteFile("one.txt", "Enum tagFillStyle\n");
+    ASSERT_EQ(Run({"/FORTRAN:2003", "-o", "full.f90", lib}).status, kExitSuccess);
+    ASSERT_EQ(Run({"/FORTRAN:2003", "/COMPONENTS:one.txt", "-o", "part.f90", lib}).status,
+              kExitSuccess);
+    const std::string line = "INTEGER(C_INT), PARAMETER :: tagFillStyle_None = 0";
+    EXPECT_NE(test::ReadFile(InRoot("full.f90")).find(line), std::string::npos);
+    const std::string part = test::ReadFile(InRoot("part.f90"));
+    EXPECT_NE(part.find(line), std::string::npos) << part;
+    EXPECT_EQ(part.find("tagBorderStyle"), std::string::npos) << part;
+}
+
 // -q hides warnings and notes, never an error; -v tells what was written.
 TEST_F(CliProcessTest, QuietAndVerbose) {
     const std::string lib = FixtureLibrary();
