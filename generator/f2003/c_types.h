@@ -49,7 +49,7 @@ struct FixedArray {
     CFortranType element;
     std::string shape;
     std::size_t rank = 1;
-    // An array of bytes, which the mapping writes as one text of count characters.
+    // An array of bytes, which the mapping writes as characters.
     bool OfCharacters() const;
 };
 std::optional<FixedArray> FixedArrayOf(const MappedItem& item);

@@ -60,8 +60,8 @@ GuidParts PartsOf(const GUID& guid) {
 // The declaration of a field that holds a union by value, as the union's bytes; empty for
 // any other field.
 std::string UnionBytes(const CSymbolTableRecord& record, UINT field) {
-    if (record.m_fields[field].elemdescVar.tdesc.vt != kUnresolvedVt ||
-        field >= record.m_fieldUnions.size())
+    if (field >= record.m_fieldUnions.size() ||
+        record.m_fields[field].elemdescVar.tdesc.vt != kUnresolvedVt)
         return {};
     return f2003::UnionStorageText(record.m_fieldUnions[field]);
 }
